@@ -1,0 +1,30 @@
+#pragma once
+// Unicode text helpers over UTF-8 strings (ICU underneath): white space,
+// letter and digit classes and full lower-casing, as Unicode defines them.
+#include <string>
+#include <string_view>
+
+namespace kemrit::text {
+
+// Decodes the code point at `pos` and advances `pos` past it. A malformed
+// sequence yields U+FFFD and advances by at least one byte.
+char32_t next_code_point(std::string_view s, std::size_t& pos);
+
+bool is_white_space(char32_t c);   // Unicode White_Space
+bool is_alphabetic(char32_t c);    // Unicode Alphabetic
+bool is_numeric(char32_t c);       // general category Nd, Nl or No
+bool is_cjk(char32_t c);           // U+3400..U+9FFF
+
+// `s` without Unicode white space at either end.
+std::string_view trim(std::string_view s);
+// Full Unicode lower-casing (a result may be longer than its input; Greek
+// final sigma is handled).
+std::string to_lower(std::string_view s);
+// True when `s` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view s);
+// Number of code points of a well-formed UTF-8 text.
+std::size_t code_point_count(std::string_view s);
+// UTF-8 encoding of one code point.
+std::string encode(char32_t c);
+
+}  // namespace kemrit::text

@@ -1,0 +1,214 @@
+#include "store/db.h"
+
+#include <tuple>
+#include <vector>
+
+#include "store/fts.h"
+#include "styles/styles.h"
+
+namespace kemrit::store {
+
+namespace {
+
+// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+constexpr int kReadWriteFlags = 0x8046;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY;
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;\n"
+    "CREATE TABLE IF NOT EXISTS libraries(prefix TEXT PRIMARY KEY,name TEXT NOT NULL,license TEXT "
+    "NOT NULL,url TEXT NOT NULL,count INTEGER NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS icons(id INTEGER PRIMARY KEY,library TEXT NOT NULL,name TEXT NOT "
+    "NULL,body TEXT NOT NULL,width INTEGER NOT NULL,height INTEGER NOT NULL,favorite INTEGER NOT "
+    "NULL DEFAULT 0,UNIQUE(library,name));\n"
+    "CREATE INDEX IF NOT EXISTS icons_library_name ON icons(library,name);\n"
+    "CREATE INDEX IF NOT EXISTS icons_favorite ON icons(favorite) WHERE favorite=1;\n"
+    "CREATE TABLE IF NOT EXISTS removed_libraries(prefix TEXT PRIMARY KEY);\n"
+    "CREATE TABLE IF NOT EXISTS projects(id INTEGER PRIMARY KEY,name TEXT NOT NULL UNIQUE);\n"
+    "CREATE TABLE IF NOT EXISTS project_assets(project_id INTEGER NOT NULL REFERENCES projects(id) "
+    "ON DELETE CASCADE,asset_key TEXT NOT NULL,title TEXT NOT NULL,kind TEXT NOT NULL,svg TEXT NOT "
+    "NULL,license TEXT NOT NULL,source TEXT NOT NULL,PRIMARY KEY(project_id,asset_key));\n"
+    "CREATE TABLE IF NOT EXISTS icon_aliases(library TEXT NOT NULL,name TEXT NOT NULL,label TEXT "
+    "NOT NULL,PRIMARY KEY(library,name,label));\n"
+    "CREATE INDEX IF NOT EXISTS icon_aliases_label ON icon_aliases(label);\n"
+    "CREATE TABLE IF NOT EXISTS library_usage(prefix TEXT NOT NULL,day TEXT NOT NULL,copies "
+    "INTEGER NOT NULL,exports INTEGER NOT NULL,PRIMARY KEY(prefix,day));\n"
+    "CREATE TABLE IF NOT EXISTS recent_icons(icon_id INTEGER PRIMARY KEY REFERENCES icons(id) ON "
+    "DELETE CASCADE,used_at INTEGER NOT NULL);\n"
+    "CREATE INDEX IF NOT EXISTS recent_icons_used_at ON recent_icons(used_at DESC);\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS icons_fts USING fts5(name,keywords,prefix='2 3 4');\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS icons_vocab USING fts5vocab(icons_fts,'row');\n";
+
+Result<Db> open_with(const std::string& path, int flags, int busy_ms) {
+  if (path.find('\0') != std::string::npos) return fail(sqlite3_errstr(SQLITE_CANTOPEN));
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  Db db(raw);
+  if (rc != SQLITE_OK) {
+    return fail(raw ? error_text(raw) : std::string(sqlite3_errstr(rc)));
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  // This SQLite build leaves foreign keys off by default; the cascades of
+  // recent_icons and project_assets must hold on every connection.
+  int enabled = 0;
+  if (sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled) != SQLITE_OK ||
+      sqlite3_busy_timeout(raw, busy_ms) != SQLITE_OK) {
+    return fail(error_text(raw));
+  }
+  return db;
+}
+
+Result<void> set_version(sqlite3* db, int version) {
+  const std::string sql = "PRAGMA user_version=" + std::to_string(version);
+  return exec(db, sql.c_str());
+}
+
+struct IconRef {
+  std::int64_t id;
+  std::string library;
+  std::string name;
+};
+
+// Reads the whole list first so that the reading statement is closed before
+// the first update.
+Result<std::vector<IconRef>> read_icon_refs(sqlite3* db, const char* sql) {
+  auto stmt = prepare(db, sql);
+  if (!stmt) return fail(stmt.error());
+  std::vector<IconRef> refs;
+  for (;;) {
+    auto row = step(stmt->get());
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    auto id = column_int(stmt->get(), 0);
+    if (!id) return fail(id.error());
+    auto library = column_text(stmt->get(), 1);
+    if (!library) return fail(library.error());
+    auto name = column_text(stmt->get(), 2);
+    if (!name) return fail(name.error());
+    refs.push_back({*id, std::move(*library), std::move(*name)});
+  }
+  return refs;
+}
+
+Result<void> classify_all(sqlite3* db, const char* select_sql) {
+  auto refs = read_icon_refs(db, select_sql);
+  if (!refs) return fail(refs.error());
+  auto update = prepare(db, "UPDATE icons SET style=?1 WHERE id=?2");
+  if (!update) return fail(update.error());
+  for (const auto& ref : *refs) {
+    sqlite3_stmt* stmt = update->get();
+    sqlite3_reset(stmt);
+    if (auto ok = bind(stmt, 1, styles::classify_style(ref.library, ref.name)); !ok) return ok;
+    if (auto ok = bind(stmt, 2, ref.id); !ok) return ok;
+    if (auto ok = run(stmt); !ok) return ok;
+  }
+  return {};
+}
+
+Result<bool> has_style_column(sqlite3* db) {
+  auto stmt = prepare(db, "PRAGMA table_info(icons)");
+  if (!stmt) return fail(stmt.error());
+  for (;;) {
+    auto row = step(stmt->get());
+    if (!row) return fail(row.error());
+    if (!*row) return false;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 1));
+    if (name && std::string_view(name) == "style") return true;
+  }
+}
+
+// Style column and classification of every icon (custom sets included).
+Result<void> step_4(sqlite3* db, std::int64_t stored_version) {
+  auto has_style = has_style_column(db);
+  if (!has_style) return fail(has_style.error());
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (!*has_style) {
+    if (auto ok = exec(db, "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line'"); !ok)
+      return ok;
+  }
+  if (auto ok = classify_all(db, "SELECT id,library,name FROM icons"); !ok) return ok;
+  if (auto ok = exec(db, "CREATE INDEX IF NOT EXISTS icons_style_library_name ON "
+                         "icons(style,library,name)");
+      !ok)
+    return ok;
+  if (stored_version < 2) {
+    if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+    if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
+  }
+  if (auto ok = set_version(db, 4); !ok) return ok;
+  return tx->commit();
+}
+
+// Full-text rows rebuilt for every icon.
+Result<void> step_7(sqlite3* db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+  if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
+  if (auto ok = set_version(db, 7); !ok) return ok;
+  return tx->commit();
+}
+
+// Classification renewed, custom sets excepted (their style is the user's).
+Result<void> step_9(sqlite3* db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (auto ok = classify_all(db, "SELECT id,library,name FROM icons WHERE library NOT LIKE "
+                                 "'custom-%'");
+      !ok)
+    return ok;
+  if (auto ok = set_version(db, 9); !ok) return ok;
+  return tx->commit();
+}
+
+}  // namespace
+
+Result<Db> open_db(const std::string& path) {
+  return open_with(path, kReadWriteFlags, 15000);
+}
+
+Result<Db> open_db_with_foreign_keys(const std::string& path) {
+  auto db = open_with(path, kReadWriteFlags, 5000);
+  if (!db) return db;
+  if (auto ok = exec(db->get(), "PRAGMA foreign_keys=ON"); !ok) return fail(ok.error());
+  return db;
+}
+
+Result<Db> open_search_db(const std::string& path) {
+  return open_with(path, kReadOnlyFlags, 15000);
+}
+
+Result<Db> open_backup_check_db(const std::string& path) {
+  return open_with(path, kReadOnlyFlags, 5000);
+}
+
+Result<std::int64_t> schema_version(sqlite3* db) {
+  auto stmt = prepare(db, "PRAGMA user_version");
+  if (!stmt) return fail(stmt.error());
+  auto row = step(stmt->get());
+  if (!row) return fail(row.error());
+  if (!*row) return fail("Query returned no rows");
+  return column_int(stmt->get(), 0);
+}
+
+Result<void> init_db(const std::string& path) {
+  auto db = open_db(path);
+  if (!db) return fail(db.error());
+  if (auto ok = exec(db->get(), kSchema); !ok) return ok;
+  auto version = schema_version(db->get());
+  if (!version) return fail(version.error());
+  const std::int64_t stored = *version;
+  if (stored < 4) {
+    if (auto ok = step_4(db->get(), stored); !ok) return ok;
+  }
+  if (stored < 7) {
+    if (auto ok = step_7(db->get()); !ok) return ok;
+  }
+  if (stored < 9) {
+    if (auto ok = step_9(db->get()); !ok) return ok;
+  }
+  return {};
+}
+
+}  // namespace kemrit::store

@@ -1,0 +1,68 @@
+#pragma once
+// Thin RAII layer over the SQLite C API: owned connections and statements,
+// a transaction guard, and column readers that refuse NULL or a wrong type
+// instead of inventing "" or 0. Every failure becomes the library's message.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.h"
+
+namespace kemrit::store {
+
+struct DbCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// A bound parameter: a 64-bit integer, a text, or NULL.
+using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
+
+std::string error_text(sqlite3* db);
+
+// Runs one or more statements without results (sqlite3_exec).
+Result<void> exec(sqlite3* db, const char* sql);
+Result<Stmt> prepare(sqlite3* db, std::string_view sql);
+
+Result<void> bind(sqlite3_stmt* stmt, int index, std::int64_t value);
+Result<void> bind(sqlite3_stmt* stmt, int index, std::string_view value);
+Result<void> bind_null(sqlite3_stmt* stmt, int index);
+Result<void> bind(sqlite3_stmt* stmt, int index, const SqlValue& value);
+Result<void> bind_all(sqlite3_stmt* stmt, const std::vector<SqlValue>& values);
+
+// One step: true when a row is ready, false when the statement is done.
+Result<bool> step(sqlite3_stmt* stmt);
+// Steps a statement that returns no rows (or ignores them) to its end.
+Result<void> run(sqlite3_stmt* stmt);
+
+// Column readers: an error for NULL or any other storage class than asked.
+Result<std::int64_t> column_int(sqlite3_stmt* stmt, int index);
+Result<std::string> column_text(sqlite3_stmt* stmt, int index);
+
+// "BEGIN DEFERRED" in `begin`, "ROLLBACK" in the destructor unless committed.
+class Transaction {
+ public:
+  static Result<Transaction> begin(sqlite3* db);
+  Result<void> commit();
+  Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+
+ private:
+  explicit Transaction(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+}  // namespace kemrit::store
