@@ -400,10 +400,7 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
   gtk_box_pack_start(GTK_BOX(column), entry->menu_box, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(column), entry->overlay, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), column);
-  if (menu_model_) {
-    gtk_box_pack_start(GTK_BOX(entry->menu_box), gtk_menu_bar_new_from_model(G_MENU_MODEL(menu_model_)), FALSE,
-                       FALSE, 0);
-  }
+  if (menu_model_) add_menu_bar(*entry);
 
   if (ws.accepts_file_drops) connect_drop_handlers(*this, *entry);
 
@@ -735,19 +732,21 @@ Result<void> GtkDesktop::set_app_menu(const app::AppMenu& menu) {
   about_name_ = menu.about_name;
   about_version_ = menu.about_version;
 
-  for (auto& [label, entry] : windows_) {
-    gtk_container_foreach(GTK_CONTAINER(entry->menu_box), +[](GtkWidget* w, gpointer) { gtk_widget_destroy(w); },
-                          nullptr);
-    GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(menu_model_));
-    gtk_box_pack_start(GTK_BOX(entry->menu_box), bar, FALSE, FALSE, 0);
-    gtk_widget_show_all(entry->menu_box);
-    // Keep the page at its configured size below the menu bar.
-    int natural = 0;
-    gtk_widget_get_preferred_height(bar, nullptr, &natural);
-    const context::WindowSettings& ws = context_.settings.windows.front();
-    gtk_window_resize(GTK_WINDOW(entry->window), ws.width, ws.height + natural);
-  }
+  for (auto& [label, entry] : windows_) add_menu_bar(*entry);
   return {};
+}
+
+void GtkDesktop::add_menu_bar(WindowEntry& entry) {
+  gtk_container_foreach(GTK_CONTAINER(entry.menu_box), +[](GtkWidget* w, gpointer) { gtk_widget_destroy(w); },
+                        nullptr);
+  GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(menu_model_));
+  gtk_box_pack_start(GTK_BOX(entry.menu_box), bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(entry.menu_box);
+  // Keep the page at its configured size below the menu bar.
+  int natural = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &natural);
+  const context::WindowSettings& ws = context_.settings.windows.front();
+  gtk_window_resize(GTK_WINDOW(entry.window), ws.width, ws.height + natural);
 }
 
 void GtkDesktop::run_menu_action(int kind) {

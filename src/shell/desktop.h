@@ -73,6 +73,7 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   const std::string& drag_path() const { return drag_path_; }
 
  private:
+  void add_menu_bar(WindowEntry& entry);
   void handle_shell_command(WindowEntry& entry, const std::string& command, const nlohmann::json& args,
                             std::shared_ptr<app::Responder> responder);
 
