@@ -1,0 +1,74 @@
+"""The global shortcut on the real application (keybinder on X11, keys sent
+with xdotool): the saved preset is registered at start, a press hides the
+focused window, the next shows it again and the page receives focus-search."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
+
+
+class GlobalShortcut(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def press(self, keys):
+        subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
+
+    def run_case(self, saved, keys, registered):
+        home = fresh_home()
+        if saved is not None:
+            os.makedirs(data_dir(home))
+            with open(os.path.join(data_dir(home), "shortcut.txt"), "w") as f:
+                f.write(saved)
+        wd = WebDriver(self.display, home)
+        try:
+            self.assertTrue(wait_for(lambda: wd.execute(
+                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"), timeout=30))
+            wd.execute("window.__events = [];"
+                       "window.__KEMRIT_INTERNALS__.listen('focus-search', (e) => window.__events.push(e.payload));")
+            self.assertTrue(wait_for(lambda: visible_windows(self.display)))
+            self.assertTrue(wait_for(lambda: wd.execute("return document.hasFocus()"), timeout=10))
+
+            self.press(keys)
+            if not registered:
+                time.sleep(1)
+                self.assertTrue(visible_windows(self.display))
+                self.assertEqual(wd.execute("return window.__events"), [])
+                return
+            # Visible and focused: the press hides the window.
+            self.assertTrue(wait_for(lambda: not visible_windows(self.display), timeout=10), "window stayed")
+            self.assertEqual(wd.execute("return window.__events"), [])
+            # Hidden: the press shows it and the page is told to focus its search.
+            self.press(keys)
+            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=10), "window stayed hidden")
+            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == 1, timeout=10))
+            self.assertEqual(wd.execute("return window.__events"), [None])
+        finally:
+            wd.close()
+            remove_tree(home)
+
+    def test_presets(self):
+        cases = [
+            (None, "alt+space", True),                # first start: the default
+            ("  cmd+shift+i\n", "super+shift+i", True),  # Shift combinations fire too
+            ("alt+i", "alt+i", True),
+            ("off", "alt+space", False),
+            ("ALT+I", "alt+space", True),            # not a preset: the default
+        ]
+        for saved, keys, registered in cases:
+            with self.subTest(saved=saved, keys=keys):
+                self.run_case(saved, keys, registered)
+
+
+if __name__ == "__main__":
+    unittest.main()
