@@ -194,16 +194,15 @@ Result<void> delete_stale_icons(sqlite3* db, const std::string& prefix,
   if (auto ok = bind(select->get(), 1, std::string_view(prefix)); !ok) return ok;
   std::vector<std::int64_t> stale;
   for (;;) {
-    auto row = step(select->get());
+    auto more = step(select->get());
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_columns<std::int64_t, std::string>(select->get());
     if (!row) return fail(row.error());
-    if (!*row) break;
-    auto id = column_int(select->get(), 0);
-    if (!id) return fail(id.error());
-    auto name = column_text(select->get(), 1);
-    if (!name) return fail(name.error());
-    if (!std::binary_search(names.begin(), names.end(), *name)) stale.push_back(*id);
+    const auto& [id, name] = *row;
+    if (!std::binary_search(names.begin(), names.end(), name)) stale.push_back(id);
   }
-  select->reset();
+  select->reset();  // finalized before the first delete
   if (stale.empty()) return {};
   auto remove = prepare(db, "DELETE FROM icons WHERE id=?");
   if (!remove) return fail(remove.error());

@@ -113,70 +113,48 @@ Result<json> read_array(const std::string& path, std::string_view sql,
   return json(std::move(*rows));
 }
 
+using Text = std::string;
+using Int = std::int64_t;
+
 Result<json> library_row_to_json(sqlite3_stmt* stmt) {
-  auto prefix = column_text(stmt, 0);
-  if (!prefix) return fail(prefix.error());
-  auto name = column_text(stmt, 1);
-  if (!name) return fail(name.error());
-  auto license = column_text(stmt, 2);
-  if (!license) return fail(license.error());
-  auto url = column_text(stmt, 3);
-  if (!url) return fail(url.error());
-  auto count = column_int(stmt, 4);
-  if (!count) return fail(count.error());
-  auto line_count = column_int(stmt, 5);
-  if (!line_count) return fail(line_count.error());
-  auto fill_count = column_int(stmt, 6);
-  if (!fill_count) return fail(fill_count.error());
+  auto row = read_columns<Text, Text, Text, Text, Int, Int, Int>(stmt);
+  if (!row) return fail(row.error());
+  auto& [prefix, name, license, url, count, line_count, fill_count] = *row;
   json library = json::object();
-  library["prefix"] = std::move(*prefix);
-  library["name"] = std::move(*name);
-  library["license"] = std::move(*license);
-  library["url"] = std::move(*url);
-  library["count"] = *count;
-  library["lineCount"] = *line_count;
-  library["fillCount"] = *fill_count;
+  library["prefix"] = std::move(prefix);
+  library["name"] = std::move(name);
+  library["license"] = std::move(license);
+  library["url"] = std::move(url);
+  library["count"] = count;
+  library["lineCount"] = line_count;
+  library["fillCount"] = fill_count;
   return library;
 }
 
 Result<json> read_removed_library_row(sqlite3_stmt* stmt) {
-  auto prefix = column_text(stmt, 0);
-  if (!prefix) return fail(prefix.error());
-  auto name = column_text(stmt, 1);
-  if (!name) return fail(name.error());
-  auto license = column_text(stmt, 2);
-  if (!license) return fail(license.error());
-  auto url = column_text(stmt, 3);
-  if (!url) return fail(url.error());
-  auto count = column_int(stmt, 4);
-  if (!count) return fail(count.error());
+  auto row = read_columns<Text, Text, Text, Text, Int>(stmt);
+  if (!row) return fail(row.error());
+  auto& [prefix, name, license, url, count] = *row;
   json library = json::object();
-  library["custom"] = prefix->starts_with("custom-");
-  library["prefix"] = std::move(*prefix);
-  library["name"] = std::move(*name);
-  library["license"] = std::move(*license);
-  library["url"] = std::move(*url);
-  library["count"] = *count;
+  library["custom"] = prefix.starts_with("custom-");
+  library["prefix"] = std::move(prefix);
+  library["name"] = std::move(name);
+  library["license"] = std::move(license);
+  library["url"] = std::move(url);
+  library["count"] = count;
   return library;
 }
 
 Result<json> read_preview_icon_row(sqlite3_stmt* stmt) {
-  auto id = column_int(stmt, 0);
-  if (!id) return fail(id.error());
-  auto name = column_text(stmt, 1);
-  if (!name) return fail(name.error());
-  auto width = column_int(stmt, 2);
-  if (!width) return fail(width.error());
-  auto height = column_int(stmt, 3);
-  if (!height) return fail(height.error());
-  auto body = column_text(stmt, 4);
-  if (!body) return fail(body.error());
+  auto row = read_columns<Int, Text, Int, Int, Text>(stmt);
+  if (!row) return fail(row.error());
+  auto& [id, name, width, height, body] = *row;
   json icon = json::object();
-  icon["id"] = *id;
-  icon["name"] = std::move(*name);
-  icon["width"] = *width;
-  icon["height"] = *height;
-  icon["body"] = std::move(*body);
+  icon["id"] = id;
+  icon["name"] = std::move(name);
+  icon["width"] = width;
+  icon["height"] = height;
+  icon["body"] = std::move(body);
   return icon;
 }
 
@@ -186,16 +164,13 @@ struct UsageRow {
 };
 
 Result<UsageRow> read_usage_row(sqlite3_stmt* stmt) {
-  auto prefix = column_text(stmt, 0);
-  if (!prefix) return fail(prefix.error());
-  auto copies = column_int(stmt, 1);
-  if (!copies) return fail(copies.error());
-  auto exports = column_int(stmt, 2);
-  if (!exports) return fail(exports.error());
+  auto row = read_columns<Text, Int, Int>(stmt);
+  if (!row) return fail(row.error());
+  auto& [prefix, copies, exports] = *row;
   json usage = json::object();
-  usage["copies"] = *copies;
-  usage["exports"] = *exports;
-  return UsageRow{std::move(*prefix), std::move(usage)};
+  usage["copies"] = copies;
+  usage["exports"] = exports;
+  return UsageRow{std::move(prefix), std::move(usage)};
 }
 
 Result<std::string> read_id_row(sqlite3_stmt* stmt) { return column_text(stmt, 0); }
@@ -309,14 +284,13 @@ Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
   auto row = step(icon->get());
   if (!row) return fail(row.error());
   if (!*row) return fail("Query returned no rows");
-  auto library = column_text(icon->get(), 0);
-  if (!library) return fail(library.error());
-  auto name = column_text(icon->get(), 1);
-  if (!name) return fail(name.error());
+  auto key = read_columns<Text, Text>(icon->get());
+  if (!key) return fail(key.error());
   icon->reset();
+  const auto& [library, name] = *key;
 
   if (auto ok = execute(db->get(), "DELETE FROM icon_aliases WHERE library=? AND name=?",
-                        {*library, *name});
+                        {library, name});
       !ok) {
     return ok;
   }
@@ -324,7 +298,7 @@ Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
   if (!insert) return fail(insert.error());
   for (const auto& label : cleaned) {
     sqlite3_reset(insert->get());
-    if (auto ok = bind_all(insert->get(), {*library, *name, label}); !ok) return ok;
+    if (auto ok = bind_all(insert->get(), {library, name, label}); !ok) return ok;
     if (auto ok = run(insert->get()); !ok) return ok;
   }
   insert->reset();

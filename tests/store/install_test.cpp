@@ -171,6 +171,8 @@ TEST_F(Install, DocumentErrorsInTheirOrderChangeNothing) {
       {R"({"prefix":"test","icons":{"a":{"body":"<new/>"}},"aliases":{"lost":{"parent":"gone"}}})",
        "Invalid icon lost"},
       {R"({"prefix":"test","icons":{"a":{}},"aliases":{"odd":{"parent":3}}})", "Invalid icon odd"},
+      {R"({"prefix":"test","icons":{"a":{}},"aliases":{"x":{"parent":"y"},"y":{"parent":"x"}}})",
+       "Invalid icon x"},
   };
   for (const auto& [document, error] : cases) {
     EXPECT_EQ(install(json::parse(document)), "error: " + error) << document;
