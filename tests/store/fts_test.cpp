@@ -84,6 +84,17 @@ void write_icons(const std::string& path) {
           "INSERT INTO removed_libraries(prefix) VALUES('gone');");
 }
 
+// A current database holding those icons and no full-text rows.
+class RebuildIconFts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(init_db(path).has_value());
+    write_icons(path);
+  }
+  TempDir dir;
+  const std::string path = dir.file("icons.sqlite");
+};
+
 Result<void> rebuild(const std::string& path, std::optional<std::string_view> library) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
@@ -93,12 +104,7 @@ Result<void> rebuild(const std::string& path, std::optional<std::string_view> li
   return tx->commit();
 }
 
-TEST(RebuildIconFts, OneSetGetsSpacedNamesAndKeywords) {
-  TempDir dir;
-  const auto path = dir.file("icons.sqlite");
-  ASSERT_TRUE(init_db(path).has_value());
-  write_icons(path);
-
+TEST_F(RebuildIconFts, OneSetGetsSpacedNamesAndKeywords) {
   const auto ok = rebuild(path, "lucide");
   ASSERT_TRUE(ok.has_value()) << ok.error();
   EXPECT_EQ(query_text(path, "SELECT rowid, name, keywords FROM icons_fts ORDER BY rowid"),
@@ -113,12 +119,7 @@ TEST(RebuildIconFts, OneSetGetsSpacedNamesAndKeywords) {
             "6\n");
 }
 
-TEST(RebuildIconFts, AllSetsIncludingCustomAndRemovedOnes) {
-  TempDir dir;
-  const auto path = dir.file("icons.sqlite");
-  ASSERT_TRUE(init_db(path).has_value());
-  write_icons(path);
-
+TEST_F(RebuildIconFts, AllSetsIncludingCustomAndRemovedOnes) {
   const auto ok = rebuild(path, std::nullopt);
   ASSERT_TRUE(ok.has_value()) << ok.error();
   EXPECT_EQ(query_text(path, "SELECT rowid, name FROM icons_fts ORDER BY rowid"),
@@ -130,21 +131,12 @@ TEST(RebuildIconFts, AllSetsIncludingCustomAndRemovedOnes) {
   EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"隐藏\"*'"), "5\n");
 }
 
-TEST(RebuildIconFts, SetWithoutIconsWritesNothing) {
-  TempDir dir;
-  const auto path = dir.file("icons.sqlite");
-  ASSERT_TRUE(init_db(path).has_value());
-  write_icons(path);
+TEST_F(RebuildIconFts, SetWithoutIconsWritesNothing) {
   ASSERT_TRUE(rebuild(path, "nothing-here").has_value());
   EXPECT_EQ(query_text(path, "SELECT count(*) FROM icons_fts"), "0\n");
 }
 
-TEST(RebuildIconFts, DatabaseErrorsComeBackAsText) {
-  TempDir dir;
-  const auto path = dir.file("icons.sqlite");
-  ASSERT_TRUE(init_db(path).has_value());
-  write_icons(path);
-
+TEST_F(RebuildIconFts, DatabaseErrorsComeBackAsText) {
   // It only inserts: a row that is already there is a constraint error.
   ASSERT_TRUE(rebuild(path, "tabler").has_value());
   auto again = rebuild(path, "tabler");
