@@ -143,12 +143,16 @@ int main(int argc, char** argv) {
     start = Clock::now();
     check(store::init_db(old_path), "init_db from version 0");
     migrate_times.push_back(seconds_since(start));
+
+    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
   }
 
   std::printf("seed: %d runs, medians\n", runs);
   std::printf("first start (init_db + seed_builtin_libraries): %.3f s, %zu rows, %.0f rows/s, "
               "database %.1f MB\n",
               median(first_start), total_rows, total_rows / median(first_start), size / 1e6);
+  std::printf("first start, first run of this process (word tables built, pages cold): %.3f s\n",
+              first_start.front());
   std::printf("init_db on an empty file: %.3f s\n", median(init_times));
   double parse_sum = 0, resolve_sum = 0, install_sum = 0;
   for (std::size_t i = 0; i < builtins.size(); ++i) {
