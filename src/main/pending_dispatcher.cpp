@@ -45,8 +45,6 @@ Result<std::filesystem::path> app_data_dir() {
   return home / "Library" / "Application Support" / "dev.vellox.desktop";
 }
 
-Result<void> seed_builtin_libraries(const std::string&) { return {}; }
-
 Result<void> apply_shortcut_preset(Shell& shell, std::string_view preset) {
   (void)shell.unregister_all_shortcuts();
   Shortcut shortcut;

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "main/pending_dispatcher.h"
 #include "store/db.h"
+#include "store/install.h"
 
 namespace kemrit::app {
 namespace {
@@ -77,7 +78,7 @@ Result<void> setup_app(DesktopShell& shell, const SetupInfo& info) {
 
   std::string db_path = (*folder / "icons.sqlite").string();
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
-  if (auto seeded = seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
+  if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
   manage_app_state(AppState{db_path});
 
   std::string preset = default_shortcut_preset(
