@@ -31,6 +31,12 @@ bool automation_requested() {
   return value && std::string_view(value) == "1";
 }
 
+// The start-up benchmark measures the time until the page has loaded.
+bool ready_reports_requested() {
+  const char* value = std::getenv("KEMRIT_BENCH_REPORT_READY");
+  return value && std::string_view(value) == "1";
+}
+
 std::string dump_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -339,6 +345,12 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
   g_signal_connect(entry->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(entry->view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), this);
+  if (ready_reports_requested()) {
+    g_signal_connect(entry->view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+      const char* uri = webkit_web_view_get_uri(view);
+      if (event == WEBKIT_LOAD_FINISHED && uri && is_own_origin(uri)) std::cerr << "kemrit: page ready" << std::endl;
+    }), nullptr);
+  }
 
   entry->window = gtk_application_window_new(app_);
   GtkWindow* window = GTK_WINDOW(entry->window);

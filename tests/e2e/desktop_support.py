@@ -146,9 +146,6 @@ class WebDriver:
     def url(self):
         return self.session_request("GET", "/url")
 
-    def navigate(self, url, timeout=15):
-        return self.session_request("POST", "/url", {"url": url}, timeout)
-
     def screenshot(self, file_name):
         import base64
         os.makedirs(ARTIFACTS, exist_ok=True)

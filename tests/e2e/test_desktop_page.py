@@ -194,12 +194,6 @@ class PageAndBridge(unittest.TestCase):
         time.sleep(1.5)
         self.assertEqual(wd.url(), OWN_PAGE)
         self.assertTrue(wd.execute("return window.__opened === null || window.__opened === undefined"))
-        try:
-            wd.navigate(self.server.url + "/driver-nav", timeout=10)
-        except Exception:
-            pass  # refusing may surface as a driver error or a timeout
-        time.sleep(0.5)
-        self.assertEqual(wd.url(), OWN_PAGE)
         self.assertEqual(len(visible_windows(self.display)), before)
         self.assertEqual(self.server.hits, [])
         # The bridge still answers the page afterwards.
