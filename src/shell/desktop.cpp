@@ -357,10 +357,6 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
   gtk_window_set_title(window, ws.title.c_str());
   gtk_window_set_default_size(window, ws.width, ws.height);
-  if (GdkPixbuf* icon = icon_pixbuf()) {
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
-  }
   gtk_window_set_keep_above(window, ws.always_on_top);
 
   // The title bar is overlaid: no system title bar, the page draws its own
@@ -825,6 +821,11 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+  if (GdkPixbuf* icon = icon_pixbuf()) {
+    // The window's icon, and the About panel's.
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
   keybinder_init();
   // In the default (cooked) mode Shift combinations bind but never fire.
   keybinder_set_use_cooked_accelerators(FALSE);
