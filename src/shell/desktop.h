@@ -31,6 +31,8 @@ struct WindowEntry {
   bool drop_hover = false;
   enum class Pending { kNone, kEnter, kDrop } pending = Pending::kNone;
   unsigned drop_generation = 0;
+  int drop_x = 0;  // last pointer position of the drag over the page
+  int drop_y = 0;
 };
 
 class GtkDesktop final : public app::DesktopShell, public Application {

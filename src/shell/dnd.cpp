@@ -39,6 +39,8 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
   auto* d = static_cast<DropData*>(data);
   if (!is_outside_file_drag(context)) return FALSE;
   gdk_drag_status(context, GDK_ACTION_COPY, time);
+  d->entry->drop_x = x;
+  d->entry->drop_y = y;
   ++d->entry->drop_generation;  // a pending "leave" is stale
   if (!d->entry->drop_hover) {
     d->entry->drop_hover = true;
@@ -68,16 +70,18 @@ void on_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
   g_idle_add(on_leave_idle, new std::pair<DropData*, unsigned>(d, d->entry->drop_generation));
 }
 
-gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
   auto* d = static_cast<DropData*>(data);
   if (!is_outside_file_drag(context)) return FALSE;
+  d->entry->drop_x = x;
+  d->entry->drop_y = y;
   ++d->entry->drop_generation;
   d->entry->pending = WindowEntry::Pending::kDrop;
   gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
   return TRUE;
 }
 
-void on_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection,
+void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
                       guint, guint time, gpointer data) {
   auto* d = static_cast<DropData*>(data);
   if (gtk_drag_get_source_widget(context) != nullptr || d->entry->pending == WindowEntry::Pending::kNone) return;
@@ -93,7 +97,7 @@ void on_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y
   g_strfreev(uris);
   nlohmann::json payload = {{"type", d->entry->pending == WindowEntry::Pending::kDrop ? "drop" : "enter"},
                             {"paths", paths},
-                            {"position", position(x, y)}};
+                            {"position", position(d->entry->drop_x, d->entry->drop_y)}};
   if (d->entry->pending == WindowEntry::Pending::kDrop) {
     d->entry->drop_hover = false;
     gtk_drag_finish(context, TRUE, FALSE, time);
