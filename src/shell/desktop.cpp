@@ -272,6 +272,11 @@ GtkDesktop::GtkDesktop(Builder builder, context::Context context, bool automatio
 
   web_context_ = webkit_web_context_new();
   register_scheme(*this, web_context_);
+  // The page starts loading (its web process starting) while the rest of the
+  // application starts; the window that shows it is made when the loop is ready.
+  prepared_main_ = make_view(false);
+  std::string uri = std::string(kOrigin) + "/" + context_.settings.windows.front().page;
+  webkit_web_view_load_uri(prepared_main_->view, uri.c_str());
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started", G_CALLBACK(+[](WebKitWebContext*,
@@ -314,8 +319,7 @@ void GtkDesktop::on_activate() {
   setup_done_ = true;
 }
 
-WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automation_view) {
-  const context::WindowSettings& ws = context_.settings.windows.front();
+std::unique_ptr<WindowEntry> GtkDesktop::make_view(bool automation_view) {
   auto entry = std::make_unique<WindowEntry>();
 
   entry->content = webkit_user_content_manager_new();
@@ -350,6 +354,19 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
       const char* uri = webkit_web_view_get_uri(view);
       if (event == WEBKIT_LOAD_FINISHED && uri && is_own_origin(uri)) std::cerr << "kemrit: page ready" << std::endl;
     }), nullptr);
+  }
+  return entry;
+}
+
+WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automation_view) {
+  const context::WindowSettings& ws = context_.settings.windows.front();
+  std::unique_ptr<WindowEntry> entry;
+  bool loading = false;
+  if (!automation_view && prepared_main_) {
+    entry = std::move(prepared_main_);
+    loading = true;
+  } else {
+    entry = make_view(automation_view);
   }
 
   entry->window = gtk_application_window_new(app_);
@@ -436,7 +453,7 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
   std::string uri = std::string(kOrigin) + "/" + ws.page;
   windows_.emplace(label, std::move(entry));
   gtk_widget_show_all(GTK_WIDGET(window));
-  webkit_web_view_load_uri(view, uri.c_str());
+  if (!loading) webkit_web_view_load_uri(view, uri.c_str());
   // An automation session's view takes the label over from the first window.
   if (old_window) gtk_widget_destroy(old_window);
   return view;

@@ -76,6 +76,7 @@ class GtkDesktop final : public app::DesktopShell, public Application {
 
  private:
   void add_menu_bar(WindowEntry& entry);
+  std::unique_ptr<WindowEntry> make_view(bool automation_view);
   void handle_shell_command(WindowEntry& entry, const std::string& command, const nlohmann::json& args,
                             std::shared_ptr<app::Responder> responder);
 
@@ -87,6 +88,7 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   std::string start_script_;
   std::string csp_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  std::unique_ptr<WindowEntry> prepared_main_;  // the main window's view, loading before the window exists
   std::map<std::string, app::Shortcut> bound_;  // accelerator -> shortcut
   PickedPaths picked_;
   std::string drag_path_;
