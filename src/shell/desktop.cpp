@@ -25,6 +25,19 @@ GThread* g_main_thread = nullptr;
 
 bool on_main_thread() { return g_thread_self() == g_main_thread; }
 
+// Runs `task` now on the main thread, or queues it there from another thread.
+void run_on_main_thread(std::function<void()> task) {
+  if (on_main_thread()) {
+    task();
+    return;
+  }
+  auto* heap = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, +[](gpointer p) {
+    (*static_cast<std::function<void()>*>(p))();
+    return G_SOURCE_REMOVE;
+  }, heap, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 // Tests drive the real application through WebDriver; only they set this.
 bool automation_requested() {
   const char* value = std::getenv("KEMRIT_TEST_AUTOMATION");
@@ -68,15 +81,7 @@ class ReplyResponder final : public app::Responder {
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     };
-    if (on_main_thread()) {
-      drop();
-    } else {
-      auto* task = new std::function<void()>(drop);
-      g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      }, task, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-    }
+    run_on_main_thread(std::move(drop));
   }
   void settle(std::string text) {
     if (done_.exchange(true)) return;
@@ -89,15 +94,7 @@ class ReplyResponder final : public app::Responder {
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     };
-    if (on_main_thread()) {
-      send();
-    } else {
-      auto* task = new std::function<void()>(std::move(send));
-      g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer p) {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      }, task, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-    }
+    run_on_main_thread(std::move(send));
   }
 
   WebKitScriptMessageReply* reply_;
@@ -120,14 +117,6 @@ std::string accelerator_of(const app::Shortcut& shortcut) {
     return "";
   }
   return accel;
-}
-
-GdkPixbuf* icon_pixbuf() {
-  std::string_view png = KEMRIT_EMBEDDED(shell_icon_png);
-  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-  g_object_unref(stream);
-  return pixbuf;
 }
 
 enum ActionKind {
@@ -232,6 +221,14 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data
 }
 
 }  // namespace
+
+GdkPixbuf* app_icon_pixbuf() {
+  std::string_view png = KEMRIT_EMBEDDED(shell_icon_png);
+  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+  g_object_unref(stream);
+  return pixbuf;
+}
 
 Result<Builder> make_builder() {
   unsigned char bytes[32];
@@ -586,15 +583,7 @@ void GtkDesktop::handle_shell_command(WindowEntry& entry, const std::string& com
 
 bool GtkDesktop::post_to_main_thread(std::function<void()> task) {
   if (!task) return false;
-  if (on_main_thread()) {
-    task();
-    return true;
-  }
-  auto* heap = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, +[](gpointer p) {
-    (*static_cast<std::function<void()>*>(p))();
-    return G_SOURCE_REMOVE;
-  }, heap, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  run_on_main_thread(std::move(task));
   return true;
 }
 
@@ -838,7 +827,7 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
-  if (GdkPixbuf* icon = icon_pixbuf()) {
+  if (GdkPixbuf* icon = app_icon_pixbuf()) {
     // The window's icon, and the About panel's.
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);

@@ -98,6 +98,8 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   bool setup_done_ = false;
 };
 
+// The application's icon (window, About panel, drag image); a new reference.
+GdkPixbuf* app_icon_pixbuf();
 // Serving of the embedded web files through the URI scheme.
 void register_scheme(GtkDesktop& desktop, WebKitWebContext* web_context);
 // Drops of files onto the page, and the drag of a file out of the window.

@@ -2,10 +2,7 @@
 // absolute paths, and the drag of one file out of the window.
 #include <iostream>
 
-#include "common/embedded.h"
 #include "shell/desktop.h"
-
-KEMRIT_DECLARE_EMBEDDED(shell_icon_png)
 
 namespace kemrit::shell {
 namespace {
@@ -115,14 +112,6 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, 
   g_free(uri);
 }
 
-GdkPixbuf* drag_image() {
-  std::string_view png = KEMRIT_EMBEDDED(shell_icon_png);
-  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
-  g_object_unref(stream);
-  return pixbuf;
-}
-
 }  // namespace
 
 void connect_drop_handlers(GtkDesktop& desktop, WindowEntry& entry) {
@@ -143,7 +132,7 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
     g_object_set_data(G_OBJECT(source), "kemrit-drag-source", GINT_TO_POINTER(1));
     g_signal_connect(source, "drag-data-get", G_CALLBACK(on_drag_data_get), &desktop);
     g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
-      if (GdkPixbuf* image = drag_image()) {
+      if (GdkPixbuf* image = app_icon_pixbuf()) {
         gtk_drag_set_icon_pixbuf(context, image, gdk_pixbuf_get_width(image) / 2, gdk_pixbuf_get_height(image) / 2);
         g_object_unref(image);
       }

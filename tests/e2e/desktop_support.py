@@ -108,6 +108,13 @@ class WebDriver:
         answer = self.request("POST", "/session", caps, timeout=60)
         self.session = answer["value"]["sessionId"]
 
+    def wait_for_page(self, timeout=30):
+        """Waits until the application's page has loaded with the shell's bridge."""
+        if not wait_for(lambda: self.execute(
+                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"
+                " && !!document.querySelector('h1')"), timeout=timeout):
+            raise RuntimeError("the page did not load")
+
     def _ready(self):
         try:
             self.request("GET", "/status", timeout=2)

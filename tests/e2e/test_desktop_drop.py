@@ -24,9 +24,7 @@ class FileDrops(unittest.TestCase):
             with open(path, "w") as f:
                 f.write("<svg/>")
         cls.wd = WebDriver(cls.display, cls.home)
-        if not wait_for(lambda: cls.wd.execute(
-                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"), timeout=30):
-            raise RuntimeError("the page did not load")
+        cls.wd.wait_for_page()
         # The peer sits below the application's window.
         cls.peer = subprocess.Popen([os.path.join(BUILD_DIR, "kemrit-dnd-peer"), "source", "40", "900", *cls.files],
                                     env=cls.display.env())

@@ -20,9 +20,7 @@ class Facilities(unittest.TestCase):
         cls.display = Display()
         cls.home = fresh_home()
         cls.wd = WebDriver(cls.display, cls.home)
-        if not wait_for(lambda: cls.wd.execute(
-                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"), timeout=30):
-            raise RuntimeError("the page did not load")
+        cls.wd.wait_for_page()
 
     @classmethod
     def tearDownClass(cls):

@@ -51,11 +51,7 @@ class PageAndBridge(unittest.TestCase):
         cls.home = fresh_home()
         cls.server = CountingServer()
         cls.wd = WebDriver(cls.display, cls.home)
-        loaded = wait_for(lambda: cls.wd.execute(
-            "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"
-            " && !!document.querySelector('h1')"), timeout=30)
-        if not loaded:
-            raise RuntimeError("the page did not load")
+        cls.wd.wait_for_page()
 
     @classmethod
     def tearDownClass(cls):

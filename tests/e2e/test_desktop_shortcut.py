@@ -32,8 +32,7 @@ class GlobalShortcut(unittest.TestCase):
                 f.write(saved)
         wd = WebDriver(self.display, home)
         try:
-            self.assertTrue(wait_for(lambda: wd.execute(
-                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"), timeout=30))
+            wd.wait_for_page()
             wd.execute("window.__events = [];"
                        "window.__KEMRIT_INTERNALS__.listen('focus-search', (e) => window.__events.push(e.payload));")
             self.assertTrue(wait_for(lambda: visible_windows(self.display)))
