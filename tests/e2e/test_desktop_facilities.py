@@ -127,6 +127,16 @@ class Facilities(unittest.TestCase):
         self.assertTrue(wait_for(lambda: position() != start, timeout=5), "the window did not move")
         subprocess.run(["xdotool", "windowmove", window, str(start[0]), str(start[1])], env=env)
 
+    def test_window_cannot_be_made_smaller_than_900_by_600(self):
+        window = visible_windows(self.display)[-1]
+        env = self.display.env()
+        subprocess.run(["xdotool", "windowsize", "--sync", window, "400", "300"], env=env)
+        time.sleep(0.5)
+        width, height = self.wd.execute("return [window.innerWidth, window.innerHeight]")
+        self.assertGreaterEqual(width, 900)
+        self.assertGreaterEqual(height, 600)
+        subprocess.run(["xdotool", "windowsize", window, "1280", "900"], env=env)
+
     def test_menu_reaches_the_web_view_and_about_shows_name_and_version(self):
         self.wd.execute("window.getSelection().removeAllRanges();")
         # 编辑 > 全选 (Select All), from the keyboard.
