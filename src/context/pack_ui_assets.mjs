@@ -44,10 +44,10 @@ for (const { full, key } of files) {
 }
 writeFileSync(out_blob, Buffer.concat(chunks));
 
-// JSON string syntax is valid C++ for these paths except for "\u" escapes,
-// which a path from the file tree never needs.
-if (files.some((f) => /[\\"\u0000-\u001f\u007f-\uffff]/.test(f.key))) {
-  console.error('web file paths must be printable ASCII without quotes or backslashes');
+// JSON string syntax is valid C++ (UTF-8 source) for these paths except for
+// "\u" escapes, which only control characters would need.
+if (files.some((f) => /[\\"\u0000-\u001f\u007f]/.test(f.key))) {
+  console.error('web file paths must not hold quotes, backslashes or control characters');
   process.exit(1);
 }
 writeFileSync(

@@ -313,7 +313,6 @@ void GtkDesktop::on_activate() {
       _exit(101);
     }
   }
-  setup_done_ = true;
 }
 
 std::unique_ptr<WindowEntry> GtkDesktop::make_view(bool automation_view) {

@@ -95,7 +95,6 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   GMenu* menu_model_ = nullptr;
   std::string about_name_;
   std::string about_version_;
-  bool setup_done_ = false;
 };
 
 // The application's icon (window, About panel, drag image); a new reference.

@@ -37,7 +37,14 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     respond(request, 404, "Not Found", "", "text/plain", desktop->csp());
     return;
   }
-  std::string key = std::string_view(path) == "/" || *path == '\0' ? "/index.html" : path;
+  // The path as the page wrote it: "%20" in a request is the space of the file name.
+  gchar* decoded = g_uri_unescape_string(path, nullptr);
+  if (!decoded) {
+    respond(request, 400, "Bad Request", "", "text/plain", desktop->csp());
+    return;
+  }
+  std::string key = std::string_view(decoded) == "/" || *decoded == '\0' ? "/index.html" : decoded;
+  g_free(decoded);
   std::optional<std::string> body = desktop->context().assets.get(key);
   if (!body) {
     respond(request, 404, "Not Found", "", "text/plain", desktop->csp());

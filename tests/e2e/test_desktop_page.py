@@ -81,11 +81,13 @@ class PageAndBridge(unittest.TestCase):
               const script = document.querySelector('script[type=module]').getAttribute('src');
               const js = await fetch(script);
               const missing = await fetch('/Index.html');
+              const escaped = await fetch('/%69ndex.html');
               done({
                 indexType: index.headers.get('content-type'),
                 csp: index.headers.get('content-security-policy'),
                 jsType: js.headers.get('content-type'),
                 missing: missing.status,
+                escaped: escaped.status,
                 body: (await index.text()).includes('<div id="root"></div>'),
               });
             })().catch((e) => done({ error: String(e) }));""")
@@ -93,6 +95,7 @@ class PageAndBridge(unittest.TestCase):
         self.assertEqual(answer["indexType"], "text/html")
         self.assertEqual(answer["jsType"], "text/javascript")
         self.assertEqual(answer["missing"], 404)
+        self.assertEqual(answer["escaped"], 200)  # percent escapes name the same file
         self.assertTrue(answer["body"])
         self.assertTrue(answer["csp"].startswith(
             "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
