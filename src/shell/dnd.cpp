@@ -138,6 +138,16 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
       }
     }), nullptr);
   }
+  // The drag follows the pressed button; started after its release it would
+  // hold the pointer until the next click and drop the file wherever that is.
+  GdkWindow* window = gtk_widget_get_window(entry.window);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(source)));
+  GdkModifierType buttons{};
+  if (window && pointer) gdk_window_get_device_position(window, pointer, nullptr, nullptr, &buttons);
+  if (!window || !pointer || !(buttons & GDK_BUTTON1_MASK)) {
+    std::cerr << "start_svg_drag failed: the mouse button is not pressed" << std::endl;
+    return;
+  }
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   GtkTargetList* targets = gtk_target_list_new(&target, 1);
   GdkEvent* event = gtk_get_current_event();
