@@ -4,6 +4,7 @@ WebKitWebDriver (plain HTTP, standard library only)."""
 
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -74,9 +75,18 @@ def wait_for(predicate, timeout=20, step=0.1):
 
 
 def visible_windows(display, name="Kemrit"):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
-                            env=display.env(), capture_output=True, text=True)
-    return result.stdout.split()
+    """Ids of the mapped windows whose title matches `name` (a regular
+    expression, matched whole and with letter case)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                           env=display.env(), capture_output=True, text=True).stdout.split()
+    pattern = re.compile(name)
+    kept = []
+    for window in found:
+        title = subprocess.run(["xdotool", "getwindowname", window], env=display.env(),
+                               capture_output=True, text=True).stdout.rstrip("\n")
+        if pattern.fullmatch(title):
+            kept.append(window)
+    return kept
 
 
 def screenshot(display, file_name):
