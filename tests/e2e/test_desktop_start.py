@@ -121,20 +121,22 @@ class DesktopStart(unittest.TestCase):
         finally:
             remove_tree(home)
 
-    def test_closing_the_window_ends_the_process(self):
-        home = fresh_home()
-        proc = self.start(home)
-        try:
-            windows = wait_for(lambda: visible_windows(self.display), timeout=30)
-            self.assertTrue(windows)
-            time.sleep(0.5)
-            # Ctrl+W is Close Window in the application menu.
-            subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env(), check=False)
-            subprocess.run(["xdotool", "key", "ctrl+w"], env=self.display.env(), check=True)
-            self.assertEqual(proc.wait(20), 0)
-        finally:
-            self.stop(proc)
-            remove_tree(home)
+    def test_close_window_and_quit_end_the_process(self):
+        # The menu's keys: Ctrl+W is Close Window, Ctrl+Q is Quit.
+        for keys in ("ctrl+w", "ctrl+q"):
+            with self.subTest(keys=keys):
+                home = fresh_home()
+                proc = self.start(home)
+                try:
+                    windows = wait_for(lambda: visible_windows(self.display), timeout=30)
+                    self.assertTrue(windows)
+                    time.sleep(0.5)
+                    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env())
+                    subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
+                    self.assertEqual(proc.wait(20), 0)
+                finally:
+                    self.stop(proc)
+                    remove_tree(home)
 
 
 if __name__ == "__main__":
