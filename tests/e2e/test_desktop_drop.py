@@ -53,7 +53,10 @@ class FileDrops(unittest.TestCase):
             subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env)
             time.sleep(0.2)
         subprocess.run(["xdotool", "mouseup", "1"], env=env)
-        time.sleep(0.8)
+        # The drag ends with "drop" or "leave".
+        wait_for(lambda: self.wd.execute(
+            "const d = window.__drops; return d.length > 0 && ['drop', 'leave'].includes(d[d.length - 1].type)"),
+            timeout=10)
         return self.wd.execute("return window.__drops")
 
     def test_drop_reports_absolute_paths(self):
