@@ -57,6 +57,7 @@ class FileDrops(unittest.TestCase):
         wait_for(lambda: self.wd.execute(
             "const d = window.__drops; return d.length > 0 && ['drop', 'leave'].includes(d[d.length - 1].type)"),
             timeout=10)
+        time.sleep(1)  # a cancelled drag's icon slides back before the next drag can start
         return self.wd.execute("return window.__drops")
 
     def test_drop_reports_absolute_paths(self):
