@@ -3,41 +3,24 @@
 namespace kemrit::store {
 
 Result<IconItem> icon_row_to_json(sqlite3_stmt* stmt) {
-  auto id = column_int(stmt, 0);
-  if (!id) return fail(id.error());
-  auto library = column_text(stmt, 1);
-  if (!library) return fail(library.error());
-  auto name = column_text(stmt, 2);
-  if (!name) return fail(name.error());
-  auto body = column_text(stmt, 3);
-  if (!body) return fail(body.error());
-  auto width = column_int(stmt, 4);
-  if (!width) return fail(width.error());
-  auto height = column_int(stmt, 5);
-  if (!height) return fail(height.error());
-  auto favorite = column_int(stmt, 6);
-  if (!favorite) return fail(favorite.error());
-  auto library_name = column_text(stmt, 7);
-  if (!library_name) return fail(library_name.error());
-  auto license = column_text(stmt, 8);
-  if (!license) return fail(license.error());
-  auto license_url = column_text(stmt, 9);
-  if (!license_url) return fail(license_url.error());
-  auto style = column_text(stmt, 10);
-  if (!style) return fail(style.error());
-
+  using Text = std::string;
+  using Int = std::int64_t;
+  auto row = read_columns<Int, Text, Text, Text, Int, Int, Int, Text, Text, Text, Text>(stmt);
+  if (!row) return fail(row.error());
+  auto& [id, library, name, body, width, height, favorite, library_name, license, license_url,
+         style] = *row;
   IconItem item = nlohmann::json::object();
-  item["id"] = *id;
-  item["library"] = std::move(*library);
-  item["name"] = std::move(*name);
-  item["body"] = std::move(*body);
-  item["width"] = *width;
-  item["height"] = *height;
-  item["favorite"] = *favorite == 1;
-  item["libraryName"] = std::move(*library_name);
-  item["license"] = std::move(*license);
-  item["licenseUrl"] = std::move(*license_url);
-  item["style"] = std::move(*style);
+  item["id"] = id;
+  item["library"] = std::move(library);
+  item["name"] = std::move(name);
+  item["body"] = std::move(body);
+  item["width"] = width;
+  item["height"] = height;
+  item["favorite"] = favorite == 1;
+  item["libraryName"] = std::move(library_name);
+  item["license"] = std::move(license);
+  item["licenseUrl"] = std::move(license_url);
+  item["style"] = std::move(style);
   return item;
 }
 
