@@ -184,55 +184,83 @@ struct Scored {
   std::string term;
 };
 
+struct FuzzyWord {
+  std::string_view term;
+  std::u32string chars;
+  std::int64_t shortest;  // the window of vocabulary term lengths, in characters
+  std::int64_t longest;
+  std::vector<Scored> scored;
+};
+
 }  // namespace
 
 Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query) {
+  const std::optional<std::string> none;
   const std::string expression = chinese::expand_chinese_query(query);
-  auto vocab = prepare(db, kVocabSql);
-  if (!vocab) return fail(vocab.error());
-  std::vector<std::string> pieces;
+
+  // Each word looks at the vocabulary terms of its own length window. One
+  // read of the union of the windows serves all words: the vocabulary table
+  // walks the whole index on every read, whatever the window.
+  std::vector<FuzzyWord> words;
+  bool ends_early = false;
   for (auto group : split_at(expression, " AND ")) {
     const std::string_view term = strip_quotes_and_stars(group);
-    if (term.empty()) return std::optional<std::string>();
-    const std::u32string term_chars = code_points(term);
-    const auto n = static_cast<std::int64_t>(term_chars.size());
-
-    sqlite3_stmt* stmt = vocab->get();
-    sqlite3_reset(stmt);
-    if (auto ok = bind_all(stmt, {SqlValue(std::max<std::int64_t>(n - 1, 1)), SqlValue(n + 16)});
-        !ok) {
-      return fail(ok.error());
+    if (term.empty()) {
+      ends_early = true;
+      break;
     }
-    std::vector<Scored> scored;
-    for (;;) {
-      auto row = step(stmt);
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      if (!data) continue;  // fts5vocab never yields a NULL term
-      const std::string_view candidate(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-      if (auto score = closeness(term, term_chars, candidate)) {
-        scored.push_back({*score, std::string(candidate)});
+    FuzzyWord word{term, code_points(term), 0, 0, {}};
+    const auto n = static_cast<std::int64_t>(word.chars.size());
+    word.shortest = std::max<std::int64_t>(n - 1, 1);
+    word.longest = n + 16;
+    words.push_back(std::move(word));
+  }
+  if (words.empty()) return none;
+
+  std::int64_t shortest = words.front().shortest;
+  std::int64_t longest = words.front().longest;
+  for (const auto& word : words) {
+    shortest = std::min(shortest, word.shortest);
+    longest = std::max(longest, word.longest);
+  }
+  auto vocab = prepare(db, kVocabSql);
+  if (!vocab) return fail(vocab.error());
+  sqlite3_stmt* stmt = vocab->get();
+  if (auto ok = bind_all(stmt, {SqlValue(shortest), SqlValue(longest)}); !ok) return fail(ok.error());
+  for (;;) {
+    auto row = step(stmt);
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (!data) continue;  // fts5vocab never yields a NULL term
+    const std::string_view candidate(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    const auto length = static_cast<std::int64_t>(text::code_point_count(candidate));
+    for (auto& word : words) {
+      if (length < word.shortest || length > word.longest) continue;
+      if (auto score = closeness(word.term, word.chars, candidate)) {
+        word.scored.push_back({*score, std::string(candidate)});
       }
     }
-    if (scored.empty()) return std::optional<std::string>();
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-      return a.score != b.score ? a.score < b.score : a.term < b.term;
-    });
-    if (scored.size() > kFuzzyTermsPerWord) scored.resize(kFuzzyTermsPerWord);
-    std::string piece = "(";
-    for (std::size_t i = 0; i < scored.size(); ++i) {
-      if (i) piece += " OR ";
-      piece += '"' + scored[i].term + '"';
-    }
-    piece += ')';
-    pieces.push_back(std::move(piece));
   }
+
   std::string joined;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i) joined += " AND ";
-    joined += pieces[i];
+  for (auto& word : words) {
+    if (word.scored.empty()) return none;
+    auto& scored = word.scored;
+    const auto kept = std::min(scored.size(), kFuzzyTermsPerWord);
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept),
+                      scored.end(), [](const Scored& a, const Scored& b) {
+                        return a.score != b.score ? a.score < b.score : a.term < b.term;
+                      });
+    if (!joined.empty()) joined += " AND ";
+    joined += '(';
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (i) joined += " OR ";
+      joined += '"' + scored[i].term + '"';
+    }
+    joined += ')';
   }
+  if (ends_early) return none;
   return std::optional(std::move(joined));
 }
 
