@@ -192,6 +192,40 @@ struct FuzzyWord {
   std::vector<Scored> scored;
 };
 
+// The page in two steps with the same rows and order as the one statement
+// "SELECT <icon columns> FROM icons i JOIN libraries l ON l.prefix=i.library
+// <where> ORDER BY <order> LIMIT ? OFFSET ?": first the ids, sorting only the
+// ordering keys, then the columns of those ids. Sorting whole rows would carry
+// every match's SVG body through the sorter (and the window of the concept
+// ranking); the order is total (it ends in name and set prefix, which are
+// unique together), so the ids fix the page exactly.
+Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const std::string& order,
+                                 const std::vector<SqlValue>& params) {
+  auto ids = prepare(db, "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
+                             " ORDER BY " + order + " LIMIT ? OFFSET ?");
+  if (!ids) return fail(ids.error());
+  if (auto ok = bind_all(ids->get(), params); !ok) return fail(ok.error());
+  auto row = prepare(db, "SELECT " + std::string(kIconColumns) +
+                             " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id=?");
+  if (!row) return fail(row.error());
+  nlohmann::json items = nlohmann::json::array();
+  for (;;) {
+    auto more = step(ids->get());
+    if (!more) return fail(more.error());
+    if (!*more) return items;
+    auto id = column_int(ids->get(), 0);
+    if (!id) return fail(id.error());
+    sqlite3_reset(row->get());
+    if (auto ok = bind(row->get(), 1, *id); !ok) return fail(ok.error());
+    auto found = step(row->get());
+    if (!found) return fail(found.error());
+    if (!*found) return fail("Query returned no rows");  // cannot happen within one snapshot
+    auto item = icon_row_to_json(row->get());
+    if (!item) return fail(item.error());
+    items.push_back(std::move(*item));
+  }
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query) {
@@ -277,6 +311,10 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
 
   std::vector<std::string_view> conditions = {kNotRemoved};
   std::vector<SqlValue> params;
+
+  // One snapshot for the counts and both page statements.
+  auto snapshot = Transaction::begin(db->get());
+  if (!snapshot) return fail(snapshot.error());
 
   auto version = schema_version(db->get());
   if (!version) return fail(version.error());
@@ -388,11 +426,9 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
 
   params.emplace_back(static_cast<std::int64_t>(page_size));
   params.emplace_back(static_cast<std::int64_t>(std::uint64_t{page} * page_size));
-  const std::string sql = "SELECT " + std::string(kIconColumns) +
-                          " FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
-                          " ORDER BY " + order + " LIMIT ? OFFSET ?";
-  auto items = query_icon_rows(db->get(), sql, params);
+  auto items = read_page(db->get(), where, order, params);
   if (!items) return fail(items.error());
+  if (auto ok = snapshot->commit(); !ok) return fail(ok.error());
 
   SearchResult result = nlohmann::json::object();
   result["items"] = std::move(*items);
