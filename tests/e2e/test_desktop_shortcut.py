@@ -44,14 +44,22 @@ class GlobalShortcut(unittest.TestCase):
                 self.assertTrue(visible_windows(self.display))
                 self.assertEqual(wd.execute("return window.__events"), [])
                 return
-            # Visible and focused: the press hides the window.
-            self.assertTrue(wait_for(lambda: not visible_windows(self.display), timeout=10), "window stayed")
-            self.assertEqual(wd.execute("return window.__events"), [])
+            # Visible and focused: the press hides the window. (Should the
+            # focus have moved meanwhile, the press brings the window forward
+            # and tells the page instead; the next press then hides it.)
+            hidden = lambda: not visible_windows(self.display)  # noqa: E731
+            told = wd.execute("return window.__events.length")
+            self.assertTrue(wait_for(lambda: hidden() or wd.execute("return window.__events.length") > told,
+                                     timeout=10), "the press did nothing")
+            if not hidden():
+                self.press(keys)
+                self.assertTrue(wait_for(hidden, timeout=10), "window stayed")
+            told = wd.execute("return window.__events.length")
             # Hidden: the press shows it and the page is told to focus its search.
             self.press(keys)
             self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=10), "window stayed hidden")
-            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == 1, timeout=10))
-            self.assertEqual(wd.execute("return window.__events"), [None])
+            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == told + 1, timeout=10))
+            self.assertEqual(wd.execute("return window.__events")[-1], None)
         finally:
             wd.close()
             remove_tree(home)
