@@ -46,8 +46,11 @@ class Facilities(unittest.TestCase):
             "window.__KEMRIT_INTERNALS__.invoke(arguments[0], { options: arguments[1] })"
             ".then((v) => { window.__answer = { ok: v }; }, (e) => { window.__answer = { error: String(e) }; });",
             command, options)
-        self.assertTrue(wait_for(lambda: len(visible_windows(self.display, ".+")) > 1, timeout=10), "no dialog")
+        main = set(visible_windows(self.display))
+        dialogs = wait_for(lambda: [w for w in visible_windows(self.display, ".+") if w not in main], timeout=10)
+        self.assertTrue(dialogs, "no dialog")
         time.sleep(0.5)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=self.display.env())
         self.keys(*keys)
         return wait_for(lambda: self.wd.execute("return window.__answer"), timeout=10)
 
