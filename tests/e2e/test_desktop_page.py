@@ -115,6 +115,9 @@ class PageAndBridge(unittest.TestCase):
             local.onload = () => { window.__dataImage = true; };
             local.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
             const fetched = fetch(arguments[0] + '/data.json').then(() => 'fetched', () => 'blocked');
+            const frame = document.createElement('iframe');
+            frame.src = arguments[0] + '/frame.html';
+            document.body.appendChild(frame);
             setTimeout(async () => done({
               inlineRan: !!window.__inlineRan,
               fetch: await fetched,
@@ -127,6 +130,8 @@ class PageAndBridge(unittest.TestCase):
         self.assertTrue(any(v.startswith("script-src") for v in answer["violations"]), answer)
         self.assertTrue(any(v.startswith("img-src") for v in answer["violations"]), answer)
         self.assertTrue(any(v.startswith("connect-src") for v in answer["violations"]), answer)
+        self.assertTrue(any(v.startswith("frame-src") or v.startswith("default-src") for v in answer["violations"]),
+                        answer)
         self.assertEqual(self.server.hits, [])
 
     def test_invoke_round_trip_and_refusals(self):
@@ -152,6 +157,24 @@ class PageAndBridge(unittest.TestCase):
               .then((value) => done({ ok: value }), (e) => done({ error: String(e) }));""")
         self.assertIn("error", answer)
         self.assertIn("invoke key", answer["error"])
+
+    def test_subframes_get_no_bridge(self):
+        answer = self.wd.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const frame = document.createElement('iframe');
+            frame.src = '/index.html';  // the application's own page, as a subframe
+            frame.onload = () => {
+              const inner = frame.contentWindow;
+              const handler = inner.webkit && inner.webkit.messageHandlers.kemrit;
+              const call = handler
+                ? handler.postMessage(JSON.stringify({ command: 'get_global_shortcut', args: {} }))
+                : Promise.reject('no handler');
+              call.then((v) => done({ bridge: !!inner.__KEMRIT_INTERNALS__, ok: v }),
+                        (e) => done({ bridge: !!inner.__KEMRIT_INTERNALS__, error: String(e) }));
+            };
+            document.body.appendChild(frame);""")
+        self.assertFalse(answer.get("bridge"), answer)
+        self.assertIn("error", answer)
 
     def test_file_writes_only_at_picked_paths(self):
         folder = tempfile.mkdtemp(prefix="kemrit-write-")
