@@ -12,10 +12,10 @@
 
 namespace {
 
-// Standard streams that the parent closed are opened on /dev/null, so that no
-// file the program opens later (the database) can take their numbers and
-// receive replies meant for standard output. A write to a closed pipe fails
-// with an error instead of ending the process.
+// As a language runtime would at start: standard streams that the parent
+// closed are opened on /dev/null, so that no file opened later can take their
+// numbers, and a write to a closed pipe fails with an error instead of ending
+// the process.
 void prepare_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
