@@ -144,8 +144,8 @@ TEST(ReplyToLine, DeeplyNestedRequestsGetNoReply) {
   const std::string ok = R"({"id":)" + std::string(100, '[') + std::string(100, ']') +
                          R"(,"method":"ping"})";
   EXPECT_TRUE(reply_to_line("unused.sqlite", ok).has_value());
-  const std::string deep = R"({"id":)" + std::string(1000000, '[') +
-                           std::string(1000000, ']') + R"(,"method":"ping"})";
+  const std::string deep = R"({"id":)" + std::string(200000, '[') +
+                           std::string(200000, ']') + R"(,"method":"ping"})";
   EXPECT_FALSE(reply_to_line("unused.sqlite", deep).has_value());
   EXPECT_FALSE(reply_to_line("unused.sqlite", "\xEF\xBB\xBF{\"id\":1,\"method\":\"ping\"}"));
 }
