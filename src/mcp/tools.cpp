@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+#include "store/libraries.h"
+
 namespace kemrit::mcp {
 
 using nlohmann::json;
@@ -84,13 +86,10 @@ std::string text_or(const json& value, std::string fallback) {
   return value.is_string() ? value.get<std::string>() : std::move(fallback);
 }
 
-// The store operations that are still to come to this branch.
+// The store operation that is still to come to this branch.
 Result<json> find_icons(const std::string&, const std::string&,
                         const std::optional<std::string>&, const std::string&, std::uint32_t) {
   return fail("search is not available in this build");
-}
-Result<json> installed_libraries(const std::string&) {
-  return fail("the icon-set list is not available in this build");
 }
 
 Result<json> search_icons(const std::string& db_path, const json& arguments) {
@@ -131,7 +130,7 @@ Result<json> get_project_assets(const std::string& db_path, const json& argument
 
 Result<json> run_tool(const std::string& db_path, std::string_view name, const json& arguments) {
   if (name == "search_icons") return search_icons(db_path, arguments);
-  if (name == "list_libraries") return installed_libraries(db_path);
+  if (name == "list_libraries") return store::load_libraries(db_path);
   if (name == "list_projects") return list_projects(db_path);
   if (name == "get_project_assets") return get_project_assets(db_path, arguments);
   return fail("未知工具: " + std::string(name));

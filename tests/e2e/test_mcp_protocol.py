@@ -9,7 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from mcp_support import VELLOX, Folder, run_server, server_env  # noqa: E402
+from mcp_support import VELLOX, Folder, dbtool, run_server, server_env  # noqa: E402
 
 INITIALIZE = ('{"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},'
               '"protocolVersion":"2024-11-05","serverInfo":{"name":"kemrit-mcp","version":"0.2.4"}}}')
@@ -37,6 +37,32 @@ def call(id_text, name, arguments=None):
     return ('{"jsonrpc":"2.0","id":' + id_text + ',"method":"tools/call","params":'
             + json.dumps(params, ensure_ascii=False) + '}')
 
+
+# A small icon set: one 16×16 icon, the others at the set's 24×24; by their
+# names two are "line", one "fill" and one "other".
+DEMO_SET = {
+    "prefix": "demo",
+    "info": {"name": "Demo Icons", "license": {"title": "MIT", "url": "https://example.com/LICENSE"}},
+    "width": 24, "height": 24,
+    "icons": {
+        "arrow-left": {"body": "<path d=\"M10 4L4 8l6 4\"/>", "width": 16, "height": 16},
+        "arrow-left-line": {"body": "<path d=\"M20 12H4\"/>"},
+        "home-line": {"body": "<path d=\"M3 10l9-7 9 7v10H3z\"/>"},
+        "home-fill": {"body": "<path fill=\"currentColor\" d=\"M3 10l9-7 9 7v10H3z\"/>"},
+    },
+}
+
+LIBRARIES_TEXT = """[
+  {
+    "count": 4,
+    "fillCount": 1,
+    "license": "MIT",
+    "lineCount": 2,
+    "name": "Demo Icons",
+    "prefix": "demo",
+    "url": "https://example.com/LICENSE"
+  }
+]"""
 
 ASSETS_TEXT = """[
   {
@@ -98,6 +124,7 @@ CASES = [
     ("project_id missing", [call("23", "get_project_assets")], [tool_error("23", "缺少 project_id")]),
     ("project_id -1", [call("24", "get_project_assets", {"project_id": -1})], [tool_ok("24", "[]")]),
     ("empty project", [call("25", "get_project_assets", {"project_id": 2})], [tool_ok("25", "[]")]),
+    ("list_libraries", [call("26", "list_libraries", {"ignored": True})], [tool_ok("26", LIBRARIES_TEXT)]),
     ("replies in request order", ['{"id":1,"method":"ping"}', "x", '{"id":2,"method":"ping"}'],
      ['{"id":1,"jsonrpc":"2.0","result":{}}', '{"id":2,"jsonrpc":"2.0","result":{}}']),
 ]
@@ -113,6 +140,10 @@ class McpProtocol(unittest.TestCase):
         cls.folder = Folder()
         out, err, status = run_server(b"", cls.folder.db)  # the server creates the schema
         assert status == 0 and out == b"" and err == b"", (out, err, status)
+        fixture = os.path.join(cls.folder.path, "demo.json")
+        with open(fixture, "w") as f:
+            json.dump(DEMO_SET, f)
+        dbtool(cls.folder.db, "install", fixture)
         with sqlite3.connect(cls.folder.db) as db:
             db.executescript("""
                 INSERT INTO projects(id,name) VALUES(1,'设计稿'),(2,'Alpha');
