@@ -96,10 +96,11 @@ class McpConcurrency(unittest.TestCase):
             stop.set()
             for reader in readers:
                 reader.thread.join(timeout=300)
+            endings = [reader.finish() for reader in readers]
+            for reader, (status, err) in zip(readers, endings):
                 self.assertFalse(reader.thread.is_alive())
-                status, err = reader.finish()
                 self.assertEqual((status, err), (0, b""))
-                self.assertEqual(reader.problems, [])
+                self.assertEqual(reader.problems[:3], [])
                 self.assertGreaterEqual(reader.calls, reader.minimum)
                 # Each answer saw the set as one installation left it.
                 self.assertLessEqual(reader.set_totals, {0} | {STEP * k for k in range(1, INSTALLS + 1)})
