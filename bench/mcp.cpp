@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> round_trips;
+  std::vector<std::vector<double>> by_query(query_count);
   int failed = 0;
   long long items = 0;
   for (int i = 0; i < calls; ++i) {
@@ -141,7 +142,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto end = std::chrono::steady_clock::now();
-    round_trips.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    const double ms = std::chrono::duration<double, std::milli>(end - begin).count();
+    round_trips.push_back(ms);
+    by_query[i % query_count].push_back(ms);
     const auto result = nlohmann::json::parse(reply)["result"];
     if (result.value("isError", false)) {
       if (++failed == 1) std::fprintf(stderr, "first failure: %s\n", reply.c_str());
@@ -164,6 +167,17 @@ int main(int argc, char** argv) {
               percentile(round_trips, 0.99), percentile(round_trips, 1.0),
               sum / static_cast<double>(round_trips.size()));
   std::printf("  server peak resident memory: %ld KiB\n", peak);
+  // The slowest queries by their median, to show where the time goes.
+  std::vector<std::pair<double, int>> medians;
+  for (int q = 0; q < query_count; ++q) {
+    if (!by_query[q].empty()) medians.push_back({percentile(by_query[q], 0.5), q});
+  }
+  std::sort(medians.rbegin(), medians.rend());
+  std::printf("  slowest queries (median ms):");
+  for (std::size_t k = 0; k < medians.size() && k < 5; ++k) {
+    std::printf(" %s %.3f;", kQueries[medians[k].second], medians[k].first);
+  }
+  std::printf("\n");
   std::printf("  server exit status: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return failed == 0 ? 0 : 1;
 }
