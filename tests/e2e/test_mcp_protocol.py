@@ -39,7 +39,8 @@ def call(id_text, name, arguments=None):
 
 
 # A small icon set: one 16×16 icon, the others at the set's 24×24; by their
-# names two are "line", one "fill" and one "other".
+# names two are "line", one "fill" and the rest "other"; sixty "zorb" icons
+# that no word table knows, so that they are ordered by length and name.
 DEMO_SET = {
     "prefix": "demo",
     "info": {"name": "Demo Icons", "license": {"title": "MIT", "url": "https://example.com/LICENSE"}},
@@ -49,12 +50,14 @@ DEMO_SET = {
         "arrow-left-line": {"body": "<path d=\"M20 12H4\"/>"},
         "home-line": {"body": "<path d=\"M3 10l9-7 9 7v10H3z\"/>"},
         "home-fill": {"body": "<path fill=\"currentColor\" d=\"M3 10l9-7 9 7v10H3z\"/>"},
+        **{f"zorb-{i}": {"body": f'<circle r="{i}"/>'} for i in range(1, 61)},
     },
 }
+ZORBS = sorted((f"zorb-{i}" for i in range(1, 61)), key=lambda name: (len(name), name))
 
 LIBRARIES_TEXT = """[
   {
-    "count": 4,
+    "count": 64,
     "fillCount": 1,
     "license": "MIT",
     "lineCount": 2,
@@ -129,6 +132,24 @@ CASES = [
      ['{"id":1,"jsonrpc":"2.0","result":{}}', '{"id":2,"jsonrpc":"2.0","result":{}}']),
 ]
 
+# (what, search_icons arguments, expected icon names or an error text, total)
+SEARCH_CASES = [
+    ("16×16 icon first for its exact name", {"query": "arrow left"}, ["arrow-left", "arrow-left-line"], 2),
+    ("a set and a style", {"query": "home", "library": "demo", "style": "fill"}, ["home-fill"], 1),
+    ("limit 0", {"query": "zorb", "limit": 0}, ZORBS[:1], 60),
+    ("limit 51", {"query": "zorb", "limit": 51}, ZORBS[:50], 60),
+    ("limit 1000", {"query": "zorb", "limit": 1000}, ZORBS[:50], 60),
+    ("limit -5", {"query": "zorb", "limit": -5}, ZORBS[:12], 60),
+    ("limit 5.5", {"query": "zorb", "limit": 5.5}, ZORBS[:12], 60),
+    ("limit \"5\"", {"query": "zorb", "limit": "5"}, ZORBS[:12], 60),
+    ("limit 5", {"query": "zorb", "limit": 5}, ZORBS[:5], 60),
+    ("no query lists every icon by name", {"limit": 3}, ["arrow-left", "arrow-left-line", "home-fill"], 64),
+    ("an empty library restricts to nothing", {"query": "home", "library": ""}, [], 0),
+    ("an invalid style", {"query": "home", "style": "other"}, "Invalid icon style", None),
+    ("a capitalised style", {"query": "home", "style": "Fill"}, "Invalid icon style", None),
+    ("nothing to search for, whatever the style", {"query": "!!!", "style": "other"}, [], 0),
+]
+
 
 def feed(lines):
     return "".join(line + "\n" for line in lines).encode()
@@ -164,6 +185,35 @@ class McpProtocol(unittest.TestCase):
             with self.subTest(what):
                 out, err, status = run_server(feed(lines), self.folder.db)
                 self.assertEqual(out.decode(), "".join(e + "\n" for e in expected))
+                self.assertEqual((err, status), (b"", 0))
+
+    def test_search_replies(self):
+        with sqlite3.connect(self.folder.db) as db:
+            rows = {row[2]: row for row in db.execute(
+                "SELECT i.id,i.library,i.name,i.body,i.width,i.height,i.style,l.name "
+                "FROM icons i JOIN libraries l ON l.prefix=i.library")}
+        db.close()
+
+        def item(name):
+            id_, library, name, body, width, height, style, library_name = rows[name]
+            svg = (f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {width} {height}" '
+                   f'width="24" height="24" fill="currentColor">{body}</svg>')
+            return {"id": id_, "library": library, "libraryName": library_name, "name": name,
+                    "style": style, "svg": svg}
+
+        self.assertEqual(item("arrow-left")["svg"],
+                         '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16" width="24" height="24" '
+                         'fill="currentColor"><path d="M10 4L4 8l6 4"/></svg>')
+        for n, (what, arguments, expected, total) in enumerate(SEARCH_CASES):
+            with self.subTest(what):
+                if isinstance(expected, str):
+                    line = tool_error(str(n), expected)
+                else:
+                    text = json.dumps({"items": [item(name) for name in expected], "total": total},
+                                      indent=2, ensure_ascii=False, sort_keys=True)
+                    line = tool_ok(str(n), text)
+                out, err, status = run_server(feed([call(str(n), "search_icons", arguments)]), self.folder.db)
+                self.assertEqual(out.decode(), line + "\n")
                 self.assertEqual((err, status), (b"", 0))
 
     def test_tools_list(self):
