@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "store/libraries.h"
+#include "store/search.h"
 
 namespace kemrit::mcp {
 
@@ -86,12 +87,6 @@ std::string text_or(const json& value, std::string fallback) {
   return value.is_string() ? value.get<std::string>() : std::move(fallback);
 }
 
-// The store operation that is still to come to this branch.
-Result<json> find_icons(const std::string&, const std::string&,
-                        const std::optional<std::string>&, const std::string&, std::uint32_t) {
-  return fail("search is not available in this build");
-}
-
 Result<json> search_icons(const std::string& db_path, const json& arguments) {
   const std::string query = text_or(member(arguments, "query"), "");
   const json& library_arg = member(arguments, "library");
@@ -99,7 +94,8 @@ Result<json> search_icons(const std::string& db_path, const json& arguments) {
       library_arg.is_string() ? std::optional(library_arg.get<std::string>()) : std::nullopt;
   const std::string style = text_or(member(arguments, "style"), "all");
 
-  auto found = find_icons(db_path, query, library, style, search_limit(arguments));
+  // The page's search, first page, favourites not required.
+  auto found = store::run_search(db_path, query, library, false, 0, style, search_limit(arguments));
   if (!found) return fail(found.error());
 
   json items = json::array();
