@@ -91,6 +91,13 @@ bool reserved_pi_target(std::string_view target) {
          (target[2] | 0x20) == 'l';
 }
 
+// A comment holds no "--" and does not end with "-"; a processing instruction
+// other than the declaration may not be named "xml" in any case.
+bool valid_comment_or_pi(const pugi::xml_node& node) {
+  if (node.type() == pugi::node_comment) return valid_comment(node.value());
+  return !reserved_pi_target(node.name());
+}
+
 // Every node below the document, without recursion (documents may nest deeply).
 bool valid_nodes(const pugi::xml_node& root) {
   pugi::xml_node node = root;
@@ -103,10 +110,8 @@ bool valid_nodes(const pugi::xml_node& root) {
         if (!valid_text(node.value(), false)) return false;
         break;
       case pugi::node_comment:
-        if (!valid_comment(node.value())) return false;
-        break;
       case pugi::node_pi:
-        if (reserved_pi_target(node.name())) return false;
+        if (!valid_comment_or_pi(node)) return false;
         break;
       case pugi::node_cdata:
         break;
@@ -147,10 +152,8 @@ bool is_svg_document(std::string_view text) {
         if (!first || !body.starts_with("<?xml")) return false;
         break;
       case pugi::node_comment:
-        if (!valid_comment(node.value())) return false;
-        break;
       case pugi::node_pi:
-        if (reserved_pi_target(node.name())) return false;
+        if (!valid_comment_or_pi(node)) return false;
         break;
       default:  // a document type, text or CDATA outside the root
         return false;
