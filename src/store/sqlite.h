@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,6 +51,30 @@ Result<void> run(sqlite3_stmt* stmt);
 // Column readers: an error for NULL or any other storage class than asked.
 Result<std::int64_t> column_int(sqlite3_stmt* stmt, int index);
 Result<std::string> column_text(sqlite3_stmt* stmt, int index);
+
+template <class T>
+Result<T> column(sqlite3_stmt* stmt, int index);
+template <>
+inline Result<std::int64_t> column<std::int64_t>(sqlite3_stmt* stmt, int index) {
+  return column_int(stmt, index);
+}
+template <>
+inline Result<std::string> column<std::string>(sqlite3_stmt* stmt, int index) {
+  return column_text(stmt, index);
+}
+
+// The first sizeof...(T) columns of the current row, each std::int64_t or
+// std::string; the error of the first column that cannot be read.
+template <class... T>
+Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
+  return [stmt]<std::size_t... I>(std::index_sequence<I...>) -> Result<std::tuple<T...>> {
+    std::tuple<Result<T>...> cells{column<T>(stmt, static_cast<int>(I))...};
+    std::string error;
+    const bool ok = (... && (std::get<I>(cells) ? true : (error = std::get<I>(cells).error(), false)));
+    if (!ok) return fail(std::move(error));
+    return std::tuple<T...>{std::move(*std::get<I>(cells))...};
+  }(std::index_sequence_for<T...>{});
+}
 
 // "BEGIN DEFERRED" in `begin`, "ROLLBACK" in the destructor unless committed.
 class Transaction {
