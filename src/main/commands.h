@@ -20,6 +20,24 @@ std::string drag_file_name(std::string_view name);
 
 namespace commands {
 
+// The icon database: asynchronous, each one blocking job.
+void libraries(Task& task);
+void favorite(Task& task);
+void record_library_use(Task& task);
+void library_usage(Task& task);
+void remove_library(Task& task);
+void restore_library(Task& task);
+void removed_libraries(Task& task);
+void removed_library_preview(Task& task);
+void purge_library(Task& task);
+void rename_library(Task& task);
+void icon_aliases(Task& task);
+void set_icon_aliases(Task& task);
+void record_recent_icon(Task& task);
+void recent_icons(Task& task);
+void remove_recent_icon(Task& task);
+void clear_recent_icons(Task& task);
+
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);
 void get_global_shortcut(Task& task);

@@ -22,6 +22,22 @@ struct Command {
 
 // Every command the page can call. A new command is one row here and its body.
 constexpr Command kCommands[] = {
+    {"libraries", Kind::async, commands::libraries},
+    {"favorite", Kind::async, commands::favorite},
+    {"record_library_use", Kind::async, commands::record_library_use},
+    {"library_usage", Kind::async, commands::library_usage},
+    {"remove_library", Kind::async, commands::remove_library},
+    {"restore_library", Kind::async, commands::restore_library},
+    {"removed_libraries", Kind::async, commands::removed_libraries},
+    {"removed_library_preview", Kind::async, commands::removed_library_preview},
+    {"purge_library", Kind::async, commands::purge_library},
+    {"rename_library", Kind::async, commands::rename_library},
+    {"icon_aliases", Kind::async, commands::icon_aliases},
+    {"set_icon_aliases", Kind::async, commands::set_icon_aliases},
+    {"record_recent_icon", Kind::async, commands::record_recent_icon},
+    {"recent_icons", Kind::async, commands::recent_icons},
+    {"remove_recent_icon", Kind::async, commands::remove_recent_icon},
+    {"clear_recent_icons", Kind::async, commands::clear_recent_icons},
     {"start_svg_drag", Kind::sync, commands::start_svg_drag},
     {"get_global_shortcut", Kind::sync, commands::get_global_shortcut},
     {"set_global_shortcut", Kind::sync, commands::set_global_shortcut},
