@@ -1,5 +1,6 @@
 #include "main/runtime.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -251,8 +252,16 @@ std::size_t Runtime::worker_count() const { return scheduler_->workers.size(); }
 
 std::size_t Runtime::blocking_thread_count() const { return pool_->count(); }
 
+void keep_freed_heap() {
+  constexpr int kTrimThreshold = 4 * 1024 * 1024;
+  ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+}
+
 Runtime& process_runtime() {
-  static Runtime* runtime = new Runtime();
+  static Runtime* runtime = [] {
+    keep_freed_heap();
+    return new Runtime();
+  }();
   return *runtime;
 }
 

@@ -78,8 +78,15 @@ class Runtime {
 };
 
 // The one run time of the process, made on first use and never torn down
-// (its threads end with the process).
+// (its threads end with the process). Calls keep_freed_heap() first.
 Runtime& process_runtime();
+
+// Lets the allocator keep up to 4 MiB of freed memory at the top of each heap
+// instead of handing it back to the system at once. Every job opens its own
+// connection, whose page cache (about 1 MB for a set list) would otherwise be
+// unmapped at its close and faulted back in by the next job: three to four
+// times the time of a small query. Process-wide; call before the jobs start.
+void keep_freed_heap();
 
 namespace detail {
 // The message of the exception being handled, when it has a readable one.

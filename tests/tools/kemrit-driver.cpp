@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  kemrit::app::keep_freed_heap();  // as the application's run time does
   kemrit::testing::FakeShell shell;
   kemrit::app::App app(shell, kemrit::app::Runtime::Options{});
   app.manage(kemrit::app::AppState{db_path});
