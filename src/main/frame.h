@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -195,6 +196,46 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
         if (!*outcome) return reply->answer(fail(std::move(outcome->error())));
         reply->answer(write(**outcome));
       });
+}
+
+// The answer of a job's value, by its kind.
+inline Result<std::string> write_answer(const nlohmann::json& value) { return write_json(value); }
+inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
+  return write_json(nlohmann::json(texts));
+}
+
+// An argument of a command's row: its key and its kind.
+template <class T>
+struct Key {
+  std::string_view name;
+};
+template <class T>
+constexpr Key<T> key(std::string_view name) {
+  return Key<T>{name};
+}
+
+// The whole frame of a command over the database: AppState, the arguments
+// in the order given, one job that calls `operation` with a copy of the
+// database path and the values, and the answer by the value's kind (null for
+// none).
+template <class Operation, class... T>
+void db_command(Task& task, Operation operation, Key<T>... keys) {
+  auto db = task.db_path();
+  if (!db) return;
+  Args args = task.args();
+  // A braced list reads the keys left to right, so the first failure wins.
+  std::tuple<T...> values{args.template get<T>(keys.name)...};
+  if (!args) return task.reject(args.error());
+  using Outcome = std::invoke_result_t<Operation, const std::string&, const T&...>;
+  auto job = [operation, db = std::move(*db), values = std::move(values)]() -> Outcome {
+    return std::apply([&](const T&... v) { return operation(db, v...); }, values);
+  };
+  if constexpr (std::is_void_v<typename Outcome::value_type>) {
+    task.run_job(std::move(job));
+  } else {
+    using Value = typename Outcome::value_type;
+    task.run_job<Value>(std::move(job), [](const Value& value) { return write_answer(value); });
+  }
 }
 
 template <class Svg>

@@ -6,150 +6,49 @@
 
 namespace kemrit::app::commands {
 
-namespace {
+using Text = std::string;
+using Integer = std::int64_t;
+using Count = std::uint32_t;
+using Texts = std::vector<std::string>;
 
-using nlohmann::json;
+void libraries(Task& task) { db_command(task, store::load_libraries); }
 
-Result<std::string> write_texts(const std::vector<std::string>& texts) { return write_json(json(texts)); }
-
-}  // namespace
-
-void libraries(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  task.run_job<json>([db = *db] { return store::load_libraries(db); }, write_json);
-}
-
-void favorite(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto id = args.get<std::int64_t>("id");
-  auto value = args.get<bool>("value");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, id, value] { return store::favorite_job(db, id, value); });
-}
+void favorite(Task& task) { db_command(task, store::favorite_job, key<Integer>("id"), key<bool>("value")); }
 
 void record_library_use(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  auto action = args.get<std::string>("action");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, prefix, action] { return store::record_library_use_job(db, prefix, action); });
+  db_command(task, store::record_library_use_job, key<Text>("prefix"), key<Text>("action"));
 }
 
-void library_usage(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  task.run_job<json>([db = *db] { return store::library_usage_job(db); }, write_json);
-}
+void library_usage(Task& task) { db_command(task, store::library_usage_job); }
 
-void remove_library(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, prefix] { return store::remove_library_job(db, prefix); });
-}
+void remove_library(Task& task) { db_command(task, store::remove_library_job, key<Text>("prefix")); }
 
-void restore_library(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, prefix] { return store::restore_library_job(db, prefix); });
-}
+void restore_library(Task& task) { db_command(task, store::restore_library_job, key<Text>("prefix")); }
 
-void removed_libraries(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  task.run_job<json>([db = *db] { return store::removed_libraries_job(db); }, write_json);
-}
+void removed_libraries(Task& task) { db_command(task, store::removed_libraries_job); }
 
 void removed_library_preview(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  auto limit = args.get<std::optional<std::int64_t>>("limit");
-  if (!args) return task.reject(args.error());
-  task.run_job<json>([db = *db, prefix, limit] { return store::removed_library_preview_job(db, prefix, limit); },
-                     write_json);
+  db_command(task, store::removed_library_preview_job, key<Text>("prefix"), key<std::optional<Integer>>("limit"));
 }
 
-void purge_library(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, prefix] { return store::purge_library_job(db, prefix); });
-}
+void purge_library(Task& task) { db_command(task, store::purge_library_job, key<Text>("prefix")); }
 
 void rename_library(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto prefix = args.get<std::string>("prefix");
-  auto name = args.get<std::string>("name");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, prefix, name] { return store::rename_library_job(db, prefix, name); });
+  db_command(task, store::rename_library_job, key<Text>("prefix"), key<Text>("name"));
 }
 
-void icon_aliases(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto id = args.get<std::int64_t>("id");
-  if (!args) return task.reject(args.error());
-  task.run_job<std::vector<std::string>>([db = *db, id] { return store::icon_aliases_job(db, id); }, write_texts);
-}
+void icon_aliases(Task& task) { db_command(task, store::icon_aliases_job, key<Integer>("id")); }
 
 void set_icon_aliases(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto id = args.get<std::int64_t>("id");
-  auto labels = args.get<std::vector<std::string>>("labels");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, id, labels] { return store::set_icon_aliases_job(db, id, labels); });
+  db_command(task, store::set_icon_aliases_job, key<Integer>("id"), key<Texts>("labels"));
 }
 
-void record_recent_icon(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto icon_id = args.get<std::int64_t>("iconId");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, icon_id] { return store::record_recent_icon_job(db, icon_id); });
-}
+void record_recent_icon(Task& task) { db_command(task, store::record_recent_icon_job, key<Integer>("iconId")); }
 
-void recent_icons(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto limit = args.get<std::optional<std::uint32_t>>("limit");
-  if (!args) return task.reject(args.error());
-  task.run_job<json>([db = *db, limit] { return store::recent_icons_job(db, limit); }, write_json);
-}
+void recent_icons(Task& task) { db_command(task, store::recent_icons_job, key<std::optional<Count>>("limit")); }
 
-void remove_recent_icon(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  Args args = task.args();
-  auto id = args.get<std::int64_t>("id");
-  if (!args) return task.reject(args.error());
-  task.run_job([db = *db, id] { return store::remove_recent_icon_job(db, id); });
-}
+void remove_recent_icon(Task& task) { db_command(task, store::remove_recent_icon_job, key<Integer>("id")); }
 
-void clear_recent_icons(Task& task) {
-  auto db = task.db_path();
-  if (!db) return;
-  task.run_job([db = *db] { return store::clear_recent_icons_job(db); });
-}
+void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons_job); }
 
 }  // namespace kemrit::app::commands
