@@ -93,6 +93,11 @@ App::~App() {
   own_runtime_.reset();
 }
 
+App& desktop_app(Shell& shell) {
+  static App* app = new App(shell);  // lives as long as the process and its run time
+  return *app;
+}
+
 bool App::manage(AppState state) {
   if (state_owner_) return false;
   state_owner_ = std::make_unique<AppState>(std::move(state));

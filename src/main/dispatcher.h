@@ -1,7 +1,7 @@
 #pragma once
 // The public entry of the command interface, for the desktop shell.
 //
-//   kemrit::app::App app(shell);                      // once, on the main thread
+//   kemrit::app::App& app = kemrit::app::desktop_app(shell);  // the process's one App
 //   app.manage(kemrit::app::AppState{data_dir / "icons.sqlite"});  // in the setup step
 //   kemrit::app::apply_shortcut_preset(app, preset);  // setup step and set_global_shortcut
 //   bool handled = kemrit::app::invoke_handler(app, std::move(call));
@@ -10,7 +10,11 @@
 //   kemrit::app::on_global_shortcut(app, shortcut, ShortcutState::pressed);
 //       // every event of a registered global shortcut
 //
-// All four run on the shell's main thread. invoke_handler never waits: a
+// The data folder is app_data_dir() of main/paths.h; the preset saved there
+// is saved_shortcut_preset(folder) below (white space trimmed, "alt+space"
+// for anything else).
+//
+// All of these run on the shell's main thread. invoke_handler never waits: a
 // synchronous command answers before it returns, an asynchronous one later,
 // from the run time, through Shell::post_to_main_thread. Each call is
 // answered exactly once.
@@ -59,6 +63,10 @@ class App {
   std::unique_ptr<AppState> state_owner_;
   std::atomic<const AppState*> state_{nullptr};
 };
+
+// The process's one App over the desktop shell, made by the first call (on
+// the main thread) with the process's run time; later calls return it.
+App& desktop_app(Shell& shell);
 
 // Hands one call of the page to its command. False: no command has this name
 // (the call is left unanswered for the shell to reject).
