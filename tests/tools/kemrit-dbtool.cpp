@@ -24,6 +24,11 @@
 //   recent_icons_job                      {"limit"?: integer 0..4294967295}
 //   remove_recent_icon_job                {"id": integer}
 //   record_library_use_job                {"prefix": text, "action": text}
+//   search_job                            {"query": text, "library"?: text,
+//                                          "favorites": boolean, "page": count,
+//                                          "style": text, "pageSize": count}
+//   similar_icons_job                     {"id": integer}
+// (a count is an integer 0..4294967295)
 // A key marked "?" may be missing or null. One helper of this tool only:
 //   count_icons                           {"library"?: text, "match"?: text}
 //     answers {"ftsRows", "icons", "matches"}: the number of full-text rows,
@@ -47,6 +52,8 @@
 #include "store/db.h"
 #include "store/install.h"
 #include "store/libraries.h"
+#include "store/ranking.h"
+#include "store/search.h"
 #include "store/sqlite.h"
 
 namespace {
@@ -88,13 +95,16 @@ class Args {
     if (absent(key)) return std::nullopt;
     return integer(key);
   }
-  std::optional<std::uint32_t> optional_count(const char* key) const {
-    if (absent(key)) return std::nullopt;
-    const json& v = value_.at(key);
+  std::uint32_t count(const char* key) const {
+    const json& v = required(key);
     if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
       bad(key, "an unsigned 32-bit integer");
     }
     return v.get<std::uint32_t>();
+  }
+  std::optional<std::uint32_t> optional_count(const char* key) const {
+    if (absent(key)) return std::nullopt;
+    return count(key);
   }
   bool boolean(const char* key) const {
     const json& v = required(key);
@@ -188,6 +198,8 @@ const std::map<std::string_view, Operation>& operations() {
       {"clear_recent_icons_job", [](auto& db, auto&) { return answer(store::clear_recent_icons_job(db)); }},
       {"record_library_use_job", [](auto& db, auto& a) { return answer(store::record_library_use_job(db, a.text("prefix"), a.text("action"))); }},
       {"library_usage_job", [](auto& db, auto&) { return answer(store::library_usage_job(db)); }},
+      {"search_job", [](auto& db, auto& a) { return answer(store::search_job(db, a.text("query"), a.optional_text("library"), a.boolean("favorites"), a.count("page"), a.text("style"), a.count("pageSize"))); }},
+      {"similar_icons_job", [](auto& db, auto& a) { return answer(store::similar_icons_job(db, a.integer("id"))); }},
       {"count_icons", count_icons},
   };
   return table;

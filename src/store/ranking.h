@@ -1,0 +1,36 @@
+#pragma once
+// Ranking that sees through the many names icon sets give one picture (home,
+// home-outline, outline-home): the SQL functions icon_concept and
+// icon_relevance, and the similar-icons query built on them.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "store/sqlite.h"
+
+namespace kemrit::store {
+
+// `name` without one leading style word ("outline-home") and one trailing
+// style suffix ("home-filled"); a part of `name`, possibly empty.
+std::string_view icon_concept_key(std::string_view name);
+
+// Registers icon_concept(name) on `db`: deterministic, stateless. A non-text
+// argument or text that is not valid UTF-8 fails the running statement.
+Result<void> register_icon_concept(sqlite3* db);
+
+// Registers icon_relevance(name) on `db`, ranking names against `preferred`
+// (best first): 3 × position for the concept itself, 7 more for a styled
+// variant, 1000 more when the name only holds a preferred name as a
+// hyphen-separated part, 2000 otherwise. Lower ranks first. The connection
+// keeps its own copy of the names and frees it when it closes.
+Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_view>& preferred);
+
+// Up to 12 other icons of the same concept or of its similar-icon group, as an
+// array of IconItem; empty for an unknown id or an icon of a removed set.
+Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t id);
+
+}  // namespace kemrit::store

@@ -1,0 +1,379 @@
+// The search over the six built-in icon sets, as a new installation has them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chinese/expand.h"
+#include "chinese/tables.h"
+#include "common/text.h"
+#include "store/db.h"
+#include "store/icon_item.h"
+#include "store/ranking.h"
+#include "store/install.h"
+#include "store/libraries.h"
+#include "store/search.h"
+#include "store/search_fixture.h"
+
+namespace kemrit::store {
+namespace {
+
+using testing::item_keys;
+using testing::query_text;
+using testing::raw_sql;
+using testing::TempDir;
+using Keys = std::vector<std::string>;
+
+constexpr int kBuiltinIcons = 25635;
+
+// Seeded once per test process and only read afterwards; a test that writes
+// works on its own copy.
+const std::string& seeded_db() {
+  struct Seeded {
+    TempDir dir;
+    std::string path = dir.file("icons.sqlite");
+    Seeded() {
+      if (auto ok = init_db(path); !ok) throw std::runtime_error(ok.error());
+      if (auto ok = seed_builtin_libraries(path); !ok) throw std::runtime_error(ok.error());
+    }
+  };
+  static const Seeded seeded;
+  return seeded.path;
+}
+
+// The search written out as one page statement, step by step as the product
+// defines it, with none of the shortcuts run_search takes (the ids first, one
+// read of the vocabulary): run_search must give the very same page.
+Result<nlohmann::json> reference_page(const std::string& path, const std::string& query,
+                                      const std::optional<std::string>& library, bool favorites,
+                                      std::uint32_t page, const std::string& style,
+                                      std::uint32_t page_size) {
+  auto db = open_search_db(path);
+  if (!db) return fail(db.error());
+  const std::string expr = chinese::expand_chinese_query(query);
+  const std::int64_t uv = *schema_version(db->get());
+  const std::string lq = text::to_lower(text::trim(query));
+  std::string like = "%";
+  for (char ch : lq) like += (ch == '\\' || ch == '%' || ch == '_') ? std::string("\\") + ch : std::string(1, ch);
+  like += "%";
+  std::string where = " WHERE i.library NOT IN (SELECT prefix FROM removed_libraries)";
+  std::vector<SqlValue> params;
+  if (!expr.empty()) {
+    if (uv >= 8) {
+      where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT "
+               "matched.id FROM icon_aliases a JOIN icons matched ON matched.library=a.library "
+               "AND matched.name=a.name WHERE a.label=? OR a.label LIKE ? ESCAPE '\\')";
+      params = {expr, lq, like};
+    } else {
+      where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
+      params = {expr};
+    }
+  }
+  if (style != "all") {
+    where += " AND i.style=?";
+    params.emplace_back(style);
+  }
+  if (library) {
+    where += " AND i.library=?";
+    params.emplace_back(*library);
+  }
+  if (favorites) where += " AND i.favorite=1";
+  const auto count = [&]() -> std::int64_t {
+    auto stmt = prepare(db->get(), "SELECT count(*) FROM icons i" + where);
+    bind_all(stmt->get(), params);
+    step(stmt->get());
+    return *column_int(stmt->get(), 0);
+  };
+  std::int64_t total = count();
+  std::string matched = query;
+  if (total == 0 && query.find_first_of("\xe3\xe4\xe5\xe6\xe7\xe8\xe9") != std::string::npos) {
+    std::string cur = query;
+    for (int i = 0; i < 2; ++i) {
+      auto q2 = chinese::normalize_chinese_query(cur);
+      if (!q2) break;
+      auto e2 = chinese::expand_chinese_query(*q2);
+      if (e2.empty()) break;
+      params[0] = e2;
+      total = count();
+      cur = *q2;
+      if (total > 0) {
+        matched = *q2;
+        break;
+      }
+    }
+  }
+  if (total == 0 && !text::trim(query).empty()) {
+    auto f = fuzzy_vocab_query(db->get(), query);
+    if (*f) {
+      params[0] = **f;
+      total = count();
+    }
+  }
+  std::string order = "i.name,i.library";
+  if (!text::trim(query).empty()) {
+    std::string exact;
+    std::istringstream words(lq);
+    for (std::string word; words >> word;) exact += (exact.empty() ? "" : "-") + word;
+    const std::string p(chinese::lookup_pinyin(matched).value_or(matched));
+    std::vector<std::string_view> preferred;
+    if (auto names = chinese::preferred_icon_names(p)) {
+      preferred = *names;
+    } else if (auto words = chinese::lookup_keyword_map(p)) {
+      preferred = chinese::split_words(*words);
+    }
+    std::string v, r, a;
+    if (!preferred.empty()) {
+      register_icon_relevance(db->get(), preferred);
+      v = "icon_relevance(i.name),";
+    }
+    if (chinese::business_term_names(p)) {
+      register_icon_concept(db->get());
+      r = "(icon_relevance(i.name) < 1000 AND ROW_NUMBER() OVER (\n       PARTITION BY "
+          "icon_concept(i.name)\n       ORDER BY icon_relevance(i.name), length(i.name), i.name, "
+          "i.library\n    ) = 1) DESC,";
+    }
+    if (uv >= 8) {
+      params.emplace_back(lq);
+      a = "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND "
+          "a.name=i.name) DESC,";
+    }
+    params.emplace_back(exact);
+    order = r + a + "(i.name=?) DESC," + v + "length(i.name),i.name,i.library";
+  }
+  params.emplace_back(std::int64_t{page_size});
+  params.emplace_back(static_cast<std::int64_t>(std::uint64_t{page} * page_size));
+  auto items = query_icon_rows(db->get(),
+                               "SELECT " + std::string(kIconColumns) +
+                                   " FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
+                                   " ORDER BY " + order + " LIMIT ? OFFSET ?",
+                               params);
+  if (!items) return fail(items.error());
+  return nlohmann::json{{"items", *items}, {"matchedQuery", matched}, {"total", total}};
+}
+
+class BuiltinSearch : public ::testing::Test {
+ protected:
+  static Result<SearchResult> search(const std::string& path, std::string_view query,
+                                     std::string_view style = "all",
+                                     std::optional<std::string> library = std::nullopt,
+                                     bool favorites = false, std::uint32_t page = 0,
+                                     std::uint32_t page_size = 48) {
+    return run_search(path, query, library, favorites, page, style, page_size);
+  }
+  static Result<SearchResult> search(std::string_view query, std::uint32_t page_size = 48) {
+    return search(seeded_db(), query, "all", std::nullopt, false, 0, page_size);
+  }
+
+  // A writable copy of the seeded file.
+  std::string copy() {
+    const std::string path = dir.file("copy.sqlite");
+    std::filesystem::copy_file(seeded_db(), path);
+    return path;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(BuiltinSearch, BlankQueryListsAllSetsByNameThenSet) {
+  auto result = search("", 600);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ((*result)["total"], kBuiltinIcons);
+  EXPECT_EQ((*result)["matchedQuery"], "");
+  std::string expected;
+  for (const auto& key : item_keys((*result)["items"])) expected += key + "\n";
+  EXPECT_EQ(expected, query_text(seeded_db(),
+                                 "SELECT library||'/'||name FROM icons ORDER BY name,library "
+                                 "LIMIT 600"));
+
+  // Filters and a page far past the end, against counts read directly.
+  struct Case {
+    std::string style;
+    std::optional<std::string> library;
+    std::string count_sql;
+  };
+  const std::vector<Case> cases = {
+      {"line", std::nullopt, "SELECT count(*) FROM icons WHERE style='line'"},
+      {"fill", std::nullopt, "SELECT count(*) FROM icons WHERE style='fill'"},
+      {"all", "lucide", "SELECT count(*) FROM icons WHERE library='lucide'"},
+      {"fill", "ic", "SELECT count(*) FROM icons WHERE library='ic' AND style='fill'"},
+      {"all", "LUCIDE", "SELECT count(*) FROM icons WHERE library='LUCIDE'"},
+  };
+  for (const auto& c : cases) {
+    auto filtered = search(seeded_db(), "", c.style, c.library);
+    ASSERT_TRUE(filtered.has_value()) << filtered.error();
+    EXPECT_EQ(std::to_string((*filtered)["total"].get<int>()) + "\n",
+              query_text(seeded_db(), c.count_sql))
+        << c.style << " " << c.library.value_or("-");
+    for (const auto& item : (*filtered)["items"]) {
+      if (c.style != "all") EXPECT_EQ(item["style"], c.style);
+      if (c.library) EXPECT_EQ(item["library"], *c.library);
+    }
+  }
+  auto far = search(seeded_db(), "", "all", std::nullopt, false, 4294967295u, 600);
+  ASSERT_TRUE(far.has_value()) << far.error();
+  EXPECT_EQ((*far)["total"], kBuiltinIcons);
+  EXPECT_EQ((*far)["items"], nlohmann::json::array());
+}
+
+TEST_F(BuiltinSearch, RankingOfTypicalQueries) {
+  struct Case {
+    std::vector<std::string> queries;  // each gives the same page
+    std::string matched;               // empty: the query as given
+    int total;
+    Keys first;                        // the page starts with these
+  };
+  const std::vector<Case> cases = {
+      // The exact name first, however the words are typed.
+      {{"arrow left", "Arrow  Left", "ARROW LEFT"}, "", 163,
+       {"lucide/arrow-left", "tabler/arrow-left", "uil/arrow-left", "tabler/arrows-left"}},
+      // Preferred names: home, then house, home-2, then styled variants.
+      {{"首页", "shouye", "Shou Ye"}, "", 139,
+       {"ic/home", "lucide/home", "tabler/home", "uil/home", "lucide/house", "tabler/home-2",
+        "eva/home-fill", "ic/round-home"}},
+      // A business term: one icon per concept first (tabler/user, the second
+      // user, only after them).
+      {{"客户", "kehu"}, "", 400,
+       {"lucide/contact", "tabler/address-book", "lucide/user", "lucide/user-round",
+        "lucide/users", "lucide/id-card", "ic/person", "mingcute/profile-fill", "tabler/user"}},
+      // Filler words around a core term.
+      {{"我想找一个登录图标", "帮我找登录的图标"}, "登录", 21,
+       {"lucide/log-in", "tabler/login", "eva/log-in-fill"}},
+      // A misspelling finds home through the vocabulary.
+      {{"hoem"}, "", 117, {"ic/home", "lucide/home", "tabler/home", "uil/home", "tabler/home-2"}},
+  };
+  for (const auto& c : cases) {
+    Keys reference;
+    for (const auto& query : c.queries) {
+      auto result = search(query);
+      ASSERT_TRUE(result.has_value()) << query << ": " << result.error();
+      EXPECT_EQ((*result)["total"], c.total) << query;
+      EXPECT_EQ((*result)["matchedQuery"], c.matched.empty() ? query : c.matched) << query;
+      const Keys keys = item_keys((*result)["items"]);
+      ASSERT_GE(keys.size(), c.first.size()) << query;
+      EXPECT_EQ(Keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
+                c.first)
+          << query;
+      if (reference.empty()) {
+        reference = keys;
+      } else {
+        EXPECT_EQ(keys, reference) << query << " differs from " << c.queries.front();
+      }
+    }
+  }
+}
+
+// Pages of any size cut the same order: no icon lost or repeated at a border.
+TEST_F(BuiltinSearch, PagesTileTheWholeResult) {
+  for (const std::string query : {"arrow", "用户", "a"}) {
+    auto whole = search(query, 600);
+    ASSERT_TRUE(whole.has_value()) << whole.error();
+    const int total = (*whole)["total"];
+    ASSERT_GT(total, 100) << query;
+    Keys all;
+    for (std::uint32_t page = 0; all.size() < 600 && page < 100; ++page) {
+      auto part = search(seeded_db(), query, "all", std::nullopt, false, page, 48);
+      ASSERT_TRUE(part.has_value()) << part.error();
+      EXPECT_EQ((*part)["total"], total);
+      const Keys keys = item_keys((*part)["items"]);
+      if (keys.empty()) break;
+      all.insert(all.end(), keys.begin(), keys.end());
+    }
+    const Keys first = item_keys((*whole)["items"]);
+    all.resize(std::min(all.size(), first.size()));
+    EXPECT_EQ(all, first) << query;
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), first.size()) << query;
+  }
+}
+
+TEST_F(BuiltinSearch, SamePagesAsTheOneStatementSearch) {
+  const std::string path = copy();
+  // Labels, a favourite every 40th icon and a removed set give every clause
+  // of the statement something to do.
+  raw_sql(path,
+          "UPDATE icons SET favorite=1 WHERE id % 40 = 0;"
+          "INSERT INTO icon_aliases SELECT library,name,'my user' FROM icons WHERE name "
+          "LIKE 'circle%' AND library='lucide';"
+          "INSERT INTO icon_aliases SELECT library,name,'50%_off' FROM icons WHERE name='tag';"
+          "INSERT INTO removed_libraries VALUES('uil')");
+  struct Case {
+    std::string query;
+    std::string style;
+    std::optional<std::string> library;
+    bool favorites;
+    std::uint32_t page;
+    std::uint32_t size;
+  };
+  std::vector<Case> cases;
+  for (const std::string query :
+       {"", "a", "home", "arrow left", "Arrow  Left", "首页", "shouye", "客户", "kehu", "开单",
+        "会员", "我想找一个登录图标", "向上箭头", "hoem", "setings", "my user", "user", "50%_off",
+        "用户管理", "微信支付宝", "settings user home file cloud star heart bell lock mail a b"}) {
+    cases.push_back({query, "all", std::nullopt, false, 0, 48});
+    cases.push_back({query, "line", std::nullopt, false, 1, 30});
+    cases.push_back({query, "fill", "ic", false, 0, 600});
+    cases.push_back({query, "all", std::nullopt, true, 0, 100});
+    cases.push_back({query, "all", "lucide", false, 2, 7});
+  }
+  for (int version : {9, 7}) {
+    raw_sql(path, "PRAGMA user_version=" + std::to_string(version));
+    for (const auto& c : cases) {
+      const std::string label = "'" + c.query + "' " + c.style + " " + c.library.value_or("-") +
+                                (c.favorites ? " favourites" : "") + " page " +
+                                std::to_string(c.page) + "×" + std::to_string(c.size) +
+                                " version " + std::to_string(version);
+      auto result = run_search(path, c.query, c.library, c.favorites, c.page, c.style, c.size);
+      auto reference = reference_page(path, c.query, c.library, c.favorites, c.page, c.style, c.size);
+      ASSERT_TRUE(result.has_value()) << label << ": " << result.error();
+      ASSERT_TRUE(reference.has_value()) << label << ": " << reference.error();
+      EXPECT_EQ((*result)["total"], (*reference)["total"]) << label;
+      EXPECT_EQ((*result)["matchedQuery"], (*reference)["matchedQuery"]) << label;
+      EXPECT_EQ(item_keys((*result)["items"]), item_keys((*reference)["items"])) << label;
+      EXPECT_EQ((*result)["items"], (*reference)["items"]) << label;
+    }
+  }
+}
+
+TEST_F(BuiltinSearch, AliasesRemovedSetsAndFavourites) {
+  const std::string path = copy();
+  // eva/home-outline gets the label "casa"; tabler goes to the trash;
+  // lucide/home becomes a favourite.
+  const auto id = [&](const std::string& library, const std::string& name) {
+    return std::stoll(query_text(path, "SELECT id FROM icons WHERE library='" + library +
+                                           "' AND name='" + name + "'"));
+  };
+  ASSERT_TRUE(set_icon_aliases_job(path, id("eva", "home-outline"), {"casa"}).has_value());
+  ASSERT_TRUE(remove_library_job(path, "tabler").has_value());
+  ASSERT_TRUE(favorite_job(path, id("lucide", "home"), true).has_value());
+
+  auto casa = search(path, "casa");
+  ASSERT_TRUE(casa.has_value()) << casa.error();
+  EXPECT_EQ(item_keys((*casa)["items"]), Keys{"eva/home-outline"});
+  // The labelled icon leads a query whose words find others too.
+  ASSERT_TRUE(set_icon_aliases_job(path, id("eva", "home-outline"), {"casa", "home"}).has_value());
+  auto home = search(path, "home");
+  ASSERT_TRUE(home.has_value()) << home.error();
+  EXPECT_EQ(item_keys((*home)["items"]).front(), "eva/home-outline");
+
+  auto blank = search(path, "");
+  EXPECT_EQ((*blank)["total"], kBuiltinIcons - 6462);
+  auto removed = search(path, "", "all", "tabler");
+  EXPECT_EQ((*removed)["total"], 0);
+  auto favourites = search(path, "首页", "all", std::nullopt, true);
+  EXPECT_EQ(item_keys((*favourites)["items"]), Keys{"lucide/home"});
+
+  // Below version 8 the labels are not looked at.
+  raw_sql(path, "PRAGMA user_version=7");
+  auto old = search(path, "home");
+  ASSERT_TRUE(old.has_value()) << old.error();
+  EXPECT_EQ(item_keys((*old)["items"]).front(), "ic/home");
+  auto old_label = search(path, "casa");
+  ASSERT_TRUE(old_label.has_value()) << old_label.error();
+  for (const auto& key : item_keys((*old_label)["items"])) EXPECT_NE(key, "eva/home-outline");
+}
+
+}  // namespace
+}  // namespace kemrit::store
