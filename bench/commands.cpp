@@ -20,6 +20,7 @@
 #include "store/db.h"
 #include "store/install.h"
 #include "store/libraries.h"
+#include "store/search.h"
 
 namespace {
 
@@ -147,8 +148,11 @@ int main(int argc, char** argv) {
        [](const std::string& d) { (void)kemrit::store::recent_icons_job(d, std::nullopt); }},
       {"icon_aliases", "icon_aliases", json{{"id", 1}},
        [](const std::string& d) { (void)kemrit::store::icon_aliases_job(d, 1); }},
-      // search: add {"search", "search", {{"query","home"},{"library",nullptr},{"favorites",false},
-      //   {"page",0},{"style","all"},{"pageSize",120}}, ...} once run_search is in.
+      // A first page of the grid (480 icons) for a common English word.
+      {"search", "search",
+       json{{"query", "home"}, {"library", nullptr}, {"favorites", false}, {"page", 0}, {"style", "all"},
+            {"pageSize", 480}},
+       [](const std::string& d) { (void)kemrit::store::search_job(d, "home", std::nullopt, false, 0, "all", 480); }},
   };
 
   kemrit::app::keep_freed_heap();  // as the application's run time does

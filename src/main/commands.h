@@ -22,7 +22,9 @@ namespace commands {
 
 // The icon database: asynchronous, each one blocking job.
 void libraries(Task& task);
+void search(Task& task);
 void favorite(Task& task);
+void similar_icons(Task& task);
 void record_library_use(Task& task);
 void library_usage(Task& task);
 void remove_library(Task& task);

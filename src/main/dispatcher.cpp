@@ -23,7 +23,9 @@ struct Command {
 // Every command the page can call. A new command is one row here and its body.
 constexpr Command kCommands[] = {
     {"libraries", Kind::async, commands::libraries},
+    {"search", Kind::async, commands::search},
     {"favorite", Kind::async, commands::favorite},
+    {"similar_icons", Kind::async, commands::similar_icons},
     {"record_library_use", Kind::async, commands::record_library_use},
     {"library_usage", Kind::async, commands::library_usage},
     {"remove_library", Kind::async, commands::remove_library},

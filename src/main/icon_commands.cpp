@@ -3,6 +3,8 @@
 // the data operation, and the answer by the result's shape.
 #include "main/commands.h"
 #include "store/libraries.h"
+#include "store/ranking.h"
+#include "store/search.h"
 
 namespace kemrit::app::commands {
 
@@ -12,6 +14,13 @@ using Count = std::uint32_t;
 using Texts = std::vector<std::string>;
 
 void libraries(Task& task) { db_command(task, store::load_libraries); }
+
+void search(Task& task) {
+  db_command(task, store::search_job, key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"),
+             key<Count>("page"), key<Text>("style"), key<Count>("pageSize"));
+}
+
+void similar_icons(Task& task) { db_command(task, store::similar_icons_job, key<Integer>("id")); }
 
 void favorite(Task& task) { db_command(task, store::favorite_job, key<Integer>("id"), key<bool>("value")); }
 

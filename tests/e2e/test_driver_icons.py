@@ -66,12 +66,20 @@ class IconCommands(unittest.TestCase):
             {"id": "aliases", "cmd": "icon_aliases", "args": {"id": circle}},
             {"id": "usage", "cmd": "library_usage", "args": {"ignored": 1}},
             {"id": "preview", "cmd": "removed_library_preview", "args": {"prefix": "shapes", "limit": 1}},
+            {"id": "search", "cmd": "search", "args": {"query": "hammer", "library": None, "favorites": True,
+                                                        "page": 0, "style": "all", "pageSize": 10}},
+            {"id": "similar", "cmd": "similar_icons", "args": {"id": hammer}},
         ])
         self.assertEqual(lines["recent"],
                          '{"id":"recent","ok":[{"body":"<h/>","favorite":true,"height":16,"id":%d,"library":"tools",'
                          '"libraryName":"Zed Tools","license":"MIT","licenseUrl":"https://l/","name":"hammer",'
                          '"style":"other","width":16}]}' % hammer)
         self.assertEqual(lines["aliases"], '{"id":"aliases","ok":["ring","round"]}')
+        search = json.loads(lines["search"])["ok"]
+        self.assertRegex(lines["search"], r'^\{"id":"search","ok":\{"elapsedMs":[0-9.e-]+,"items":\[\{"body":"<h/>",'
+                                          r'"favorite":true,.*\],"matchedQuery":"hammer","total":1\}\}$')
+        self.assertEqual([item["id"] for item in search["items"]], [hammer])
+        self.assertEqual(lines["similar"], '{"id":"similar","ok":[]}')
         self.assertEqual(lines["usage"], '{"id":"usage","ok":{"tools":{"copies":0,"exports":1}}}')
         self.assertEqual(lines["preview"],
                          '{"id":"preview","ok":[{"body":"<c/>","height":16,"id":%d,"name":"circle","width":16}]}' % circle)
@@ -108,6 +116,8 @@ class IconCommands(unittest.TestCase):
             {"id": 9, "cmd": "libraries ", "args": {}},
             {"id": 10, "cmd": "set_icon_aliases", "args": {"id": 999999, "labels": ["x"]}},
             {"id": 11, "cmd": "remove_recent_icon", "args": "not an object"},
+            {"id": 12, "cmd": "search", "args": {"query": "", "favorites": False, "page": 0, "style": "all", "pageSize": 0}},
+            {"id": 13, "cmd": "search", "args": {"query": "x", "favorites": False, "page": "1", "style": "all", "pageSize": 5}},
         ], self.env))
         self.assertEqual(got[1]["err"], 'invalid args `id` for command `favorite`: invalid type: string "12", expected i64')
         self.assertEqual(got[2]["err"], "invalid args `value` for command `favorite`: invalid type: integer `1`, expected a boolean")
@@ -120,6 +130,8 @@ class IconCommands(unittest.TestCase):
         self.assertEqual(got[9]["err"], "Command libraries  not found")
         self.assertEqual(got[10]["err"], "Query returned no rows")
         self.assertEqual(got[11]["err"], "invalid args `id` for command `remove_recent_icon`: command remove_recent_icon missing required key id")
+        self.assertEqual(got[12]["err"], "Invalid page size")
+        self.assertEqual(got[13]["err"], 'invalid args `page` for command `search`: invalid type: string "1", expected u32')
         with sqlite3.connect(self.db) as conn:
             self.assertEqual(conn.execute("SELECT count(*) FROM icons WHERE favorite=1").fetchone()[0], 0)
 
@@ -131,6 +143,8 @@ class IconCommands(unittest.TestCase):
             requests += [
                 {"id": f"fav{i}", "cmd": "favorite", "args": {"id": icon, "value": i % 2 == 0}},
                 {"id": f"lib{i}", "cmd": "libraries"},
+                {"id": f"find{i}", "cmd": "search", "args": {"query": "saw" if i % 2 else "", "favorites": False,
+                                                             "page": 0, "style": "line", "pageSize": 20}},
                 {"id": f"rec{i}", "cmd": "record_recent_icon", "args": {"iconId": icon}},
                 {"id": f"list{i}", "cmd": "recent_icons", "args": {"limit": 3}},
                 {"id": f"bad{i}", "cmd": "favorite", "args": {"value": True}},

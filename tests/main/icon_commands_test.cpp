@@ -88,6 +88,10 @@ TEST_F(IconCommands, FrameCases) {
   };
   const std::vector<Case> cases = {
       // Names.
+      {"searc", "{}", "not handled"},
+      {"Search", "{}", "not handled"},
+      {"search ", "{}", "not handled"},
+      {"search", "{}", "err:invalid args `query` for command `search`: command search missing required key query"},
       {"favor", "{}", "not handled"},
       {"purge_", "{}", "not handled"},
       {"libraries ", "{}", "not handled"},
@@ -98,6 +102,22 @@ TEST_F(IconCommands, FrameCases) {
       {"removed_library_preview_xxxx", "{}", "not handled"},  // 28 bytes, no such command
       {"removed_library_preview_xxxxx", "{}", "not handled"},  // 29 bytes
       // Missing keys, wrong types, ranges.
+      {"search", R"({"query":"","favorites":false,"page":"2","style":"all","pageSize":10})",
+       R"(err:invalid args `page` for command `search`: invalid type: string "2", expected u32)"},
+      {"search", R"({"query":"","favorites":false,"page":-1,"style":"all","pageSize":10})",
+       "err:invalid args `page` for command `search`: invalid value: integer `-1`, expected u32"},
+      {"search", R"({"query":"","favorites":false,"page":0.5,"style":"all","pageSize":10})",
+       "err:invalid args `page` for command `search`: invalid type: floating point `0.5`, expected u32"},
+      {"search", R"({"query":"","favorites":false,"page":0,"style":"all","pageSize":4294967296})",
+       "err:invalid args `pageSize` for command `search`: invalid value: integer `4294967296`, expected u32"},
+      {"search", R"({"query":"","favorites":0,"page":0,"style":"all","pageSize":10})",
+       "err:invalid args `favorites` for command `search`: invalid type: integer `0`, expected a boolean"},
+      {"search", R"({"query":"","favorite":false,"page":0,"style":"all","pageSize":10})",
+       "err:invalid args `favorites` for command `search`: command search missing required key favorites"},
+      {"search", R"({"query":"","favorites":false,"page":0,"style":"all","page_size":10})",
+       "err:invalid args `pageSize` for command `search`: command search missing required key pageSize"},
+      {"similar_icons", R"({"id":"1"})",
+       R"(err:invalid args `id` for command `similar_icons`: invalid type: string "1", expected i64)"},
       {"favorite", "{}", "err:invalid args `id` for command `favorite`: command favorite missing required key id"},
       {"favorite", R"({"id":"12","value":true})",
        R"(err:invalid args `id` for command `favorite`: invalid type: string "12", expected i64)"},
@@ -138,6 +158,10 @@ TEST_F(IconCommands, FrameCases) {
       {"removed_libraries", "null", "ok:[]"},
       {"clear_recent_icons", R"({"anything":true})", "ok:null"},
       // The data operation's error text, unchanged.
+      {"search", R"({"query":"","favorites":false,"page":0,"style":"all","pageSize":0})", "err:Invalid page size"},
+      {"search", R"({"query":"","favorites":false,"page":0,"style":"all","pageSize":601})", "err:Invalid page size"},
+      {"search", R"({"query":"","favorites":false,"page":0,"style":"Line","pageSize":10})", "err:Invalid icon style"},
+      {"similar_icons", R"({"id":999999})", "ok:[]"},
       {"remove_library", R"({"prefix":"nope"})", "err:图标库不存在"},
       {"rename_library", R"({"prefix":"tools","name":"  "})", "err:图标库名称需为 1–60 个字符"},
       {"rename_library", R"({"prefix":"nope","name":"x"})", "err:图标库不存在"},
@@ -207,6 +231,51 @@ TEST_F(IconCommands, EachResultShapeKeepsItsKeyOrder) {
   EXPECT_EQ(sql("SELECT prefix FROM libraries"), "shapes\n");
 }
 
+TEST_F(IconCommands, SearchAnswersAndItsOptionalLibrary) {
+  const json blank = {{"query", ""}, {"favorites", false}, {"page", 0}, {"style", "all"}, {"pageSize", 600}};
+  auto all = ordered_json::parse(ok_text("search", blank));
+  EXPECT_EQ(keys_of(all), "elapsedMs,items,matchedQuery,total");
+  EXPECT_EQ(all["total"], 5);
+  EXPECT_EQ(all["matchedQuery"], "");
+  ASSERT_EQ(all["items"].size(), 5u);
+  EXPECT_EQ(keys_of(all["items"][0]), "body,favorite,height,id,library,libraryName,license,licenseUrl,name,style,width");
+  EXPECT_EQ(all["items"][0]["name"], "circle");  // blank query: by name
+
+  json with_null = blank;
+  with_null["library"] = nullptr;
+  EXPECT_EQ(ordered_json::parse(ok_text("search", with_null))["total"], 5);
+  json one_set = blank;
+  one_set["library"] = "shapes";
+  EXPECT_EQ(ordered_json::parse(ok_text("search", one_set))["total"], 2);
+  json empty_text = blank;
+  empty_text["library"] = "";  // a text, not none: no set has that prefix
+  EXPECT_EQ(ordered_json::parse(ok_text("search", empty_text))["total"], 0);
+
+  json hammer = blank;
+  hammer["query"] = "hammer";
+  hammer["pageSize"] = 1;
+  auto found = ordered_json::parse(ok_text("search", hammer));
+  EXPECT_EQ(found["total"], 1);
+  EXPECT_EQ(found["items"][0]["name"], "hammer");
+  EXPECT_EQ(found["matchedQuery"], "hammer");
+
+  // Nothing to search for: the early answer, whatever the style.
+  json punctuation = blank;
+  punctuation["query"] = "!!!";
+  punctuation["style"] = "bogus";
+  auto early = ordered_json::parse(ok_text("search", punctuation));
+  EXPECT_EQ(keys_of(early), "elapsedMs,items,total");
+  EXPECT_EQ(early["total"], 0);
+
+  // A page far past the end: no items, the full count.
+  json far = blank;
+  far["page"] = 4294967295u;
+  far["pageSize"] = 600;
+  auto past = ordered_json::parse(ok_text("search", far));
+  EXPECT_EQ(past["total"], 5);
+  EXPECT_TRUE(past["items"].empty());
+}
+
 TEST_F(IconCommands, WithoutAppStateNoJobRuns) {
   App bare(shell, Runtime::Options{.workers = 1});
   const std::size_t index = answers.size();
@@ -235,11 +304,14 @@ TEST_F(IconCommands, ASlowCallDoesNotHoldUpAFastOne) {
 TEST_F(IconCommands, HundredsOfCallsAtOnceAreEachAnsweredOnce) {
   const std::vector<std::int64_t> ids = {id_of("hammer"), id_of("circle"), id_of("square"), id_of("saw-line")};
   std::vector<std::pair<std::size_t, std::string>> sent;  // index, what it expects
-  constexpr int kRounds = 100;  // seven calls each
+  constexpr int kRounds = 100;  // eight calls each
   for (int i = 0; i < kRounds; ++i) {
     const auto id = ids[i % ids.size()];
     sent.emplace_back(send("favorite", {{"id", id}, {"value", i % 2 == 0}}), "null");
     sent.emplace_back(send("libraries", json::object()), "[");
+    sent.emplace_back(send("search", {{"query", i % 2 ? "saw" : ""}, {"library", nullptr}, {"favorites", i % 3 == 0},
+                                      {"page", 0}, {"style", "all"}, {"pageSize", 50}}),
+                      "{\"elapsedMs\":");
     sent.emplace_back(send("record_recent_icon", {{"iconId", id}}), "null");
     sent.emplace_back(send("recent_icons", {{"limit", 10}}), "[");
     sent.emplace_back(send("icon_aliases", {{"id", id}}), "[");
