@@ -43,6 +43,13 @@
 
 namespace kemrit::app {
 
+// The kinds the record readers name in their messages ("invalid type: map,
+// expected struct Asset" and so on), for Decode<Asset>, Decode<ImportedSvg>
+// and Decode<CustomIconInput>.
+inline constexpr std::string_view expecting_asset = "struct Asset";
+inline constexpr std::string_view expecting_imported_svg = "struct ImportedSvg";
+inline constexpr std::string_view expecting_custom_icon_input = "struct CustomIconInput";
+
 // The reader's own messages.
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 std::string invalid_value(const nlohmann::json& found, std::string_view expected);
