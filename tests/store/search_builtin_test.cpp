@@ -209,8 +209,12 @@ TEST_F(BuiltinSearch, BlankQueryListsAllSetsByNameThenSet) {
               query_text(seeded_db(), c.count_sql))
         << c.style << " " << c.library.value_or("-");
     for (const auto& item : (*filtered)["items"]) {
-      if (c.style != "all") EXPECT_EQ(item["style"], c.style);
-      if (c.library) EXPECT_EQ(item["library"], *c.library);
+      if (c.style != "all") {
+        EXPECT_EQ(item["style"], c.style);
+      }
+      if (c.library) {
+        EXPECT_EQ(item["library"], *c.library);
+      }
     }
   }
   auto far = search(seeded_db(), "", "all", std::nullopt, false, 4294967295u, 600);
