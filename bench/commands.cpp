@@ -118,6 +118,7 @@ double direct_median_ms(const Load& load, const std::string& db, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kemrit::app::tune_process_for_jobs();  // first, as the application's start does
   kemrit::testing::TempDir scratch;
   std::string db = argc > 1 ? argv[1] : scratch.file("icons.sqlite");
   if (auto ok = kemrit::store::init_db(db); !ok) {
@@ -155,7 +156,6 @@ int main(int argc, char** argv) {
        [](const std::string& d) { (void)kemrit::store::search_job(d, "home", std::nullopt, false, 0, "all", 480); }},
   };
 
-  kemrit::app::keep_freed_heap();  // as the application's run time does
   kemrit::testing::FakeShell shell;
   kemrit::app::App app(shell, kemrit::app::Runtime::Options{});
   app.manage(kemrit::app::AppState{db});

@@ -1,7 +1,7 @@
 #pragma once
 // The public entry of the command interface, for the desktop shell.
 //
-//   kemrit::app::App& app = kemrit::app::desktop_app(shell);  // the process's one App
+//   kemrit::app::App& app = kemrit::app::desktop_app(shell);  // at start, before any database use
 //   app.manage(kemrit::app::AppState{data_dir / "icons.sqlite"});  // in the setup step
 //   kemrit::app::apply_shortcut_preset(app, preset);  // setup step and set_global_shortcut
 //   bool handled = kemrit::app::invoke_handler(app, std::move(call));
@@ -65,7 +65,9 @@ class App {
 };
 
 // The process's one App over the desktop shell, made by the first call (on
-// the main thread) with the process's run time; later calls return it.
+// the main thread) with the process's run time; later calls return it. Make
+// it before the setup step opens the database: the run time's process
+// settings for concurrent jobs (tune_process_for_jobs) need that.
 App& desktop_app(Shell& shell);
 
 // Hands one call of the page to its command. False: no command has this name

@@ -1,6 +1,7 @@
 #include "main/runtime.h"
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -252,14 +253,16 @@ std::size_t Runtime::worker_count() const { return scheduler_->workers.size(); }
 
 std::size_t Runtime::blocking_thread_count() const { return pool_->count(); }
 
-void keep_freed_heap() {
+void tune_process_for_jobs() {
   constexpr int kTrimThreshold = 4 * 1024 * 1024;
   ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  // SQLITE_MISUSE once SQLite is in use: then it simply stays as it was.
+  (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 Runtime& process_runtime() {
   static Runtime* runtime = [] {
-    keep_freed_heap();
+    tune_process_for_jobs();
     return new Runtime();
   }();
   return *runtime;

@@ -78,15 +78,20 @@ class Runtime {
 };
 
 // The one run time of the process, made on first use and never torn down
-// (its threads end with the process). Calls keep_freed_heap() first.
+// (its threads end with the process). Calls tune_process_for_jobs() first.
 Runtime& process_runtime();
 
-// Lets the allocator keep up to 4 MiB of freed memory at the top of each heap
-// instead of handing it back to the system at once. Every job opens its own
-// connection, whose page cache (about 1 MB for a set list) would otherwise be
-// unmapped at its close and faulted back in by the next job: three to four
-// times the time of a small query. Process-wide; call before the jobs start.
-void keep_freed_heap();
+// Process-wide settings for many database jobs at once; call it before the
+// process first touches SQLite (later, the SQLite part has no effect).
+// - The allocator keeps up to 4 MiB of freed memory at the top of each heap
+//   instead of handing it back at once: every job opens its own connection,
+//   whose page cache (about 1 MB for a set list) would otherwise be unmapped
+//   at its close and faulted back in by the next job (three to four times the
+//   time of a small query).
+// - SQLite keeps no memory statistics: they take one process-wide mutex on
+//   every allocation, which serialises concurrent searches (8 at once ran
+//   slower than 1).
+void tune_process_for_jobs();
 
 namespace detail {
 // The message of the exception being handled, when it has a readable one.

@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kemrit-driver DATABASE\n");
     return 2;
   }
+  kemrit::app::tune_process_for_jobs();  // first, as the application's start does
   const std::string db_path = argv[1];
   if (auto ready = kemrit::store::init_db(db_path); !ready) {
     std::fprintf(stderr, "kemrit-driver: %s\n", ready.error().c_str());
     return 1;
   }
 
-  kemrit::app::keep_freed_heap();  // as the application's run time does
   kemrit::testing::FakeShell shell;
   kemrit::app::App app(shell, kemrit::app::Runtime::Options{});
   app.manage(kemrit::app::AppState{db_path});
