@@ -67,10 +67,13 @@ const Index& index_by_length() {
 constexpr bool names_fit() {
   for (const Command& command : kCommands) {
     if (command.name.size() < kMinNameLength || command.name.size() > kMaxNameLength) return false;
+    for (const Command& other : kCommands) {
+      if (&other != &command && other.name == command.name) return false;
+    }
   }
   return true;
 }
-static_assert(names_fit(), "command names are 6 to 28 bytes long");
+static_assert(names_fit(), "command names are unique and 6 to 28 bytes long");
 
 void run_task(const Command& command, Task& task) {
   try {
