@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "context/context.h"
-#include "main/pending_dispatcher.h"
+#include "main/dispatcher.h"
 #include "main/setup.h"
 #include "shell/app.h"
 
@@ -52,15 +52,17 @@ Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
 int run_desktop() {
   auto builder = shell::make_builder();
   if (!builder) stop_start(builder.error());
-  builder->hooks.invoke = [](DesktopShell& shell, Call call) { return invoke_handler(shell, std::move(call)); };
+  builder->hooks.invoke = [](DesktopShell& shell, Call call) {
+    return invoke_handler(desktop_app(shell), std::move(call));
+  };
   builder->hooks.on_shortcut = [](DesktopShell& shell, const Shortcut& shortcut, bool pressed) {
-    on_global_shortcut(shell, shortcut, pressed);
+    on_global_shortcut(desktop_app(shell), shortcut, pressed ? ShortcutState::pressed : ShortcutState::released);
   };
 
   auto context = build_context_on_thread(context::embedded_ui_assets());
   if (!context) stop_start("Failed to create the generated application context: " + context.error());
   SetupInfo info{context->settings.product_name, context->settings.version_text};
-  builder->hooks.setup = [info](DesktopShell& shell) { return setup_app(shell, info); };
+  builder->hooks.setup = [info](DesktopShell& shell) { return setup_app(shell, desktop_app(shell), info); };
 
   auto application = shell::build_application(std::move(*builder), std::move(*context));
   if (!application) stop_start("Error starting Vellox: " + application.error());

@@ -11,7 +11,8 @@
 #include <system_error>
 
 #include "common/text.h"
-#include "main/pending_dispatcher.h"
+#include "main/dispatcher.h"
+#include "main/paths.h"
 #include "store/db.h"
 #include "store/install.h"
 
@@ -68,7 +69,7 @@ std::string default_shortcut_preset(std::optional<std::string> text) {
   return text ? std::move(*text) : std::string("alt+space");
 }
 
-Result<void> setup_app(DesktopShell& shell, const SetupInfo& info) {
+Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto menu = shell.set_app_menu(build_app_menu(info.product_name, info.version)); !menu) {
     return fail(menu.error());
   }
@@ -79,11 +80,11 @@ Result<void> setup_app(DesktopShell& shell, const SetupInfo& info) {
   std::string db_path = (*folder / "icons.sqlite").string();
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
-  manage_app_state(AppState{db_path});
+  app.manage(AppState{db_path});
 
   std::string preset = default_shortcut_preset(
       is_supported_shortcut_preset(trim_saved_preset(read_utf8_file(*folder / "shortcut.txt"))));
-  if (auto applied = apply_shortcut_preset(shell, preset); !applied) {
+  if (auto applied = apply_shortcut_preset(app, preset); !applied) {
     // A shortcut that cannot be registered never stops the start.
     std::cerr << "全局快捷键 " << preset << " 注册失败: " << applied.error() << '\n';
   }

@@ -6,6 +6,7 @@
 
 #include "common/result.h"
 #include "main/desktop_shell.h"
+#include "main/dispatcher.h"
 
 namespace kemrit::app {
 
@@ -25,6 +26,7 @@ std::string default_shortcut_preset(std::optional<std::string> text);
 // Menu, data folder, database, built-in icon sets, AppState, saved shortcut;
 // in that order, the first failing step ending it with its error. Runs once,
 // on the main thread, after the window exists and before any page call.
-Result<void> setup_app(DesktopShell& shell, const SetupInfo& info);
+// `app` is the command interface's handle over the same shell.
+Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info);
 
 }  // namespace kemrit::app

@@ -43,6 +43,8 @@ struct Shortcut {
   std::string code;
 };
 
+enum class ShortcutState { pressed, released };
+
 class Shell {
  public:
   virtual ~Shell() = default;

@@ -1,15 +1,37 @@
-// Stand-in entry until the MCP mode lands: the mode choice and the desktop start.
+// The executable's entry: the MCP server when any argument is exactly "--mcp",
+// the desktop application otherwise.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <iostream>
+#include <cstdio>
+#include <string_view>
 
 #include "main/desktop_start.h"
+#include "mcp/server.h"
+
+namespace {
+
+// As a language runtime would at start: standard streams that the parent
+// closed are opened on /dev/null, so that no file opened later can take their
+// numbers, and a write to a closed pipe fails with an error instead of ending
+// the process.
+void prepare_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
+  prepare_standard_streams();
+  // The program's own path counts too; only the exact bytes select the mode.
   for (int i = 0; i < argc; ++i) {
-    if (std::strlen(argv[i]) == 5 && std::memcmp(argv[i], "--mcp", 5) == 0) {
-      std::cerr << "MCP mode is not available in this build yet" << std::endl;
+    if (std::string_view(argv[i]) == "--mcp") {
+      kemrit::mcp::run_mcp_server();
       return 0;
     }
   }

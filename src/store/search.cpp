@@ -313,7 +313,7 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
   std::vector<SqlValue> params;
 
   // One snapshot for the counts and both page statements.
-  auto snapshot = Transaction::begin(db->get());
+  auto snapshot = Transaction::begin_read(db->get());
   if (!snapshot) return fail(snapshot.error());
 
   auto version = schema_version(db->get());

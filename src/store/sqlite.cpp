@@ -124,6 +124,11 @@ Result<std::string> column_text(sqlite3_stmt* stmt, int index) {
 }
 
 Result<Transaction> Transaction::begin(sqlite3* db) {
+  if (auto ok = exec(db, "BEGIN IMMEDIATE"); !ok) return fail(ok.error());
+  return Transaction(db);
+}
+
+Result<Transaction> Transaction::begin_read(sqlite3* db) {
   if (auto ok = exec(db, "BEGIN DEFERRED"); !ok) return fail(ok.error());
   return Transaction(db);
 }

@@ -76,10 +76,16 @@ Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
   }(std::index_sequence_for<T...>{});
 }
 
-// "BEGIN DEFERRED" in `begin`, "ROLLBACK" in the destructor unless committed.
+// A transaction that ends in "ROLLBACK" (destructor) unless committed.
+// `begin` is for changes: "BEGIN IMMEDIATE" takes the write lock at once, so a
+// transaction that reads before it writes waits out another writer (busy
+// timeout) instead of failing with "database is locked" when the other writer
+// commits first. `begin_read` ("BEGIN DEFERRED") gives several reads one
+// snapshot, also on read-only connections.
 class Transaction {
  public:
   static Result<Transaction> begin(sqlite3* db);
+  static Result<Transaction> begin_read(sqlite3* db);
   Result<void> commit();
   Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
   Transaction& operator=(Transaction&&) = delete;

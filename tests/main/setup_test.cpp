@@ -69,7 +69,10 @@ class SetupTest : public ::testing::Test {
     std::filesystem::create_directories(data_dir());
     std::ofstream(data_dir() / "shortcut.txt", std::ios::binary) << bytes;
   }
-  Result<void> run(FakeDesktop& shell) { return setup_app(shell, SetupInfo{"Kemrit", "0.2.4"}); }
+  Result<void> run(FakeDesktop& shell) {
+    App app(shell, Runtime::Options{.workers = 1});
+    return setup_app(shell, app, SetupInfo{"Kemrit", "0.2.4"});
+  }
 
   testing::TempDir home_;
   std::string saved_home_;

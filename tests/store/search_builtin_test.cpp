@@ -293,6 +293,30 @@ TEST_F(BuiltinSearch, PagesTileTheWholeResult) {
   }
 }
 
+// Every word that the ranking tables know should find icons of the built-in
+// sets: a word the search prefers names for but cannot match is a gap in the
+// keyword map.
+TEST_F(BuiltinSearch, EveryWordOfTheRankingTablesFindsIcons) {
+  std::vector<std::string_view> words;
+  for (const auto& row : chinese::preferred_names()) {
+    words.insert(words.end(), row.query_words.begin(), row.query_words.end());
+  }
+  for (const auto& group : chinese::business_groups()) {
+    words.insert(words.end(), group.words.begin(), group.words.end());
+  }
+  for (const auto& row : chinese::pinyin_table()) {
+    words.push_back(row.key);
+    words.push_back(row.word);
+  }
+  std::vector<std::string> empty;
+  for (auto word : words) {
+    auto result = search(word, 1);
+    ASSERT_TRUE(result.has_value()) << word << ": " << result.error();
+    if ((*result)["total"].get<std::int64_t>() == 0) empty.emplace_back(word);
+  }
+  EXPECT_TRUE(empty.empty()) << "words that find nothing: " << ::testing::PrintToString(empty);
+}
+
 TEST_F(BuiltinSearch, SamePagesAsTheOneStatementSearch) {
   const std::string path = copy();
   // Labels, a favourite every 40th icon and a removed set give every clause

@@ -1,0 +1,52 @@
+#pragma once
+// The command bodies the dispatcher's table points at. Each reads its
+// arguments from the task in its own order and answers through it.
+#include <string>
+#include <string_view>
+
+#include "main/frame.h"
+
+namespace kemrit::app {
+
+// The two web pages open_external_url may open: the product's site and its
+// mirror on a static-hosting service. Settings of this build; each is the
+// HTTPS scheme, a host and a closing "/".
+inline constexpr std::string_view kSiteUrlPrefix = "https://kemrit.vellox-labs.com/";
+inline constexpr std::string_view kMirrorUrlPrefix = "https://kemrit-apps.pages.dev/";
+static_assert(kSiteUrlPrefix.size() == 31 && kMirrorUrlPrefix.size() == 30);
+
+// The file name (without ".svg") a dragged icon named `name` is written as.
+std::string drag_file_name(std::string_view name);
+
+namespace commands {
+
+// The icon database: asynchronous, each one blocking job.
+void libraries(Task& task);
+void search(Task& task);
+void favorite(Task& task);
+void similar_icons(Task& task);
+void record_library_use(Task& task);
+void library_usage(Task& task);
+void remove_library(Task& task);
+void restore_library(Task& task);
+void removed_libraries(Task& task);
+void removed_library_preview(Task& task);
+void purge_library(Task& task);
+void rename_library(Task& task);
+void icon_aliases(Task& task);
+void set_icon_aliases(Task& task);
+void record_recent_icon(Task& task);
+void recent_icons(Task& task);
+void remove_recent_icon(Task& task);
+void clear_recent_icons(Task& task);
+
+// Desktop integration: synchronous, on the main thread.
+void start_svg_drag(Task& task);
+void get_global_shortcut(Task& task);
+void set_global_shortcut(Task& task);
+void open_external_url(Task& task);
+void set_always_on_top(Task& task);
+void hide_main_window(Task& task);
+
+}  // namespace commands
+}  // namespace kemrit::app

@@ -1,0 +1,139 @@
+#include "main/dispatcher.h"
+
+#include <array>
+#include <vector>
+
+#include "main/commands.h"
+
+namespace kemrit::app {
+
+namespace {
+
+enum class Kind {
+  sync,   // runs inside the dispatcher on the main thread and answers at once
+  async,  // a task of its own on the run time
+};
+
+struct Command {
+  std::string_view name;
+  Kind kind;
+  void (*body)(Task&);
+};
+
+// Every command the page can call. A new command is one row here and its body.
+constexpr Command kCommands[] = {
+    {"libraries", Kind::async, commands::libraries},
+    {"search", Kind::async, commands::search},
+    {"favorite", Kind::async, commands::favorite},
+    {"similar_icons", Kind::async, commands::similar_icons},
+    {"record_library_use", Kind::async, commands::record_library_use},
+    {"library_usage", Kind::async, commands::library_usage},
+    {"remove_library", Kind::async, commands::remove_library},
+    {"restore_library", Kind::async, commands::restore_library},
+    {"removed_libraries", Kind::async, commands::removed_libraries},
+    {"removed_library_preview", Kind::async, commands::removed_library_preview},
+    {"purge_library", Kind::async, commands::purge_library},
+    {"rename_library", Kind::async, commands::rename_library},
+    {"icon_aliases", Kind::async, commands::icon_aliases},
+    {"set_icon_aliases", Kind::async, commands::set_icon_aliases},
+    {"record_recent_icon", Kind::async, commands::record_recent_icon},
+    {"recent_icons", Kind::async, commands::recent_icons},
+    {"remove_recent_icon", Kind::async, commands::remove_recent_icon},
+    {"clear_recent_icons", Kind::async, commands::clear_recent_icons},
+    {"start_svg_drag", Kind::sync, commands::start_svg_drag},
+    {"get_global_shortcut", Kind::sync, commands::get_global_shortcut},
+    {"set_global_shortcut", Kind::sync, commands::set_global_shortcut},
+    {"open_external_url", Kind::sync, commands::open_external_url},
+    {"set_always_on_top", Kind::sync, commands::set_always_on_top},
+    {"hide_main_window", Kind::sync, commands::hide_main_window},
+};
+
+constexpr std::size_t kMinNameLength = 6;
+constexpr std::size_t kMaxNameLength = 28;
+
+// The names grouped by length, so a name is compared only with names as long
+// as itself.
+using Index = std::array<std::vector<const Command*>, kMaxNameLength + 1>;
+
+const Index& index_by_length() {
+  static const Index index = [] {
+    Index built;
+    for (const Command& command : kCommands) built[command.name.size()].push_back(&command);
+    return built;
+  }();
+  return index;
+}
+
+constexpr bool names_fit() {
+  for (const Command& command : kCommands) {
+    if (command.name.size() < kMinNameLength || command.name.size() > kMaxNameLength) return false;
+    for (const Command& other : kCommands) {
+      if (&other != &command && other.name == command.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_fit(), "command names are unique and 6 to 28 bytes long");
+
+void run_task(const Command& command, Task& task) {
+  try {
+    command.body(task);
+  } catch (...) {
+    // Bodies return errors as values; this only keeps the promise of one answer.
+    if (!task.answered()) {
+      task.reject(JoinError{task.id(), JoinError::Kind::panicked, detail::current_exception_message()}.text());
+    }
+  }
+}
+
+}  // namespace
+
+App::App(Shell& shell) : shell_(shell), runtime_(&process_runtime()) {}
+
+App::App(Shell& shell, Runtime::Options options)
+    : shell_(shell), own_runtime_(std::make_unique<Runtime>(options)), runtime_(own_runtime_.get()) {}
+
+App::~App() {
+  // Outstanding calls still reach this App; end them before it goes.
+  own_runtime_.reset();
+}
+
+App& desktop_app(Shell& shell) {
+  static App* app = new App(shell);  // lives as long as the process and its run time
+  return *app;
+}
+
+bool App::manage(AppState state) {
+  if (state_owner_) return false;
+  state_owner_ = std::make_unique<AppState>(std::move(state));
+  state_.store(state_owner_.get(), std::memory_order_release);
+  return true;
+}
+
+bool invoke_handler(App& app, Call call) {
+  const std::size_t length = call.name.size();
+  if (length < kMinNameLength || length > kMaxNameLength) return false;
+  const Command* found = nullptr;
+  for (const Command* command : index_by_length()[length]) {
+    if (command->name == call.name) {
+      found = command;
+      break;
+    }
+  }
+  if (!found) return false;
+
+  Runtime& runtime = app.runtime();
+  const std::uint64_t id = runtime.next_task_id();
+  if (found->kind == Kind::sync) {
+    Task task(app, std::move(call), id, /*inline_answer=*/true);
+    run_task(*found, task);
+    return true;
+  }
+  runtime.spawn([&app, found, id, call = std::move(call)]() mutable {
+    Task task(app, std::move(call), id, /*inline_answer=*/false);
+    run_task(*found, task);
+  });
+  return true;
+}
+
+}  // namespace kemrit::app

@@ -1,0 +1,209 @@
+#include "main/frame.h"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+#include <limits>
+#include <variant>
+
+#include "common/text.h"
+
+namespace kemrit::app {
+
+namespace {
+
+// A string as the reader shows it: quoted, with escapes for what would be
+// invisible or would join the quote.
+std::string debug_quoted(std::string_view s) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t start = pos;
+    const char32_t c = text::next_code_point(s, pos);
+    switch (c) {
+      case U'"': out += "\\\""; continue;
+      case U'\\': out += "\\\\"; continue;
+      case U'\n': out += "\\n"; continue;
+      case U'\r': out += "\\r"; continue;
+      case U'\t': out += "\\t"; continue;
+      case U'\0': out += "\\0"; continue;
+      default: break;
+    }
+    bool visible = true;
+    switch (u_charType(static_cast<UChar32>(c))) {
+      case U_CONTROL_CHAR:
+      case U_FORMAT_CHAR:
+      case U_SURROGATE:
+      case U_PRIVATE_USE_CHAR:
+      case U_UNASSIGNED:
+      case U_LINE_SEPARATOR:
+      case U_PARAGRAPH_SEPARATOR:
+        visible = false;
+        break;
+      case U_SPACE_SEPARATOR:
+        visible = c == U' ';
+        break;
+      default:
+        visible = !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+    }
+    if (visible) {
+      out.append(s.substr(start, pos - start));
+    } else {
+      char hex[16];
+      auto end = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16).ptr;
+      out += "\\u{";
+      out.append(hex, end);
+      out += '}';
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// Shortest text that reads back as the same double, never in exponent form,
+// and always with a decimal point.
+std::string float_text(double value) {
+  char buffer[400];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+  std::string out(buffer, end);
+  if (out.find('.') == std::string::npos) out += ".0";
+  return out;
+}
+
+std::string unexpected(const nlohmann::json& found) {
+  using Type = nlohmann::json::value_t;
+  switch (found.type()) {
+    case Type::null: return "null";
+    case Type::boolean: return found.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Type::number_integer: return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
+    case Type::number_unsigned: return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
+    case Type::number_float: return "floating point `" + float_text(found.get<double>()) + "`";
+    case Type::string: return "string " + debug_quoted(found.get_ref<const std::string&>());
+    case Type::array: return "sequence";
+    case Type::object: return "map";
+    case Type::binary: return "byte array";
+    case Type::discarded: return "null";
+  }
+  return "null";
+}
+
+}  // namespace
+
+std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
+  return "invalid type: " + unexpected(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_value(const nlohmann::json& found, std::string_view expected) {
+  return "invalid value: " + unexpected(found) + ", expected " + std::string(expected);
+}
+
+Result<std::string> Decode<std::string>::read(const nlohmann::json& value) {
+  if (!value.is_string()) return fail(invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+Result<std::int64_t> Decode<std::int64_t>::read(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return fail(invalid_value(value, "i64"));
+    }
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return fail(invalid_type(value, "i64"));
+}
+
+Result<std::uint32_t> Decode<std::uint32_t>::read(const nlohmann::json& value) {
+  constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > kMax) return fail(invalid_value(value, "u32"));
+    return static_cast<std::uint32_t>(n);
+  }
+  if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n < 0 || n > static_cast<std::int64_t>(kMax)) return fail(invalid_value(value, "u32"));
+    return static_cast<std::uint32_t>(n);
+  }
+  return fail(invalid_type(value, "u32"));
+}
+
+Result<bool> Decode<bool>::read(const nlohmann::json& value) {
+  if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+Result<std::vector<std::string>> Decode<std::vector<std::string>>::read(const nlohmann::json& value) {
+  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(value.size());
+  for (const auto& element : value) {
+    auto text = Decode<std::string>::read(element);
+    if (!text) return fail(std::move(text.error()));
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+const nlohmann::json* Args::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;  // every key counts as missing
+  auto it = args_.find(key);
+  return it == args_.end() ? nullptr : &*it;
+}
+
+void Args::fail_with(std::string_view key, const std::string& message) {
+  error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + message;
+}
+
+Result<std::string> write_json(const nlohmann::json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception& e) {
+    return fail(e.what());
+  }
+}
+
+Result<std::string> write_json_string(std::string_view text) {
+  return write_json(nlohmann::json(text));
+}
+
+Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)
+    : call_(std::move(call)),
+      id_(id),
+      reply_(std::make_shared<Reply>(app, call_.responder, inline_answer)) {}
+
+void Task::Reply::answer(Result<std::string> outcome) {
+  if (done.exchange(true)) return;  // answered already: a second answer is a bug, never sent
+  if (!responder) return;
+  if (inline_answer) {
+    if (outcome) responder->resolve(std::move(*outcome));
+    else responder->reject(std::move(outcome.error()));
+    return;
+  }
+  app.shell().post_to_main_thread([responder = responder, outcome = std::move(outcome)]() mutable {
+    if (outcome) responder->resolve(std::move(*outcome));
+    else responder->reject(std::move(outcome.error()));
+  });
+}
+
+std::optional<std::string> Task::db_path() {
+  const AppState* state = app().state();
+  if (!state) {
+    reject("state not managed for command `" + name() + "`: AppState is not registered yet");
+    return std::nullopt;
+  }
+  return state->db_path.string();
+}
+
+void Task::run_job(std::function<Result<void>()> job) {
+  run_job<std::monostate>(
+      [job = std::move(job)]() -> Result<std::monostate> {
+        auto done = job();
+        if (!done) return fail(std::move(done.error()));
+        return std::monostate{};
+      },
+      [](const std::monostate&) -> Result<std::string> { return write_null(); });
+}
+
+}  // namespace kemrit::app

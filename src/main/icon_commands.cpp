@@ -1,0 +1,63 @@
+// The commands over the icon database. Each is the frame and nothing more:
+// AppState, the arguments in the row's order, one blocking job that calls
+// the data operation, and the answer by the result's shape.
+#include "main/commands.h"
+#include "store/libraries.h"
+#include "store/ranking.h"
+#include "store/search.h"
+
+namespace kemrit::app::commands {
+
+using Text = std::string;
+using Integer = std::int64_t;
+using Count = std::uint32_t;
+using Texts = std::vector<std::string>;
+
+void libraries(Task& task) { db_command(task, store::load_libraries); }
+
+void search(Task& task) {
+  db_command(task, store::search_job, key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"),
+             key<Count>("page"), key<Text>("style"), key<Count>("pageSize"));
+}
+
+void similar_icons(Task& task) { db_command(task, store::similar_icons_job, key<Integer>("id")); }
+
+void favorite(Task& task) { db_command(task, store::favorite_job, key<Integer>("id"), key<bool>("value")); }
+
+void record_library_use(Task& task) {
+  db_command(task, store::record_library_use_job, key<Text>("prefix"), key<Text>("action"));
+}
+
+void library_usage(Task& task) { db_command(task, store::library_usage_job); }
+
+void remove_library(Task& task) { db_command(task, store::remove_library_job, key<Text>("prefix")); }
+
+void restore_library(Task& task) { db_command(task, store::restore_library_job, key<Text>("prefix")); }
+
+void removed_libraries(Task& task) { db_command(task, store::removed_libraries_job); }
+
+void removed_library_preview(Task& task) {
+  db_command(task, store::removed_library_preview_job, key<Text>("prefix"), key<std::optional<Integer>>("limit"));
+}
+
+void purge_library(Task& task) { db_command(task, store::purge_library_job, key<Text>("prefix")); }
+
+void rename_library(Task& task) {
+  db_command(task, store::rename_library_job, key<Text>("prefix"), key<Text>("name"));
+}
+
+void icon_aliases(Task& task) { db_command(task, store::icon_aliases_job, key<Integer>("id")); }
+
+void set_icon_aliases(Task& task) {
+  db_command(task, store::set_icon_aliases_job, key<Integer>("id"), key<Texts>("labels"));
+}
+
+void record_recent_icon(Task& task) { db_command(task, store::record_recent_icon_job, key<Integer>("iconId")); }
+
+void recent_icons(Task& task) { db_command(task, store::recent_icons_job, key<std::optional<Count>>("limit")); }
+
+void remove_recent_icon(Task& task) { db_command(task, store::remove_recent_icon_job, key<Integer>("id")); }
+
+void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons_job); }
+
+}  // namespace kemrit::app::commands

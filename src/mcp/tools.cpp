@@ -1,0 +1,202 @@
+#include "mcp/tools.h"
+
+#include <limits>
+#include <optional>
+
+#include "store/libraries.h"
+#include "store/search.h"
+
+namespace kemrit::mcp {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::uint32_t kDefaultLimit = 12;
+constexpr std::uint32_t kMaxLimit = 50;
+constexpr std::uint64_t kDefaultIconSize = 24;
+
+constexpr const char* kToolDescriptors = R"json([
+  {
+    "name": "search_icons",
+    "description": "在本地Kemrit SQLite 图标库中搜索图标（支持中文、拼音、英文），返回匹配的图标列表与完整 SVG 代码。",
+    "inputSchema": {
+      "type": "object",
+      "properties": {
+        "query": {"type": "string", "description": "搜索关键词，支持中文（如 首页、扇形图、左箭头）、拼音或英文"},
+        "library": {"type": "string", "description": "可选，限定图标库前缀，如 lucide、mingcute、tabler"},
+        "style": {"type": "string", "enum": ["all", "line", "fill"], "description": "可选，图标样式筛选"},
+        "limit": {"type": "integer", "description": "返回数量（1-50，默认 12）"}
+      },
+      "required": ["query"]
+    }
+  },
+  {
+    "name": "list_libraries",
+    "description": "列出本地Kemrit已安装的所有图标库及其图标数量。",
+    "inputSchema": {"type": "object", "properties": {}}
+  },
+  {
+    "name": "list_projects",
+    "description": "列出本地Kemrit中的项目素材夹列表。",
+    "inputSchema": {"type": "object", "properties": {}}
+  },
+  {
+    "name": "get_project_assets",
+    "description": "获取指定项目素材夹内的全部图标与插画 SVG。",
+    "inputSchema": {
+      "type": "object",
+      "properties": {
+        "project_id": {"type": "integer", "description": "项目 ID"}
+      },
+      "required": ["project_id"]
+    }
+  }
+])json";
+
+// A JSON integer that is not negative (the parser keeps those unsigned; values
+// built in code may be signed).
+std::optional<std::uint64_t> non_negative_integer(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> signed_integer(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(v);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+const json& member(const json& object, const char* key) {
+  static const json absent;
+  if (!object.is_object()) return absent;
+  const auto it = object.find(key);
+  return it == object.end() ? absent : *it;
+}
+
+std::string text_or(const json& value, std::string fallback) {
+  return value.is_string() ? value.get<std::string>() : std::move(fallback);
+}
+
+Result<json> search_icons(const std::string& db_path, const json& arguments) {
+  const std::string query = text_or(member(arguments, "query"), "");
+  const json& library_arg = member(arguments, "library");
+  const std::optional<std::string> library =
+      library_arg.is_string() ? std::optional(library_arg.get<std::string>()) : std::nullopt;
+  const std::string style = text_or(member(arguments, "style"), "all");
+
+  // The page's search, first page, favourites not required.
+  auto found = store::run_search(db_path, query, library, false, 0, style, search_limit(arguments));
+  if (!found) return fail(found.error());
+
+  json items = json::array();
+  const json& found_items = member(*found, "items");
+  if (found_items.is_array()) {
+    for (const json& item : found_items) items.push_back(search_item(item));
+  }
+  return json{{"items", std::move(items)}, {"total", member(*found, "total")}};
+}
+
+Result<json> list_projects(const std::string& db_path) {
+  auto projects = store::load_projects(db_path);
+  if (!projects) return fail(projects.error());
+  json out = json::array();
+  for (const auto& project : *projects) {
+    out.push_back(json{{"id", project.id}, {"name", project.name}});
+  }
+  return out;
+}
+
+Result<json> get_project_assets(const std::string& db_path, const json& arguments) {
+  const auto project = signed_integer(member(arguments, "project_id"));
+  if (!project) return fail("缺少 project_id");
+  auto assets = store::load_project_assets(db_path, *project);
+  if (!assets) return fail(assets.error());
+  return assets_to_json(*assets);
+}
+
+Result<json> run_tool(const std::string& db_path, std::string_view name, const json& arguments) {
+  if (name == "search_icons") return search_icons(db_path, arguments);
+  if (name == "list_libraries") return store::load_libraries(db_path);
+  if (name == "list_projects") return list_projects(db_path);
+  if (name == "get_project_assets") return get_project_assets(db_path, arguments);
+  return fail("未知工具: " + std::string(name));
+}
+
+json text_content(std::string text) {
+  return json{{"content", json::array({json{{"type", "text"}, {"text", std::move(text)}}})}};
+}
+
+json failed_tool(std::string message) {
+  json result = text_content(std::move(message));
+  result["isError"] = true;
+  return result;
+}
+
+}  // namespace
+
+json tool_descriptors() {
+  static const json tools = json::parse(kToolDescriptors);
+  return tools;
+}
+
+json call_tool(const std::string& db_path, std::string_view name, const json& arguments) {
+  auto output = run_tool(db_path, name, arguments);
+  if (!output) return failed_tool(std::move(output.error()));
+  try {
+    return text_content(output->dump(2));
+  } catch (const json::exception& e) {
+    // Text from the database that is not UTF-8 cannot be written as JSON.
+    return failed_tool(e.what());
+  }
+}
+
+std::uint32_t search_limit(const json& arguments) {
+  const auto limit = non_negative_integer(member(arguments, "limit"));
+  if (!limit) return kDefaultLimit;
+  if (*limit == 0) return 1;
+  return *limit > kMaxLimit ? kMaxLimit : static_cast<std::uint32_t>(*limit);
+}
+
+json search_item(const json& icon_item) {
+  const auto width = non_negative_integer(member(icon_item, "width")).value_or(kDefaultIconSize);
+  const auto height = non_negative_integer(member(icon_item, "height")).value_or(kDefaultIconSize);
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+  svg += std::to_string(width);
+  svg += ' ';
+  svg += std::to_string(height);
+  svg += "\" width=\"24\" height=\"24\" fill=\"currentColor\">";
+  svg += text_or(member(icon_item, "body"), "");
+  svg += "</svg>";
+
+  json item = json::object();
+  for (const char* key : {"id", "name", "library", "libraryName", "style"}) {
+    item[key] = member(icon_item, key);
+  }
+  item["svg"] = std::move(svg);
+  return item;
+}
+
+json assets_to_json(const std::vector<store::Asset>& assets) {
+  json out = json::array();
+  for (const store::Asset& asset : assets) {
+    out.push_back(json{{"key", asset.key},
+                       {"title", asset.title},
+                       {"kind", asset.kind},
+                       {"svg", asset.svg},
+                       {"license", asset.license},
+                       {"source", asset.source}});
+  }
+  return out;
+}
+
+}  // namespace kemrit::mcp
