@@ -10,6 +10,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -189,3 +190,31 @@ class WebDriverError(Exception):
 
 def remove_tree(path):
     shutil.rmtree(path, ignore_errors=True)
+
+
+class AppTestCase(unittest.TestCase):
+    """One display and one application under WebDriver, with its page loaded,
+    for all the tests of a class. Subclasses add environment through
+    app_env() and clean up after super().tearDownClass()."""
+
+    @classmethod
+    def app_env(cls):
+        return {}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.home = fresh_home()
+        try:
+            cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
+            cls.wd.wait_for_page()
+        except Exception:
+            cls.display.close()
+            remove_tree(cls.home)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wd.close()
+        cls.display.close()
+        remove_tree(cls.home)

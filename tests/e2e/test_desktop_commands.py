@@ -13,18 +13,19 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import (BUILD_DIR, Display, WebDriver, data_dir, fresh_home, remove_tree,  # noqa: E402
-                             visible_windows, wait_for)
+from desktop_support import BUILD_DIR, AppTestCase, data_dir, remove_tree, visible_windows, wait_for  # noqa: E402
 
 SITE = "https://kemrit.vellox-labs.com/"
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 4h16v16H4z"/></svg>'
 
 
-class Commands(unittest.TestCase):
+class Commands(AppTestCase):
+    @classmethod
+    def app_env(cls):
+        return {"TMPDIR": cls.tmp, "PATH": cls.bin + os.pathsep + os.environ.get("PATH", "")}
+
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
-        cls.home = fresh_home()
         cls.tmp = tempfile.mkdtemp(prefix="kemrit-tmp-")
         # A stand-in xdg-open, first on PATH, that records its arguments.
         cls.bin = tempfile.mkdtemp(prefix="kemrit-bin-")
@@ -32,16 +33,13 @@ class Commands(unittest.TestCase):
         with open(os.path.join(cls.bin, "xdg-open"), "w") as f:
             f.write(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{cls.opened}"; done\n')
         os.chmod(os.path.join(cls.bin, "xdg-open"), 0o755)
-        env = {"TMPDIR": cls.tmp, "PATH": cls.bin + os.pathsep + os.environ.get("PATH", "")}
-        cls.wd = WebDriver(cls.display, cls.home, env)
-        cls.wd.wait_for_page()
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.close()
-        cls.display.close()
-        for folder in (cls.home, cls.tmp, cls.bin):
-            remove_tree(folder)
+        super().tearDownClass()
+        remove_tree(cls.tmp)
+        remove_tree(cls.bin)
 
     def test_answers_match_the_headless_driver(self):
         database = os.path.join(data_dir(self.home), "icons.sqlite")

@@ -10,21 +10,18 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, Display, WebDriver, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import BUILD_DIR, AppTestCase, remove_tree, visible_windows, wait_for  # noqa: E402
 
 
-class FileDrops(unittest.TestCase):
+class FileDrops(AppTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
-        cls.home = fresh_home()
         cls.folder = tempfile.mkdtemp(prefix="kemrit-drop-")
         cls.files = [os.path.join(cls.folder, "arrow.svg"), os.path.join(cls.folder, "图标 b.svg")]
         for path in cls.files:
             with open(path, "w") as f:
                 f.write("<svg/>")
-        cls.wd = WebDriver(cls.display, cls.home)
-        cls.wd.wait_for_page()
+        super().setUpClass()
         # The peer sits below the application's window.
         cls.peer = subprocess.Popen([os.path.join(BUILD_DIR, "kemrit-dnd-peer"), "source", "40", "900", *cls.files],
                                     env=cls.display.env())
@@ -35,9 +32,7 @@ class FileDrops(unittest.TestCase):
     def tearDownClass(cls):
         cls.peer.terminate()
         cls.peer.wait(10)
-        cls.wd.close()
-        cls.display.close()
-        remove_tree(cls.home)
+        super().tearDownClass()
         remove_tree(cls.folder)
 
     def drag(self, path):

@@ -11,23 +11,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import Display, WebDriver, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import AppTestCase, remove_tree, visible_windows, wait_for  # noqa: E402
 
 
-class Facilities(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.home = fresh_home()
-        cls.wd = WebDriver(cls.display, cls.home)
-        cls.wd.wait_for_page()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wd.close()
-        cls.display.close()
-        remove_tree(cls.home)
-
+class Facilities(AppTestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="kemrit-pick-")
 

@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import Display, WebDriver, fresh_home, remove_tree, screenshot, visible_windows, wait_for  # noqa: E402
+from desktop_support import AppTestCase, remove_tree, screenshot, visible_windows  # noqa: E402
 
 OWN_PAGE = "kemrit://localhost/index.html"
 
@@ -44,21 +44,16 @@ class CountingServer:
         self.server.server_close()
 
 
-class PageAndBridge(unittest.TestCase):
+class PageAndBridge(AppTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
-        cls.home = fresh_home()
         cls.server = CountingServer()
-        cls.wd = WebDriver(cls.display, cls.home)
-        cls.wd.wait_for_page()
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.close()
+        super().tearDownClass()
         cls.server.close()
-        cls.display.close()
-        remove_tree(cls.home)
 
     def test_page_loads_from_its_own_origin(self):
         wd = self.wd
