@@ -115,24 +115,6 @@ bool is_ascii_alnum(char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
 }
 
-// Words separated by Unicode white space (empty pieces dropped).
-std::vector<std::string_view> split_white(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  std::size_t start = std::string_view::npos;
-  while (pos < s.size()) {
-    const std::size_t at = pos;
-    if (text::is_white_space(text::next_code_point(s, pos))) {
-      if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = at;
-    }
-  }
-  if (start != std::string_view::npos) out.push_back(s.substr(start));
-  return out;
-}
-
 enum class Hyphens { kept, spaced };
 
 // An FTS5 phrase with a prefix match. Nothing is escaped: every text that
@@ -241,7 +223,7 @@ std::string segment(std::string_view query) {
 
     const std::string_view term = longest_prefix(d.keyword_terms_by_first, c, rest);
     if (!term.empty()) {
-      append_group(out, split_white(d.keyword_map.at(term)), Hyphens::kept);
+      append_group(out, text::split_white_space(d.keyword_map.at(term)), Hyphens::kept);
       rest.remove_prefix(term.size());
       continue;
     }
@@ -325,16 +307,16 @@ std::string expand_chinese_query(std::string_view original) {
   }
   if (auto names = business_term_names(t)) {
     if (auto words = lookup_keyword_map(t)) {
-      for (auto word : split_white(*words)) names->push_back(word);
+      for (auto word : text::split_white_space(*words)) names->push_back(word);
     }
     return group(*names, Hyphens::spaced);
   }
   if (auto words = lookup_keyword_map(query)) {
     if (auto names = preferred_icon_names(query)) {
-      for (auto word : split_white(*words)) names->push_back(word);
+      for (auto word : text::split_white_space(*words)) names->push_back(word);
       return group(*names, Hyphens::spaced);
     }
-    return group(split_white(*words), Hyphens::kept);
+    return group(text::split_white_space(*words), Hyphens::kept);
   }
   return segment(query);
 }

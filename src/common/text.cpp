@@ -105,6 +105,23 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::vector<std::string_view> split_white_space(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  std::size_t start = std::string_view::npos;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    if (is_white_space(next_code_point(s, pos))) {
+      if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  return out;
+}
+
 std::size_t code_point_count(std::string_view s) {
   std::size_t count = 0;
   for (unsigned char ch : s) {

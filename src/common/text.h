@@ -3,6 +3,7 @@
 // letter and digit classes and full lower-casing, as Unicode defines them.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kemrit::text {
 
@@ -22,6 +23,8 @@ std::string_view trim(std::string_view s);
 std::string to_lower(std::string_view s);
 // True when `s` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
+// The words of `s` separated by Unicode white space (empty pieces dropped).
+std::vector<std::string_view> split_white_space(std::string_view s);
 // Number of code points of a well-formed UTF-8 text.
 std::size_t code_point_count(std::string_view s);
 // UTF-8 encoding of one code point.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chinese/tables.h"
+#include "common/text.h"
 
 namespace kemrit::store {
 
@@ -23,24 +24,6 @@ constexpr std::array<SubstringRule, 5> kSubstringRules{{
     {"sign-out", {"退出", "登出"}},
     {"eye-off", {"隐藏", {}}},
 }};
-
-std::vector<std::string_view> split_white(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' ||
-                                 text[pos] == '\r' || text[pos] == '\f' || text[pos] == '\v')) {
-      ++pos;
-    }
-    const std::size_t start = pos;
-    while (pos < text.size() && !(text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' ||
-                                  text[pos] == '\r' || text[pos] == '\f' || text[pos] == '\v')) {
-      ++pos;
-    }
-    if (pos > start) out.push_back(text.substr(start, pos - start));
-  }
-  return out;
-}
 
 std::string spaced(std::string_view name) {
   std::string out(name);
@@ -71,7 +54,7 @@ std::string icon_keywords(std::string_view name) {
   const std::string spaced_name = spaced(name);
   const auto& index = groups_by_english_word();
   std::vector<std::string_view> keywords;
-  for (auto word : split_white(spaced_name)) {
+  for (auto word : text::split_white_space(spaced_name)) {
     const auto found = index.find(word);
     if (found == index.end()) continue;
     for (const auto* group : found->second) {

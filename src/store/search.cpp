@@ -47,24 +47,6 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Words separated by Unicode white space (empty pieces dropped).
-std::vector<std::string_view> split_white(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  std::size_t start = std::string_view::npos;
-  while (pos < s.size()) {
-    const std::size_t at = pos;
-    if (text::is_white_space(text::next_code_point(s, pos))) {
-      if (start != std::string_view::npos) out.push_back(s.substr(start, at - start));
-      start = std::string_view::npos;
-    } else if (start == std::string_view::npos) {
-      start = at;
-    }
-  }
-  if (start != std::string_view::npos) out.push_back(s.substr(start));
-  return out;
-}
-
 bool has_cjk(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
@@ -395,14 +377,14 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
   if (trimmed.empty()) {
     order = "i.name,i.library";
   } else {
-    const std::string exact = join(split_white(lq), "-");
+    const std::string exact = join(text::split_white_space(lq), "-");
     const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
 
     std::vector<std::string_view> preferred;
     if (auto names = chinese::preferred_icon_names(pinyin_word)) {
       preferred = std::move(*names);
     } else if (auto words = chinese::lookup_keyword_map(pinyin_word)) {
-      preferred = split_white(*words);
+      preferred = text::split_white_space(*words);
     }
     std::string_view relevance;
     if (!preferred.empty()) {
