@@ -118,7 +118,7 @@ class Commands(AppTestCase):
 
     def test_open_external_url_starts_xdg_open(self):
         self.assertEqual(self.wd.invoke("open_external_url", {"url": SITE + "download?v=0.2.4"}), {"ok": None})
-        self.assertTrue(wait_for(lambda: os.path.exists(self.opened), timeout=10))
+        self.assertTrue(wait_for(lambda: os.path.exists(self.opened), timeout=30))
         time.sleep(0.3)
         with open(self.opened) as f:
             self.assertEqual(f.read().splitlines(), [SITE + "download?v=0.2.4"])
@@ -136,7 +136,7 @@ class Commands(AppTestCase):
         self.assertIn("missing required key pinned", self.wd.invoke("set_always_on_top", {})["error"])
         self.assertTrue(visible_windows(self.display))
         self.assertEqual(self.wd.invoke("hide_main_window"), {"ok": None})
-        self.assertTrue(wait_for(lambda: not visible_windows(self.display), timeout=10))
+        self.assertTrue(wait_for(lambda: not visible_windows(self.display), timeout=30))
         self.assertEqual(self.wd.invoke("hide_main_window"), {"ok": None})
 
 

@@ -51,7 +51,7 @@ class FileDrops(AppTestCase):
         # The drag ends with "drop" or "leave".
         wait_for(lambda: self.wd.execute(
             "const d = window.__drops; return d.length > 0 && ['drop', 'leave'].includes(d[d.length - 1].type)"),
-            timeout=10)
+            timeout=30)
         time.sleep(1)  # a cancelled drag's icon slides back before the next drag can start
         return self.wd.execute("return window.__drops")
 

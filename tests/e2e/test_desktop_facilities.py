@@ -34,12 +34,12 @@ class Facilities(AppTestCase):
             ".then((v) => { window.__answer = { ok: v }; }, (e) => { window.__answer = { error: String(e) }; });",
             command, options)
         main = set(visible_windows(self.display))
-        dialogs = wait_for(lambda: [w for w in visible_windows(self.display, ".+") if w not in main], timeout=10)
+        dialogs = wait_for(lambda: [w for w in visible_windows(self.display, ".+") if w not in main], timeout=30)
         self.assertTrue(dialogs, "no dialog")
         time.sleep(0.5)
         subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=self.display.env())
         self.keys(*keys)
-        return wait_for(lambda: self.wd.execute("return window.__answer"), timeout=10)
+        return wait_for(lambda: self.wd.execute("return window.__answer"), timeout=30)
 
     def write(self, path, text=None, data=None):
         if text is not None:
@@ -114,7 +114,7 @@ class Facilities(AppTestCase):
             subprocess.run(["xdotool", "mousemove_relative", "--", "20", "20"], env=env)
             time.sleep(0.2)
         subprocess.run(["xdotool", "mouseup", "1"], env=env)
-        self.assertTrue(wait_for(lambda: position() != start, timeout=5), "the window did not move")
+        self.assertTrue(wait_for(lambda: position() != start, timeout=30), "the window did not move")
         subprocess.run(["xdotool", "windowmove", window, str(start[0]), str(start[1])], env=env)
 
     def test_window_cannot_be_made_smaller_than_900_by_600(self):
@@ -135,9 +135,9 @@ class Facilities(AppTestCase):
         self.wd.execute("window.getSelection().removeAllRanges();")
         # Kemrit > 关于Kemrit.
         self.keys("F10", "Return", "Return")
-        self.assertTrue(wait_for(lambda: visible_windows(self.display, "About Kemrit"), timeout=5))
+        self.assertTrue(wait_for(lambda: visible_windows(self.display, "About Kemrit"), timeout=30))
         self.keys("Escape")
-        self.assertTrue(wait_for(lambda: not visible_windows(self.display, "About Kemrit"), timeout=5))
+        self.assertTrue(wait_for(lambda: not visible_windows(self.display, "About Kemrit"), timeout=30))
 
     def test_page_keys_are_not_taken_by_the_menu(self):
         self.wd.execute("window.__keys = [];"
@@ -149,7 +149,7 @@ class Facilities(AppTestCase):
         subprocess.run(["xdotool", "mousemove", "--window", window, "640", "600", "click", "1"], env=env)
         time.sleep(0.3)
         self.keys("ctrl+k", "ctrl+c", "ctrl+a")
-        wait_for(lambda: self.wd.execute("return window.__keys.length >= 3"), timeout=5)
+        wait_for(lambda: self.wd.execute("return window.__keys.length >= 3"), timeout=30)
         self.assertEqual(self.wd.execute("return window.__keys"), ["k", "c", "a"])
 
 

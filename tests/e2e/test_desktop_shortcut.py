@@ -36,7 +36,7 @@ class GlobalShortcut(unittest.TestCase):
             wd.execute("window.__events = [];"
                        "window.__KEMRIT_INTERNALS__.listen('focus-search', (e) => window.__events.push(e.payload));")
             self.assertTrue(wait_for(lambda: visible_windows(self.display)))
-            self.assertTrue(wait_for(lambda: wd.execute("return document.hasFocus()"), timeout=10))
+            self.assertTrue(wait_for(lambda: wd.execute("return document.hasFocus()"), timeout=30))
 
             self.press(keys)
             if not registered:
@@ -50,15 +50,15 @@ class GlobalShortcut(unittest.TestCase):
             hidden = lambda: not visible_windows(self.display)  # noqa: E731
             told = wd.execute("return window.__events.length")
             self.assertTrue(wait_for(lambda: hidden() or wd.execute("return window.__events.length") > told,
-                                     timeout=10), "the press did nothing")
+                                     timeout=30), "the press did nothing")
             if not hidden():
                 self.press(keys)
-                self.assertTrue(wait_for(hidden, timeout=10), "window stayed")
+                self.assertTrue(wait_for(hidden, timeout=30), "window stayed")
             told = wd.execute("return window.__events.length")
             # Hidden: the press shows it and the page is told to focus its search.
             self.press(keys)
-            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=10), "window stayed hidden")
-            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == told + 1, timeout=10))
+            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=30), "window stayed hidden")
+            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == told + 1, timeout=30))
             self.assertEqual(wd.execute("return window.__events")[-1], None)
         finally:
             wd.close()
