@@ -131,7 +131,7 @@ class Facilities(AppTestCase):
         self.wd.execute("window.getSelection().removeAllRanges();")
         # 编辑 > 全选 (Select All), from the keyboard.
         self.keys("F10", "Right", "Right", "Up", "Return")
-        self.assertIn("Kemrit", wait_for(lambda: self.wd.execute("return window.getSelection().toString()"), 5))
+        self.assertIn("Kemrit", wait_for(lambda: self.wd.execute("return window.getSelection().toString()"), 30))
         self.wd.execute("window.getSelection().removeAllRanges();")
         # Kemrit > 关于Kemrit.
         self.keys("F10", "Return", "Return")

@@ -13,18 +13,13 @@ from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tre
 
 
 class GlobalShortcut(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
     def press(self, keys):
         subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
 
     def run_case(self, saved, keys, registered):
+        # A display of its own per case: an application of the case before,
+        # still ending, would hold the key grab.
+        self.display = Display()
         home = fresh_home()
         if saved is not None:
             os.makedirs(data_dir(home))
@@ -62,6 +57,7 @@ class GlobalShortcut(unittest.TestCase):
             self.assertEqual(wd.execute("return window.__events")[-1], None)
         finally:
             wd.close()
+            self.display.close()
             remove_tree(home)
 
     def test_presets(self):
