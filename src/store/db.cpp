@@ -72,22 +72,12 @@ struct IconRef {
 // Reads the whole list first so that the reading statement is closed before
 // the first update.
 Result<std::vector<IconRef>> read_icon_refs(sqlite3* db, const char* sql) {
-  auto stmt = prepare(db, sql);
-  if (!stmt) return fail(stmt.error());
-  std::vector<IconRef> refs;
-  for (;;) {
-    auto row = step(stmt->get());
+  return read_rows<IconRef>(db, sql, {}, [](sqlite3_stmt* stmt) -> Result<IconRef> {
+    auto row = read_columns<std::int64_t, std::string, std::string>(stmt);
     if (!row) return fail(row.error());
-    if (!*row) break;
-    auto id = column_int(stmt->get(), 0);
-    if (!id) return fail(id.error());
-    auto library = column_text(stmt->get(), 1);
-    if (!library) return fail(library.error());
-    auto name = column_text(stmt->get(), 2);
-    if (!name) return fail(name.error());
-    refs.push_back({*id, std::move(*library), std::move(*name)});
-  }
-  return refs;
+    auto& [id, library, name] = *row;
+    return IconRef{id, std::move(library), std::move(name)};
+  });
 }
 
 Result<void> classify_all(sqlite3* db, const char* select_sql) {

@@ -26,18 +26,9 @@ Result<IconItem> icon_row_to_json(sqlite3_stmt* stmt) {
 
 Result<nlohmann::json> query_icon_rows(sqlite3* db, std::string_view sql,
                                        const std::vector<SqlValue>& params) {
-  auto stmt = prepare(db, sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto ok = bind_all(stmt->get(), params); !ok) return fail(ok.error());
-  nlohmann::json items = nlohmann::json::array();
-  for (;;) {
-    auto row = step(stmt->get());
-    if (!row) return fail(row.error());
-    if (!*row) return items;
-    auto item = icon_row_to_json(stmt->get());
-    if (!item) return fail(item.error());
-    items.push_back(std::move(*item));
-  }
+  auto items = read_rows<nlohmann::json>(db, sql, params, icon_row_to_json);
+  if (!items) return fail(items.error());
+  return nlohmann::json(std::move(*items));
 }
 
 }  // namespace kemrit::store

@@ -65,42 +65,12 @@ constexpr const char* kLibraryUsage =
     "GROUP BY prefix";
 
 // Prepares `sql` and binds `params` by position.
-Result<Stmt> prepare_bound(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
-  auto stmt = prepare(db, sql);
-  if (!stmt) return stmt;
-  if (auto ok = bind_all(stmt->get(), params); !ok) return fail(ok.error());
-  return stmt;
-}
-
-Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
-  auto stmt = prepare_bound(db, sql, params);
-  if (!stmt) return fail(stmt.error());
-  return run(stmt->get());
-}
-
 // Opens a connection and runs one statement without results.
 Result<void> execute_once(const std::string& path, std::string_view sql,
                           const std::vector<SqlValue>& params) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
   return execute(db->get(), sql, params);
-}
-
-// Every row of the statement through `read_row`, in row order.
-template <class Row, class Reader>
-Result<std::vector<Row>> read_rows(sqlite3* db, std::string_view sql,
-                                   const std::vector<SqlValue>& params, Reader read_row) {
-  auto stmt = prepare_bound(db, sql, params);
-  if (!stmt) return fail(stmt.error());
-  std::vector<Row> rows;
-  for (;;) {
-    auto more = step(stmt->get());
-    if (!more) return fail(more.error());
-    if (!*more) return rows;
-    Result<Row> row = read_row(stmt->get());
-    if (!row) return fail(row.error());
-    rows.push_back(std::move(*row));
-  }
 }
 
 template <class Reader>

@@ -68,10 +68,7 @@ Result<void> run_one(const std::string& db_path, const char* sql,
                      const std::vector<SqlValue>& params) {
   auto db = open_db_with_foreign_keys(db_path);
   if (!db) return fail(db.error());
-  auto stmt = prepare(db->get(), sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto ok = bind_all(stmt->get(), params); !ok) return ok;
-  return run(stmt->get());
+  return execute(db->get(), sql, params);
 }
 
 template <class Row, class Reader>
@@ -79,18 +76,7 @@ Result<std::vector<Row>> read_all(const std::string& db_path, const char* sql,
                                   const std::vector<SqlValue>& params, Reader reader) {
   auto db = open_db_with_foreign_keys(db_path);
   if (!db) return fail(db.error());
-  auto stmt = prepare(db->get(), sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto ok = bind_all(stmt->get(), params); !ok) return fail(ok.error());
-  std::vector<Row> rows;
-  for (;;) {
-    auto more = step(stmt->get());
-    if (!more) return fail(more.error());
-    if (!*more) return rows;
-    auto row = reader(stmt->get());
-    if (!row) return fail(row.error());
-    rows.push_back(std::move(*row));
-  }
+  return read_rows<Row>(db->get(), sql, params, reader);
 }
 
 }  // namespace

@@ -68,6 +68,19 @@ Result<void> bind_all(sqlite3_stmt* stmt, const std::vector<SqlValue>& values) {
   return {};
 }
 
+Result<Stmt> prepare_bound(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
+  auto stmt = prepare(db, sql);
+  if (!stmt) return stmt;
+  if (auto ok = bind_all(stmt->get(), params); !ok) return fail(ok.error());
+  return stmt;
+}
+
+Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
+  auto stmt = prepare_bound(db, sql, params);
+  if (!stmt) return fail(stmt.error());
+  return run(stmt->get());
+}
+
 Result<bool> step(sqlite3_stmt* stmt) {
   switch (sqlite3_step(stmt)) {
     case SQLITE_ROW:

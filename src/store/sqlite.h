@@ -43,6 +43,11 @@ Result<void> bind_null(sqlite3_stmt* stmt, int index);
 Result<void> bind(sqlite3_stmt* stmt, int index, const SqlValue& value);
 Result<void> bind_all(sqlite3_stmt* stmt, const std::vector<SqlValue>& values);
 
+// A prepared statement with `params` bound to ?1, ?2, ...
+Result<Stmt> prepare_bound(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
+// Runs one statement without results.
+Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
+
 // One step: true when a row is ready, false when the statement is done.
 Result<bool> step(sqlite3_stmt* stmt);
 // Steps a statement that returns no rows (or ignores them) to its end.
@@ -74,6 +79,24 @@ Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
     if (!ok) return fail(std::move(error));
     return std::tuple<T...>{std::move(*std::get<I>(cells))...};
   }(std::index_sequence_for<T...>{});
+}
+
+// Every row of a statement through `read_row` (sqlite3_stmt* -> Result<Row>),
+// in row order; the first error ends the reading.
+template <class Row, class Reader>
+Result<std::vector<Row>> read_rows(sqlite3* db, std::string_view sql,
+                                   const std::vector<SqlValue>& params, Reader read_row) {
+  auto stmt = prepare_bound(db, sql, params);
+  if (!stmt) return fail(stmt.error());
+  std::vector<Row> rows;
+  for (;;) {
+    auto more = step(stmt->get());
+    if (!more) return fail(more.error());
+    if (!*more) return rows;
+    Result<Row> row = read_row(stmt->get());
+    if (!row) return fail(row.error());
+    rows.push_back(std::move(*row));
+  }
 }
 
 // A transaction that ends in "ROLLBACK" (destructor) unless committed.
