@@ -42,7 +42,7 @@ install_packages() {
 
 # npm packages, exactly as their lock files pin them.
 install_node_packages() {
-  for dir in data/icon-sets tests/e2e; do
+  for dir in data/icon-sets tests/e2e ui; do
     if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
       say "npm ci in $dir"
       (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "main/desktop_start.h"
 #include "mcp/server.h"
 
 namespace {
@@ -23,13 +24,6 @@ void prepare_standard_streams() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int desktop_not_built() {
-  std::fputs("vellox: the desktop application is not part of this build yet; "
-             "\"vellox --mcp\" runs the MCP server\n",
-             stderr);
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,5 +35,5 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  return desktop_not_built();
+  return kemrit::app::run_desktop();
 }

@@ -1,0 +1,157 @@
+// Start-up of the desktop application: wall time from process start until the
+// window's page has loaded, on a first start (empty HOME: folder, database and
+// the seeding of the six built-in sets) and on later starts of the same HOME,
+// and the resident memory once the page is ready (the application alone, and
+// with WebKit's helper processes). Needs an X display: bench/startup.sh
+// starts one.
+//   build/bench/startup [RUNS]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double seconds = 0;
+  long rss_kib = 0;        // the application's process
+  long rss_total_kib = 0;  // with its child processes (web and network processes)
+};
+
+long rss_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+long tree_rss_kib(pid_t pid) {
+  long total = rss_kib(pid);
+  for (pid_t child : children_of(pid)) total += tree_rss_kib(child);
+  return total;
+}
+
+Sample start_once(const std::string& vellox, const std::string& home) {
+  int out[2];
+  if (pipe(out) != 0) std::exit(1);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "HOME=", 5) != 0) env_text.emplace_back(*e);
+  }
+  env_text.push_back("HOME=" + home);
+  env_text.push_back("KEMRIT_BENCH_REPORT_READY=1");
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string arg0 = vellox;
+  char* argv[] = {arg0.data(), nullptr};
+  pid_t pid = 0;
+  auto started = Clock::now();
+  if (posix_spawn(&pid, vellox.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    std::perror("posix_spawn");
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string seen;
+  char buffer[4096];
+  Sample sample;
+  while (true) {
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      std::fprintf(stderr, "the application ended before its page was ready:\n%s\n", seen.c_str());
+      std::exit(1);
+    }
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find("kemrit: page ready") != std::string::npos) break;
+  }
+  sample.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  sample.rss_kib = rss_kib(pid);
+  sample.rss_total_kib = tree_rss_kib(pid);
+  kill(pid, SIGTERM);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return sample;
+}
+
+Sample median(std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+  return samples[samples.size() / 2];
+}
+
+void print(const char* label, const std::vector<Sample>& samples) {
+  Sample m = median(samples);
+  double best = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+                  return a.seconds < b.seconds;
+                })->seconds;
+  std::printf("%-12s median %.3f s  best %.3f s  rss %.1f MiB  rss with web processes %.1f MiB  (%zu runs)\n",
+              label, m.seconds, best, m.rss_kib / 1024.0, m.rss_total_kib / 1024.0, samples.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "no DISPLAY: run bench/startup.sh, which starts Xvfb\n");
+    return 1;
+  }
+  fs::path self = fs::read_symlink("/proc/self/exe");
+  std::string vellox = (self.parent_path().parent_path() / "vellox").string();
+  fs::path root = fs::temp_directory_path() / ("kemrit-bench-startup-" + std::to_string(getpid()));
+
+  std::vector<Sample> first, later;
+  for (int i = 0; i < runs; ++i) {
+    fs::path home = root / ("first-" + std::to_string(i));
+    fs::create_directories(home);
+    first.push_back(start_once(vellox, home.string()));
+  }
+  fs::path home = root / "first-0";
+  for (int i = 0; i < runs; ++i) later.push_back(start_once(vellox, home.string()));
+  fs::remove_all(root);
+
+  print("first start", first);
+  print("later start", later);
+  return 0;
+}

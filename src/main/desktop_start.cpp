@@ -1,0 +1,75 @@
+#include "main/desktop_start.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "context/context.h"
+#include "main/dispatcher.h"
+#include "main/setup.h"
+#include "shell/app.h"
+
+namespace kemrit::app {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void stop_start(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::fflush(nullptr);
+  _exit(101);
+}
+
+struct ContextJob {
+  context::UiAssetTable table;
+  std::optional<Result<context::Context>> result;
+};
+
+// The context is built on a thread of its own with an 8 MiB stack, as the
+// shell's generated context may need deep recursion; the caller waits for it.
+Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
+  ContextJob job{std::move(table), std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  int started = pthread_create(&thread, &attr, +[](void* p) -> void* {
+    auto* job = static_cast<ContextJob*>(p);
+    job->result = context::build_context_thunk(std::move(job->table));
+    return nullptr;
+  }, &job);
+  pthread_attr_destroy(&attr);
+  if (started != 0) stop_start("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+}  // namespace
+
+int run_desktop() {
+  auto builder = shell::make_builder();
+  if (!builder) stop_start(builder.error());
+  builder->hooks.invoke = [](DesktopShell& shell, Call call) {
+    return invoke_handler(desktop_app(shell), std::move(call));
+  };
+  builder->hooks.on_shortcut = [](DesktopShell& shell, const Shortcut& shortcut, bool pressed) {
+    on_global_shortcut(desktop_app(shell), shortcut, pressed ? ShortcutState::pressed : ShortcutState::released);
+  };
+
+  auto context = build_context_on_thread(context::embedded_ui_assets());
+  if (!context) stop_start("Failed to create the generated application context: " + context.error());
+  SetupInfo info{context->settings.product_name, context->settings.version_text};
+  builder->hooks.setup = [info](DesktopShell& shell) { return setup_app(shell, desktop_app(shell), info); };
+
+  auto application = shell::build_application(std::move(*builder), std::move(*context));
+  if (!application) stop_start("Error starting Vellox: " + application.error());
+  int status = (*application)->run();
+  // Jobs still running must not hold the process: end it here.
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+}  // namespace kemrit::app

@@ -1,0 +1,114 @@
+#pragma once
+// The GTK implementation of the desktop shell (internal to src/shell).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "context/context.h"
+#include "main/desktop_shell.h"
+#include "shell/app.h"
+#include "shell/policy.h"
+
+namespace kemrit::shell {
+
+// One web-view window and the state of its drag-and-drop and window drag.
+struct WindowEntry {
+  GtkWidget* window = nullptr;
+  GtkWidget* overlay = nullptr;
+  GtkWidget* menu_box = nullptr;  // the top of the window, where the menu bar goes
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  // Last button press on the page, for moving the window from a drag region.
+  guint press_button = 0;
+  double press_x_root = 0;
+  double press_y_root = 0;
+  guint32 press_time = 0;
+  // Files dragged over the page from outside.
+  bool drop_hover = false;
+  enum class Pending { kNone, kEnter, kDrop } pending = Pending::kNone;
+  unsigned drop_generation = 0;
+  int drop_x = 0;  // last pointer position of the drag over the page
+  int drop_y = 0;
+};
+
+class GtkDesktop final : public app::DesktopShell, public Application {
+ public:
+  GtkDesktop(Builder builder, context::Context context, bool automation);
+  ~GtkDesktop() override;
+
+  int run() override;
+
+  // app::Shell
+  bool post_to_main_thread(std::function<void()> task) override;
+  bool has_window(std::string_view label) override;
+  Result<bool> window_is_visible(std::string_view label) override;
+  Result<bool> window_is_focused(std::string_view label) override;
+  Result<void> window_hide(std::string_view label) override;
+  Result<void> window_show(std::string_view label) override;
+  Result<void> window_unminimize(std::string_view label) override;
+  Result<void> window_set_focus(std::string_view label) override;
+  Result<void> window_set_always_on_top(std::string_view label, bool on_top) override;
+  Result<void> emit(std::string_view event, const nlohmann::json& payload) override;
+  Result<void> unregister_all_shortcuts() override;
+  Result<void> register_shortcut(const app::Shortcut& shortcut) override;
+  void start_file_drag(std::string_view window_label, const std::string& path) override;
+  // app::DesktopShell
+  Result<void> set_app_menu(const app::AppMenu& menu) override;
+
+  // Used by the GTK callbacks of this module.
+  const context::Context& context() const { return context_; }
+  const std::string& csp() const { return csp_; }
+  WindowEntry* window_of_view(WebKitWebView* view);
+  WindowEntry* main_window();
+  std::string label_of_view(WebKitWebView* view);
+  void on_script_message(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
+  void on_activate();
+  void on_shortcut_key(const std::string& accelerator);
+  WebKitWebView* create_window(const std::string& label, bool automation_view);
+  void emit_to_view(WebKitWebView* view, std::string_view event, const nlohmann::json& payload);
+  void run_menu_action(int kind);
+  PickedPaths& picked_paths() { return picked_; }
+  const std::string& drag_path() const { return drag_path_; }
+
+ private:
+  void add_menu_bar(WindowEntry& entry);
+  std::unique_ptr<WindowEntry> make_view(bool automation_view);
+  void handle_shell_command(WindowEntry& entry, const std::string& command, const nlohmann::json& args,
+                            std::shared_ptr<app::Responder> responder);
+
+  Builder builder_;
+  context::Context context_;
+  bool automation_;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::string start_script_;
+  std::string csp_;
+  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
+  std::unique_ptr<WindowEntry> prepared_main_;  // the main window's view, loading before the window exists
+  std::map<std::string, app::Shortcut> bound_;  // accelerator -> shortcut
+  PickedPaths picked_;
+  std::string drag_path_;
+  GMenu* menu_model_ = nullptr;
+  std::string about_name_;
+  std::string about_version_;
+};
+
+// The application's icon (window, About panel, drag image); a new reference.
+GdkPixbuf* app_icon_pixbuf();
+// Serving of the embedded web files through the URI scheme.
+void register_scheme(GtkDesktop& desktop, WebKitWebContext* web_context);
+// Drops of files onto the page, and the drag of a file out of the window.
+void connect_drop_handlers(GtkDesktop& desktop, WindowEntry& entry);
+void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string& path);
+// Shell facilities: dialogs, file writes, clipboard.
+void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohmann::json& options,
+                std::shared_ptr<app::Responder> responder);
+Result<void> write_picked_file(const PickedPaths& picked, const std::string& path, std::string_view bytes);
+Result<void> clipboard_write_text(const std::string& text);
+Result<void> clipboard_write_image(std::string_view rgba, long long width, long long height);
+
+}  // namespace kemrit::shell

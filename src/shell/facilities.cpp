@@ -1,0 +1,171 @@
+// The shell facilities the page uses: open and save dialogs, writing files at
+// the paths picked in them, and the clipboard.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/desktop.h"
+
+namespace kemrit::shell {
+namespace {
+
+struct DialogState {
+  GtkDesktop* desktop;
+  bool save;
+  bool multiple;
+  bool directory;
+  std::shared_ptr<app::Responder> responder;
+};
+
+std::string text_option(const nlohmann::json& options, const char* key) {
+  if (options.contains(key) && options[key].is_string()) return options[key].get<std::string>();
+  return "";
+}
+
+bool bool_option(const nlohmann::json& options, const char* key) {
+  return options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
+}
+
+void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* state = static_cast<DialogState*>(data);
+  nlohmann::json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    std::vector<std::string> paths;
+    for (GSList* it = files; it; it = it->next) {
+      paths.emplace_back(static_cast<char*>(it->data));
+      g_free(it->data);
+    }
+    g_slist_free(files);
+    // Remember what the user picked: the page may write only there.
+    for (const auto& path : paths) {
+      if (state->save) {
+        state->desktop->picked_paths().add_file(path);
+      } else if (state->directory) {
+        state->desktop->picked_paths().add_folder(path);
+      }
+    }
+    if (state->multiple && !state->save) {
+      answer = paths;
+    } else if (!paths.empty()) {
+      answer = paths.front();
+    }
+  }
+  state->responder->resolve(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  g_object_unref(dialog);
+  delete state;
+}
+
+}  // namespace
+
+void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohmann::json& options,
+                std::shared_ptr<app::Responder> responder) {
+  bool directory = !save && bool_option(options, "directory");
+  bool multiple = !save && bool_option(options, "multiple");
+  GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
+  std::string title = text_option(options, "title");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.empty() ? nullptr : title.c_str(), GTK_WINDOW(entry.window), action, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+
+  std::string default_path = text_option(options, "defaultPath");
+  if (!default_path.empty()) {
+    if (save) {
+      auto [folder, name] = split_parent(default_path);
+      if (default_path.find('/') == std::string::npos) {
+        gtk_file_chooser_set_current_name(chooser, default_path.c_str());
+      } else {
+        if (!folder.empty() && folder.front() == '/') gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+      }
+    } else if (default_path.front() == '/') {
+      gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+    }
+  }
+  if (options.contains("filters") && options["filters"].is_array()) {
+    for (const auto& f : options["filters"]) {
+      if (!f.is_object()) continue;
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, text_option(f, "name").c_str());
+      if (f.contains("extensions") && f["extensions"].is_array()) {
+        for (const auto& ext : f["extensions"]) {
+          if (ext.is_string()) gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
+        }
+      }
+      gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+    }
+  }
+  auto* state = new DialogState{&desktop, save, multiple, directory, std::move(responder)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), state);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+Result<void> write_picked_file(const PickedPaths& picked, const std::string& path, std::string_view bytes) {
+  PickedPaths::Grant grant = picked.grant(path);
+  int fd = -1;
+  if (grant == PickedPaths::Grant::kFile) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } else if (grant == PickedPaths::Grant::kChildOfFolder) {
+    // A child of a picked folder: never through a symbolic link.
+    auto [folder, name] = split_parent(path);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return fail(path + ": " + std::strerror(errno));
+    fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int saved = errno;
+    ::close(dir);
+    errno = saved;
+  } else {
+    return fail("forbidden path: " + path + " (not picked in a dialog)");
+  }
+  if (fd < 0) return fail(path + ": " + std::strerror(errno));
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return fail(path + ": " + std::strerror(saved));
+    }
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return fail(path + ": " + std::strerror(errno));
+  return {};
+}
+
+Result<void> clipboard_write_text(const std::string& text) {
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return fail("no clipboard");
+  gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+  return {};
+}
+
+Result<void> clipboard_write_image(std::string_view rgba, long long width, long long height) {
+  constexpr long long kMaxSide = 16384;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    return fail("invalid image size " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  if (static_cast<long long>(rgba.size()) != width * height * 4) {
+    return fail("expected " + std::to_string(width * height * 4) + " RGBA bytes, got " + std::to_string(rgba.size()));
+  }
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                                static_cast<int>(height), static_cast<int>(width * 4));
+  g_bytes_unref(bytes);
+  if (!pixbuf) return fail("cannot make an image of that size");
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_image(clipboard, pixbuf);
+  g_object_unref(pixbuf);
+  return {};
+}
+
+}  // namespace kemrit::shell
