@@ -73,13 +73,28 @@ bool is_shortcut_preset(std::string_view text) {
   return false;
 }
 
+std::optional<std::string> trim_saved_preset(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string(text::trim(*text));
+}
+
+std::optional<std::string> is_supported_shortcut_preset(std::optional<std::string> text) {
+  if (!text || !is_shortcut_preset(*text)) return std::nullopt;
+  return text;
+}
+
+std::string default_shortcut_preset(std::optional<std::string> text) {
+  return text ? std::move(*text) : std::string(kDefaultPreset);
+}
+
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
+  std::optional<std::string> saved;
   std::ifstream in(data_dir / std::string(kShortcutFile), std::ios::binary);
-  if (!in) return std::string(kDefaultPreset);
-  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !text::is_valid_utf8(saved)) return std::string(kDefaultPreset);
-  auto trimmed = text::trim(saved);
-  return std::string(is_shortcut_preset(trimmed) ? trimmed : kDefaultPreset);
+  if (in) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.bad() && text::is_valid_utf8(text)) saved = std::move(text);
+  }
+  return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));
 }
 
 Result<void> apply_shortcut_preset(App& app, std::string_view preset) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,8 +86,15 @@ Result<void> apply_shortcut_preset(App& app, std::string_view preset);
 // True for exactly one of the four presets, byte for byte.
 bool is_shortcut_preset(std::string_view text);
 
-// The preset saved in `data_dir`/shortcut.txt (white space around it
-// ignored), or "alt+space" when there is none or it is no preset.
+// The steps from the text of shortcut.txt to a preset: the text with Unicode
+// white space removed at both ends (none stays none); the text only if it is
+// exactly one of the four presets; the text, or "alt+space" for none.
+std::optional<std::string> trim_saved_preset(const std::optional<std::string>& text);
+std::optional<std::string> is_supported_shortcut_preset(std::optional<std::string> text);
+std::string default_shortcut_preset(std::optional<std::string> text);
+
+// The preset saved in `data_dir`/shortcut.txt by those three steps; a file
+// that is missing, unreadable or not UTF-8 counts as no text.
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir);
 
 }  // namespace kemrit::app

@@ -2,15 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 
-#include "common/text.h"
 #include "main/dispatcher.h"
 #include "main/paths.h"
 #include "store/db.h"
@@ -18,20 +14,6 @@
 
 namespace kemrit::app {
 namespace {
-
-constexpr std::array<std::string_view, 4> kPresets = {"alt+space", "alt+i", "cmd+shift+i", "off"};
-
-// The whole file as UTF-8 text; none on any error.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = buffer.str();
-  if (!text::is_valid_utf8(text)) return std::nullopt;
-  return text;
-}
 
 Result<void> create_data_folder(const std::filesystem::path& folder) {
   // 0777 before the file-creation mask, as mkdir -p does.
@@ -52,23 +34,6 @@ Result<void> create_data_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<std::string> trim_saved_preset(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return std::string(text::trim(*text));
-}
-
-std::optional<std::string> is_supported_shortcut_preset(std::optional<std::string> text) {
-  if (!text) return std::nullopt;
-  for (std::string_view preset : kPresets) {
-    if (text->size() == preset.size() && *text == preset) return text;
-  }
-  return std::nullopt;
-}
-
-std::string default_shortcut_preset(std::optional<std::string> text) {
-  return text ? std::move(*text) : std::string("alt+space");
-}
-
 Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto menu = shell.set_app_menu(build_app_menu(info.product_name, info.version)); !menu) {
     return fail(menu.error());
@@ -82,8 +47,7 @@ Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
   app.manage(AppState{db_path});
 
-  std::string preset = default_shortcut_preset(
-      is_supported_shortcut_preset(trim_saved_preset(read_utf8_file(*folder / "shortcut.txt"))));
+  const std::string preset = saved_shortcut_preset(*folder);
   if (auto applied = apply_shortcut_preset(app, preset); !applied) {
     // A shortcut that cannot be registered never stops the start.
     std::cerr << "全局快捷键 " << preset << " 注册失败: " << applied.error() << '\n';

@@ -1,7 +1,5 @@
 #pragma once
-// The setup step of the desktop application and its helpers for the saved
-// shortcut preset.
-#include <optional>
+// The setup step of the desktop application.
 #include <string>
 
 #include "common/result.h"
@@ -15,13 +13,6 @@ struct SetupInfo {
   std::string product_name;  // "Kemrit"
   std::string version;       // "0.2.4"
 };
-
-// The text with Unicode white space removed at both ends; none stays none.
-std::optional<std::string> trim_saved_preset(const std::optional<std::string>& text);
-// Keeps the text only if it is exactly one of the four presets.
-std::optional<std::string> is_supported_shortcut_preset(std::optional<std::string> text);
-// The text, or "alt+space" for none.
-std::string default_shortcut_preset(std::optional<std::string> text);
 
 // Menu, data folder, database, built-in icon sets, AppState, saved shortcut;
 // in that order, the first failing step ending it with its error. Runs once,
