@@ -120,11 +120,34 @@ class WebDriver:
         self.session = answer["value"]["sessionId"]
 
     def wait_for_page(self, timeout=30):
-        """Waits until the application's page has loaded with the shell's bridge."""
+        """Waits until the application's page has loaded with the shell's bridge
+        and drawn its frame (the workspace rail)."""
         if not wait_for(lambda: self.execute(
                 "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"
-                " && !!document.querySelector('h1')"), timeout=timeout):
+                " && !!document.querySelector('nav.workspace-rail')"), timeout=timeout):
             raise RuntimeError("the page did not load")
+
+    def reload(self, timeout=30):
+        """Reloads the page and waits for the new document's frame."""
+        self.execute("window.__kemrit_before_reload = true; location.reload()")
+        if not wait_for(lambda: self._fresh_page(), timeout=timeout):
+            raise RuntimeError("the page did not load again")
+        self.wait_for_page(timeout)
+
+    def _fresh_page(self):
+        try:
+            return self.execute("return !window.__kemrit_before_reload && document.readyState === 'complete'")
+        except WebDriverError:
+            return False
+
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        found = self.session_request("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, css):
+        """A real click (pointer events through the web view) on the element."""
+        self.session_request("POST", f"/element/{self.find(css)}/click", {})
 
     def _ready(self):
         try:
