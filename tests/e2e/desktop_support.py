@@ -107,7 +107,7 @@ def free_port():
 class WebDriver:
     """WebKitWebDriver with one session on the real application."""
 
-    def __init__(self, display, home, extra_env=None):
+    def __init__(self, display, home, extra_env=None, binary=None):
         self.port = free_port()
         env = display.env(HOME=home, KEMRIT_TEST_AUTOMATION="1", **(extra_env or {}))
         self.log = tempfile.TemporaryFile()
@@ -115,7 +115,7 @@ class WebDriver:
                                        stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: self._ready(), timeout=15)
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(VELLOX), "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": os.path.abspath(binary or VELLOX), "args": []}}}}
         answer = self.request("POST", "/session", caps, timeout=60)
         self.session = answer["value"]["sessionId"]
 
