@@ -8,9 +8,31 @@ vi.mock('../lib/svg/import_check.js', async (load_actual) => {
   return { ...actual, validate_import_svg: vi.fn(actual.validate_import_svg) };
 });
 
-// The trash slot, filled here so the frame's trash moves can be exercised.
+// Slots of later screens, filled here with probes of what App hands them.
 vi.mock('../features/trash/index.js', () => ({
   TrashView: () => <main className="trash-stub">trash</main>,
+}));
+vi.mock('../features/projects/index.js', () => ({
+  ProjectsView: ({ app }) => (
+    <main className="projects-stub" data-open-project={app.open_project_id ?? ''}>
+      <button type="button" onClick={() => app.open_project(7)}>
+        open 7
+      </button>
+      <button type="button" onClick={() => app.browse_for_project('illustrations')}>
+        browse illustrations
+      </button>
+    </main>
+  ),
+}));
+vi.mock('../features/icons/IconsSidebar.jsx', () => ({
+  default: ({ app }) => (
+    <div className="sidebar-probe" data-set={app.browse.current_set ?? ''} data-refresh={app.browse.refresh_counter} />
+  ),
+}));
+vi.mock('../features/illustrations/index.js', () => ({
+  IllustrationsView: ({ app }) => (
+    <main className="illustrations-probe" data-browse-project={app.browse_project_id ?? ''} data-reset={app.illustration_browse_reset} />
+  ),
 }));
 
 const SVG = (n) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M${n} 0h1"/></svg>`;
@@ -226,6 +248,8 @@ describe('files dropped on the window', () => {
     expect(shell.calls_of('import_custom_icons')[0].libraryName).toBe('brand');
     expect(toast_text()).toBe('已导入 2 个图标到「brand」');
     expect(document.querySelector('.drop-overlay')).toBeNull();
+    const probe = document.querySelector('.sidebar-probe');
+    expect([probe.dataset.set, probe.dataset.refresh]).toEqual(['custom-brand', '1']);
   });
 
   it('checks only the first 100 of 150 files in the illustrations mode and sends the series event', async () => {
@@ -332,7 +356,6 @@ describe('workspaces', () => {
     await start();
     const pressed = () => [...document.querySelectorAll('nav button[aria-pressed="true"]')].map((b) => b.getAttribute('aria-label'));
     expect(pressed()).toEqual(['图标库']);
-    expect(by_label(document, '项目素材夹').disabled).toBe(true);
     expect(by_label(document, '设置与数据备份').disabled).toBe(true);
     await click(by_label(document, '插画库'));
     expect(pressed()).toEqual(['插画库']);
@@ -342,6 +365,20 @@ describe('workspaces', () => {
     await click(by_label(document, '收起分组侧栏'));
     expect(document.querySelector('.app-root').classList.contains('library-sidebar-hidden')).toBe(true);
     expect(by_label(document, '展开分组侧栏')).not.toBeNull();
+  });
+
+  it('opens a project and browses for it from another mode', async () => {
+    await start({ project_list: () => [{ id: 7, name: '官网改版' }] });
+    const notices = await import('../shared/notices.js');
+    await click(by_label(document, '项目素材夹'));
+    await act(async () => notices.show_toast('已复制'));
+    await click([...document.querySelectorAll('.projects-stub button')].find((b) => b.textContent === 'open 7'));
+    expect(document.querySelector('.projects-stub').dataset.openProject).toBe('7');
+    expect(toast_text()).toBe('');
+    await click([...document.querySelectorAll('.projects-stub button')].find((b) => b.textContent === 'browse illustrations'));
+    const probe = document.querySelector('.illustrations-probe');
+    expect([probe.dataset.browseProject, probe.dataset.reset]).toEqual(['7', '1']);
+    expect(document.querySelector('.projects-stub')).toBeNull();
   });
 
   it('badges the settings button when an update is out', async () => {
