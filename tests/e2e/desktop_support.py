@@ -225,19 +225,27 @@ class AppTestCase(unittest.TestCase):
         return {}
 
     @classmethod
+    def open_app(cls):
+        cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
+        cls.wd.wait_for_page()
+
+    @classmethod
     def setUpClass(cls):
         cls.display = Display()
         cls.home = fresh_home()
+        cls.wd = None
         try:
-            cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
-            cls.wd.wait_for_page()
+            cls.open_app()
         except Exception:
+            if cls.wd:
+                cls.wd.close()
             cls.display.close()
             remove_tree(cls.home)
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.close()
+        if cls.wd:
+            cls.wd.close()
         cls.display.close()
         remove_tree(cls.home)

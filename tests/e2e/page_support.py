@@ -7,10 +7,8 @@ import base64
 import json
 import os
 import subprocess
-import unittest
 
-from desktop_support import (ARTIFACTS, BUILD_DIR, Display, WebDriver, data_dir, fresh_home, remove_tree,
-                             visible_windows, wait_for)
+from desktop_support import ARTIFACTS, BUILD_DIR, AppTestCase, data_dir, visible_windows, wait_for
 
 PAGE_ARTIFACTS = os.path.join(ARTIFACTS, "page")
 DRIVER = os.path.join(BUILD_DIR, "kemrit-driver")
@@ -30,7 +28,7 @@ def js(value):
     return json.dumps(value, ensure_ascii=False)
 
 
-class PageTestCase(unittest.TestCase):
+class PageTestCase(AppTestCase):
     """One display, one fresh HOME and the application under WebDriver for all
     the tests of a class. `language` picks the system language; `extra_env()`
     adds environment."""
@@ -42,29 +40,12 @@ class PageTestCase(unittest.TestCase):
         return {}
 
     @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.home = fresh_home()
-        cls.wd = None
-        try:
-            cls.open_app()
-        except Exception:
-            cls.display.close()
-            remove_tree(cls.home)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wd:
-            cls.wd.close()
-        cls.display.close()
-        remove_tree(cls.home)
+    def app_env(cls):
+        return {**language_env(cls.language), **cls.extra_env()}
 
     @classmethod
     def open_app(cls):
-        env = {**language_env(cls.language), **cls.extra_env()}
-        cls.wd = WebDriver(cls.display, cls.home, env)
-        cls.wd.wait_for_page()
+        super().open_app()
         if cls.language == "zh" and cls.wd.execute("return localStorage.getItem('kemrit.lang') === null"
                                                    " && navigator.language.toLowerCase().startsWith('zh') === false"):
             # As the settings dialog would store it.
