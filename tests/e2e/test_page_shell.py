@@ -87,14 +87,19 @@ class ChineseFrame(PageTestCase):
         finally:
             self.driver(("restore_library", {"prefix": "eva"}))
 
-    def press_until_told(self, wait_told):
+    def press_until_told(self, told):
         """Presses the global shortcut until the page has reacted: a press on
         the focused window hides it, the next brings it back with focus-search."""
+        shown = lambda: bool(visible_windows(self.display))  # noqa: E731
         for _ in range(3):
+            was_shown = shown()
             subprocess.run(["xdotool", "key", "alt+space"], env=self.display.env(), check=True)
-            if not wait_for(lambda: not visible_windows(self.display) or wait_told(), timeout=30):
-                self.fail("the shortcut did nothing")
-            if visible_windows(self.display) and wait_told():
+            if was_shown:
+                # Hidden, or (had the focus moved away) brought forward at once.
+                self.assertTrue(wait_for(lambda: not shown() or told(), timeout=30), "the shortcut did nothing")
+                if shown() and told():
+                    return
+            elif wait_for(lambda: shown() and told(), timeout=30):
                 return
         self.fail("the page never focused its search")
 

@@ -104,7 +104,6 @@ export default function App() {
     if (!notices.toast) return undefined;
     const timer = setTimeout(clear_toast, toast_duration(notices));
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [notices.toast, notices.undo_set, notices.toast_project]);
 
   useEffect(() => {
@@ -281,7 +280,6 @@ export default function App() {
       show_toast,
       show_error,
     }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [language, mode, browse, projects, open_project_id, browse_project_id, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
   );
 

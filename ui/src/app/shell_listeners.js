@@ -23,6 +23,5 @@ export function use_shell_listener(register, deps) {
       mounted = false;
       unlisten?.();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, deps);
 }

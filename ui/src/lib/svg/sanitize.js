@@ -1,6 +1,7 @@
 import DOMPurify from 'dompurify';
 
 export const SVG_NS = 'http://www.w3.org/2000/svg';
+const XLINK_NS = 'http://www.w3.org/1999/xlink';
 
 let purifier = null;
 
@@ -13,9 +14,8 @@ function get_purifier() {
   // harmless and many icons are drawn with it, anything else goes.
   purifier.addHook('uponSanitizeElement', (node, data) => {
     if (data.tagName !== 'use') return;
-    const href = node.getAttribute('href') ?? node.getAttributeNS('http://www.w3.org/1999/xlink', 'href') ??
-      node.getAttribute('xlink:href');
-    if (href === null || !href.startsWith('#')) node.parentNode?.removeChild(node);
+    const targets = [node.getAttribute('href'), node.getAttributeNS(XLINK_NS, 'href')].filter((v) => v !== null);
+    if (targets.length === 0 || !targets.every((target) => target.startsWith('#'))) node.parentNode?.removeChild(node);
   });
   return purifier;
 }

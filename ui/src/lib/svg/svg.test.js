@@ -111,6 +111,7 @@ describe('sanitize_svg', () => {
     ['xlink:href="#a"', true],
     ['href="https://example.com/s.svg#a"', false],
     ['xlink:href="https://example.com/s.svg#a"', false],
+    ['href="#a" xlink:href="https://example.com/s.svg#a"', false],
     ['', false],
   ])('<use %s> kept: %s', (attribute, kept) => {
     const out = sanitize_svg(
