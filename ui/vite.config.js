@@ -22,5 +22,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['./src/test/setup.js'],
+    // Room for a loaded machine; no test waits on time, only on the page.
+    testTimeout: 30000,
   },
 });

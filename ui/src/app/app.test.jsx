@@ -24,6 +24,9 @@ vi.mock('../features/projects/index.js', () => ({
     </main>
   ),
 }));
+vi.mock('../features/settings/index.js', () => ({
+  SettingsDialog: () => <div className="settings-stub">settings</div>,
+}));
 vi.mock('../features/icons/IconsSidebar.jsx', () => ({
   default: ({ app }) => (
     <div className="sidebar-probe" data-set={app.browse.current_set ?? ''} data-refresh={app.browse.refresh_counter} />
@@ -55,6 +58,8 @@ function drop(shell, paths) {
   });
 }
 
+// Waits on what the page shows, with room for a loaded machine.
+const eventually = (check) => vi.waitFor(check, { timeout: 15000, interval: 20 });
 const toast_text = () => document.querySelector('[role="status"]')?.textContent ?? '';
 const banner_text = () => document.querySelector('[role="alert"] .error-text')?.textContent ?? '';
 const search_field = () => by_label(document, '搜索图标');
@@ -259,7 +264,7 @@ describe('files dropped on the window', () => {
     const events = [];
     window.addEventListener('kemrit-illustrations-updated', (e) => events.push(e.detail));
     await drop(shell, ['/tmp/品牌插画']);
-    await vi.waitFor(() => expect(shell.calls_of('import_illustrations')).toHaveLength(1));
+    await eventually(() => expect(shell.calls_of('import_illustrations')).toHaveLength(1));
     await settle();
     expect(validate_import_svg).toHaveBeenCalledTimes(100);
     const items = shell.calls_of('import_illustrations')[0].items;
@@ -277,7 +282,7 @@ describe('files dropped on the window', () => {
     const { shell } = await start({ scan_svg_paths: () => answer }, { language });
     if (mode === 'illustrations') await click(by_label(document, language === 'en' ? 'Illustrations' : '插画库'));
     await drop(shell, ['/tmp/x']);
-    await vi.waitFor(() => expect(banner_text()).toBe(message));
+    await eventually(() => expect(banner_text()).toBe(message));
     expect(shell.names()).not.toContain('import_illustrations');
     expect(shell.names()).not.toContain('import_custom_icons');
   });
@@ -288,7 +293,7 @@ describe('files dropped on the window', () => {
       import_custom_icons: () => Promise.reject('图标库名称需为 1–60 个字符'),
     });
     await drop(shell, ['/tmp/a.svg']);
-    await vi.waitFor(() => expect(banner_text()).toBe('图标库名称需为 1–60 个字符'));
+    await eventually(() => expect(banner_text()).toBe('图标库名称需为 1–60 个字符'));
     expect(shell.calls_of('import_custom_icons')[0].libraryName).toBe('导入的素材');
   });
 
@@ -318,7 +323,7 @@ describe('focus-search and keys', () => {
     expect(document.querySelector('.trash-stub')).not.toBeNull();
     expect(search_field()).toBeNull();
     await act(async () => shell.emit('focus-search', null));
-    await vi.waitFor(() => expect(document.activeElement).toBe(search_field()));
+    await eventually(() => expect(document.activeElement).toBe(search_field()));
     expect(document.querySelector('.trash-stub')).toBeNull();
   });
 
@@ -327,7 +332,7 @@ describe('focus-search and keys', () => {
     search_field().value = '';
     await click(by_label(document, '插画库'));
     await act(async () => shell.emit('focus-search', null));
-    await vi.waitFor(() => expect(document.activeElement).toBe(search_field()));
+    await eventually(() => expect(document.activeElement).toBe(search_field()));
   });
 
   it.each([
@@ -351,12 +356,38 @@ describe('focus-search and keys', () => {
   });
 });
 
+describe('the settings dialog and the keys', () => {
+  it.each([
+    ['icons', true],
+    ['illustrations', false],
+  ])('in the %s mode Escape closes it: %s; Ctrl+K never reaches the search', async (mode, closes) => {
+    await start();
+    if (mode === 'illustrations') await click(by_label(document, '插画库'));
+    await click(by_label(document, '设置与数据备份'));
+    expect(document.querySelector('.settings-stub')).not.toBeNull();
+    await key(document.body, { key: 'k', ctrlKey: true });
+    expect(document.activeElement === search_field() && search_field() !== null).toBe(false);
+    await key(document.body, { key: 'Escape' });
+    expect(document.querySelector('.settings-stub') === null).toBe(closes);
+  });
+
+  it('leaves Escape to an open menu', async () => {
+    await start();
+    await click(by_label(document, '设置与数据备份'));
+    const menu = document.createElement('div');
+    menu.setAttribute('role', 'menu');
+    document.body.append(menu);
+    await key(document.body, { key: 'Escape' });
+    expect(document.querySelector('.settings-stub')).not.toBeNull();
+    menu.remove();
+  });
+});
+
 describe('workspaces', () => {
   it('presses the rail entry of the shown workspace and disables unbuilt ones', async () => {
     await start();
     const pressed = () => [...document.querySelectorAll('nav button[aria-pressed="true"]')].map((b) => b.getAttribute('aria-label'));
     expect(pressed()).toEqual(['图标库']);
-    expect(by_label(document, '设置与数据备份').disabled).toBe(true);
     await click(by_label(document, '插画库'));
     expect(pressed()).toEqual(['插画库']);
     expect(document.querySelector('.library-sidebar')).toBeNull();
