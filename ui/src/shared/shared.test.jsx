@@ -328,3 +328,22 @@ describe('Modal', () => {
     expect(close).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('ArtworkImage', () => {
+  it('shows SVG text as a non-draggable data-URL image, and a file lazily', async () => {
+    const { default: ArtworkImage } = await import('./ArtworkImage.jsx');
+    const view = await render(
+      <>
+        <ArtworkImage svg={'<svg onload="x()"/>'} alt="a" data-k="a" />
+        <ArtworkImage src="/illustrations/gitlab/empty.svg" lazy data-k="b" />
+      </>,
+    );
+    const [a, b] = view.container.querySelectorAll('img');
+    expect(a.getAttribute('src')).toBe('data:image/svg+xml;charset=utf-8,%3Csvg%20onload%3D%22x()%22%2F%3E');
+    expect(a.getAttribute('draggable')).toBe('false');
+    expect(b.getAttribute('src')).toBe('/illustrations/gitlab/empty.svg');
+    expect(b.getAttribute('loading')).toBe('lazy');
+    expect(b.getAttribute('draggable')).toBe('false');
+    expect(view.container.querySelector('svg')).toBeNull();
+  });
+});
