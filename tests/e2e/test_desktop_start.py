@@ -128,7 +128,8 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    windows = wait_for(lambda: visible_windows(self.display), timeout=30)
+                    # A first start seeds the database: slow under the sanitizers on a busy machine.
+                    windows = wait_for(lambda: visible_windows(self.display), timeout=120)
                     self.assertTrue(windows)
                     time.sleep(0.5)
                     subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env())

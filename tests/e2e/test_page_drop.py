@@ -61,7 +61,9 @@ class DroppedFolders(PageTestCase):
 
     def setUp(self):
         self.js("window.__series = [];"
-                "window.addEventListener('kemrit-illustrations-updated', (e) => window.__series.push(e.detail))")
+                "if (!window.__series_heard) window.addEventListener('kemrit-illustrations-updated',"
+                "  (e) => window.__series.push(e.detail));"
+                "window.__series_heard = true;")
 
     def need_import_commands(self):
         if not self.command_available("scan_svg_paths", {"paths": []}):
