@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from 'react';
 import { CatalogDialog } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
-import { IconsSidebar, IconsView } from '../features/icons/index.js';
+import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
 import { IllustrationsView } from '../features/illustrations/index.js';
 import { ProjectsView } from '../features/projects/index.js';
 import { SettingsDialog } from '../features/settings/index.js';
@@ -111,6 +111,9 @@ export default function App() {
     window.dispatchEvent(new CustomEvent('kemrit-illustrations-updated', { detail: pending_series }));
     set_pending_series(null);
   }, [pending_series]);
+
+  // After the frame's own start-up calls: the set list and the first search.
+  const icons = use_icons_state(browse);
 
   const clear_icon_context = useCallback(() => {
     browse.set_selected_icon(null);
@@ -257,6 +260,7 @@ export default function App() {
       language,
       mode,
       browse,
+      icons,
       projects,
       set_projects,
       open_project_id,
@@ -265,9 +269,11 @@ export default function App() {
       open_project,
       leave_projects,
       browse_for_project,
-      show_projects: open_projects,
+      // Actions whose screens have not landed are null: their buttons stay disabled.
+      show_projects: ProjectsView ? open_projects : null,
       catalog_open,
       set_catalog_open,
+      open_catalog: CatalogDialog ? () => set_catalog_open(true) : null,
       settings_open,
       set_settings_open,
       shortcut_preset,
@@ -280,7 +286,7 @@ export default function App() {
       show_toast,
       show_error,
     }),
-    [language, mode, browse, projects, open_project_id, browse_project_id, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
+    [language, mode, browse, icons, projects, open_project_id, browse_project_id, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
   );
 
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;

@@ -84,7 +84,11 @@ describe('start-up', () => {
   it('sends the frame calls, registers both listeners, and checks for updates after 2.5 s', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const { shell } = await start();
-    expect(shell.names()).toEqual(['get_global_shortcut', 'project_list', 'removed_libraries', 'trashed_illustrations']);
+    // (the trash count sends its two calls one microtask later)
+    expect(shell.names().sort()).toEqual(
+      ['get_global_shortcut', 'project_list', 'removed_libraries', 'trashed_illustrations', 'libraries', 'search'].sort(),
+    );
+    expect(shell.calls_of('search')).toEqual([{ query: '', library: null, favorites: false, page: 0, style: 'all', pageSize: 480 }]);
     // the listeners come from their own script chunks
     while (shell.listener_count('focus-search') === 0) await act(() => new Promise((done) => setImmediate(done)));
     expect(shell.listener_count('kemrit://drag-drop')).toBe(1);

@@ -1,3 +1,5 @@
+import { normalize_hex } from '../lib/color.js';
+
 // Every local-storage key of the page, with its default and its parser. A
 // missing or malformed value gives the default; storage errors are ignored.
 
@@ -45,7 +47,12 @@ export const storage_keys = Object.freeze({
   brand_colors: {
     key: 'kemrit-brand-colors',
     fallback: [],
-    parse: (raw) => json_array_of_texts(raw)?.filter((c) => /^#[0-9a-f]{6}$/.test(c)).slice(0, 10),
+    // Each entry normalised; invalid and repeated ones dropped.
+    parse: (raw) => {
+      const list = json_array_of_texts(raw);
+      if (!list) return undefined;
+      return [...new Set(list.map(normalize_hex).filter(Boolean))].slice(0, 10);
+    },
     write: (list) => JSON.stringify(list),
   },
   illustration_preview_bg: { key: 'kemrit-illustration-preview-bg', fallback: 'light', parse: one_of('light', 'dark', 'checker') },

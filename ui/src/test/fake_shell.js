@@ -52,6 +52,9 @@ export function default_handlers() {
     trashed_illustrations: () => ({ hiddenIds: [], imported: [] }),
     check_app_update: () => ({ currentVersion: '0.2.4', latestVersion: '0.2.4', hasUpdate: false }),
     set_always_on_top: ({ pinned }) => pinned,
+    libraries: () => [],
+    search: () => ({ items: [], total: 0, elapsedMs: 0.1, matchedQuery: '' }),
+    recent_icons: () => [],
   };
 }
 

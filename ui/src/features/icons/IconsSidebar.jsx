@@ -1,10 +1,201 @@
-import { translate } from '../../shared/language.js';
+import { useEffect, useRef } from 'react';
+import { format_count } from '../../lib/format.js';
+import { ClockGlyph, GridGlyph, PencilGlyph, PlusGlyph, StarGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
+import { invoke_native } from '../../shared/invoke_native.js';
+import { pick, translate } from '../../shared/language.js';
+import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
+import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
+import { storage_keys } from '../../shared/storage_keys.js';
+import { use_drag_order } from '../../shared/use_drag_order.js';
+import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
 
-// Placeholder until the icon sets' sidebar lands.
-export default function IconsSidebar({ app }) {
+const set_key = (set) => set.prefix;
+
+// A menu of the view: focuses its first item, closes on a press outside it
+// or Escape, and gives the focus back to where it was opened.
+export function use_menu(ref, close, return_focus) {
+  const close_ref = useRef(close);
+  close_ref.current = close;
+  useEffect(() => {
+    const menu = ref.current;
+    menu?.querySelector('[role="menuitem"]:not(:disabled)')?.focus();
+    const on_press = (event) => {
+      if (!menu?.contains(event.target)) close_ref.current();
+    };
+    const on_key = (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      close_ref.current();
+      return_focus?.()?.focus?.();
+    };
+    window.addEventListener('pointerdown', on_press, true);
+    window.addEventListener('keydown', on_key, true);
+    return () => {
+      window.removeEventListener('pointerdown', on_press, true);
+      window.removeEventListener('keydown', on_key, true);
+    };
+  }, [ref, return_focus]);
+}
+
+function SetMenu({ app, menu, entry_of }) {
+  const { language, browse } = app;
+  const ref = useRef(null);
+  const { set } = menu;
+  const close = () => browse.set_set_menu(null);
+  const return_focus = () => entry_of(set.prefix);
+  use_menu(ref, close, return_focus);
+  const label = featured_label(set.prefix) ?? set.name;
+
+  const remove = async () => {
+    close();
+    try {
+      await invoke_native('remove_library', { prefix: set.prefix });
+    } catch (error) {
+      show_error(String(error));
+      return;
+    }
+    if (browse.current_set === set.prefix) browse.set_current_set(null);
+    if (browse.selected_icon?.library === set.prefix) browse.set_selected_icon(null);
+    browse.set_page(0);
+    browse.bump_refresh();
+    offer_undo(set);
+    show_toast(`已移入回收站「${set.name}」`);
+    app.refresh_trash_count();
+  };
+
   return (
-    <div className="sidebar-placeholder">
-      <h2 className="sidebar-heading">{translate(app.language, '图标库')}</h2>
+    <div ref={ref} className="context-menu" role="menu" aria-label={label} style={{ left: menu.x, top: menu.y }}>
+      <button
+        type="button"
+        role="menuitem"
+        disabled={!app.open_rename}
+        onClick={() => {
+          close();
+          app.open_rename?.(set, label);
+        }}
+      >
+        <PencilGlyph size={15} />
+        {translate(language, '重命名')}
+      </button>
+      <button type="button" role="menuitem" className="is-danger" onClick={remove}>
+        <TrashGlyph size={15} />
+        {pick(language, '删除图标库', 'Remove Library')}
+      </button>
+    </div>
+  );
+}
+
+export default function IconsSidebar({ app }) {
+  const { language, browse, icons, library_updates = {} } = app;
+  const { sets } = icons;
+  const order = use_drag_order(storage_keys.icon_library_order.key, sets, set_key);
+  const list_ref = useRef(null);
+
+  const all_count = sets.reduce((sum, set) => sum + (Number(set.count) || 0), 0);
+  const updates = sets.filter((set) => library_updates[set.prefix] === 'available').length;
+  const all_active = !browse.current_set && !browse.favorites_only && !browse.recent_mode;
+  const entry_of = (prefix) => [...(list_ref.current?.querySelectorAll('[data-prefix]') ?? [])].find((e) => e.dataset.prefix === prefix);
+
+  const choose = (mode) => {
+    app.leave_projects();
+    browse.show_mode(mode);
+  };
+
+  const open_menu = (event, set) => {
+    event.preventDefault();
+    let x = event.clientX;
+    let y = event.clientY;
+    if (x === 0 && y === 0) {
+      const box = event.currentTarget.getBoundingClientRect();
+      x = box.right;
+      y = box.top + box.height / 2;
+    }
+    browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+  };
+
+  return (
+    <div className="icons-sidebar">
+      <div className="sidebar-head">
+        <h2 className="sidebar-heading">{translate(language, '图标库')}</h2>
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={translate(language, '添加图标库')}
+          title={translate(language, '添加图标库')}
+          disabled={!app.open_catalog}
+          onClick={() => app.open_catalog?.()}
+        >
+          <PlusGlyph size={17} />
+        </button>
+      </div>
+      <div className="sidebar-entries">
+        <button type="button" className={`sidebar-entry${all_active ? ' is-active' : ''}`} aria-current={all_active || undefined} onClick={() => choose({})}>
+          <GridGlyph size={17} filled={all_active} />
+          <span className="sidebar-entry-name">{translate(language, '全部图标')}</span>
+          <span className="sidebar-count">{format_count(all_count)}</span>
+        </button>
+        <button
+          type="button"
+          className={`sidebar-entry${browse.recent_mode ? ' is-active' : ''}`}
+          aria-current={browse.recent_mode || undefined}
+          onClick={() => choose({ recent: true })}
+        >
+          <ClockGlyph size={17} filled={browse.recent_mode} />
+          <span className="sidebar-entry-name">{translate(language, '最近使用')}</span>
+        </button>
+        <button
+          type="button"
+          className={`sidebar-entry${browse.favorites_only ? ' is-active' : ''}`}
+          aria-current={browse.favorites_only || undefined}
+          onClick={() => choose({ favorites: true })}
+        >
+          <StarGlyph size={17} filled={browse.favorites_only} />
+          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+        </button>
+      </div>
+      <div className="sidebar-section">
+        <span>{translate(language, '已安装')}</span>
+        <span className={updates > 0 ? 'sidebar-section-updates' : ''}>{updates > 0 ? updates : sets.length}</span>
+      </div>
+      {sets.length === 0 ? (
+        <p className="sidebar-empty">
+          {pick(language, '添加一个图标库', 'Add an icon library')}
+          <br />
+          {pick(language, '开始建立你的收藏。', 'to start your collection.')}
+        </p>
+      ) : (
+        <div className="sidebar-sets" ref={list_ref}>
+          {order.orderedItems.map((set) => {
+            const label = featured_label(set.prefix) ?? set.name;
+            const update = library_updates[set.prefix] === 'available';
+            const active = browse.current_set === set.prefix && !browse.favorites_only && !browse.recent_mode;
+            const count = format_count(set.count);
+            return (
+              <button
+                key={set.prefix}
+                type="button"
+                data-prefix={set.prefix}
+                className={`sidebar-entry sidebar-set ${order.itemClass(set.prefix)}${active ? ' is-active' : ''}`.trim()}
+                aria-current={active || undefined}
+                title={`${label} · ${count} 个图标${update ? ' · 有更新' : ''}`}
+                draggable
+                onDragStart={(event) => order.onDragStart(event, set.prefix)}
+                onDragOver={(event) => order.onDragOver(event, set.prefix)}
+                onDrop={(event) => order.onDrop(event, set.prefix)}
+                onDragEnd={order.onDragEnd}
+                onClick={() => choose({ set: set.prefix })}
+                onContextMenu={(event) => open_menu(event, set)}
+              >
+                <LibraryLogo prefix={set.prefix} />
+                <span className="sidebar-entry-name">{label}</span>
+                {update ? <span className="update-badge">{translate(language, '有更新')}</span> : <span className="sidebar-count">{count}</span>}
+              </button>
+            );
+          })}
+        </div>
+      )}
+      {browse.set_menu && <SetMenu app={app} menu={browse.set_menu} entry_of={entry_of} />}
     </div>
   );
 }

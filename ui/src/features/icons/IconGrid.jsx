@@ -1,0 +1,122 @@
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, useEffect, useImperativeHandle, useState } from 'react';
+import ArtworkImage from '../../shared/ArtworkImage.jsx';
+import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
+import { card_image } from './card_images.js';
+import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
+
+const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
+
+// One card and its quick-copy button. Handlers come through `actions` (a
+// ref that never changes), so a card renders again only when what it shows
+// changes.
+const IconCard = memo(function IconCard({ icon, url, size, single, selected, multi, copied, actions }) {
+  const classes = ['icon-card'];
+  if (single) classes.push('icon-card--single-lib');
+  if (selected) classes.push('selected');
+  if (multi) classes.push('multi-selected');
+  return (
+    <div className="icon-cell">
+      <button
+        type="button"
+        className={classes.join(' ')}
+        data-icon-id={icon.id}
+        title={`${icon.name}${CARD_HINT}`}
+        aria-label={`查看 ${icon.libraryName} ${icon.name}`}
+        aria-pressed={selected}
+        onMouseDown={(event) => actions.current.mouse_down(event, icon)}
+        onClick={(event) => actions.current.click(event, icon)}
+        onDoubleClick={() => actions.current.double_click(icon)}
+        onContextMenu={(event) => actions.current.context_menu(event, icon)}
+      >
+        <ArtworkImage className="icon-card-image" src={url} width={size} height={size} />
+        <span className="icon-card-name">{icon.name}</span>
+        {!single && <span className="icon-card-lib">{icon.libraryName}</span>}
+        {icon.favorite && (
+          <span className="icon-card-star">
+            <StarGlyph size={11} filled />
+          </span>
+        )}
+        {multi && (
+          <span className="icon-card-check">
+            <CheckGlyph size={11} strokeWidth={3} />
+          </span>
+        )}
+      </button>
+      <button
+        type="button"
+        className={`quick-copy${copied ? ' copied' : ''}`}
+        aria-label={`复制 ${icon.name} SVG`}
+        title="快速复制 SVG"
+        onClick={() => actions.current.quick_copy(icon)}
+      >
+        {copied ? <CheckGlyph size={13} /> : <CopyGlyph size={13} />}
+      </button>
+    </div>
+  );
+});
+
+// The grid's scroll area with its virtualised rows of cards. `children` is
+// shown instead of the rows (the empty states); the area itself stays, so its
+// width keeps deciding the columns.
+export default function IconGrid({ ref, items, columns, single, colour, selected_id, batch, copied_id, actions, observe_width, result_version, children }) {
+  const [scroll_element, set_scroll_element] = useState(null);
+  const size = single ? 36 : 32;
+  const rows = Math.ceil(items.length / columns);
+  const virtualizer = useVirtualizer({
+    count: rows,
+    getScrollElement: () => scroll_element,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: OVERSCAN_ROWS,
+  });
+
+  // Observed anew whenever the scroll area is a new element.
+  useEffect(() => {
+    if (!scroll_element || typeof ResizeObserver === 'undefined') return undefined;
+    const observer = new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (entry) observe_width(entry.contentRect.width);
+    });
+    observer.observe(scroll_element);
+    return () => observer.disconnect();
+  }, [scroll_element, observe_width]);
+
+  useEffect(() => {
+    if (scroll_element) scroll_element.scrollTop = 0;
+  }, [result_version, scroll_element]);
+
+  useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
+
+  return (
+    <div ref={set_scroll_element} className="icon-grid-scroll">
+      {children ?? (
+        <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualizer.getVirtualItems().map((row) => {
+            const cards = items.slice(row.index * columns, row.index * columns + columns);
+            return (
+              <div
+                key={row.key}
+                className="icon-row"
+                style={{ transform: `translateY(${row.start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+              >
+                {cards.map((icon) => (
+                  <IconCard
+                    key={icon.id}
+                    icon={icon}
+                    url={card_image(icon, colour, size)}
+                    size={size}
+                    single={single}
+                    selected={icon.id === selected_id}
+                    multi={batch.has(icon.id)}
+                    copied={icon.id === copied_id}
+                    actions={actions}
+                  />
+                ))}
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+}

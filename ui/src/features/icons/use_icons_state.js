@@ -1,0 +1,162 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { columns_for_width, icon_page_size, reanchor_page } from '../../lib/pagers.js';
+import { invoke_native, shell_present } from '../../shared/invoke_native.js';
+import { show_error } from '../../shared/notices.js';
+import { read_stored, remove_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
+import { filter_recent, push_history, RECENT_LIMIT, SEARCH_DEBOUNCE_MS, sort_libraries } from './icons_logic.js';
+
+const EMPTY_RESULT = Object.freeze({ items: [], total: 0, elapsedMs: 0 });
+
+// The icons view's own state, held by App so that it outlives the view while
+// another workspace is shown: the set list, the committed query and its
+// results, the grid's columns, the batch selection and the search history.
+export function use_icons_state(browse) {
+  const { typed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter } = browse;
+  const [sets, set_sets] = useState([]);
+  const [committed_query, set_committed_query] = useState('');
+  const [result, set_result] = useState(EMPTY_RESULT);
+  // Bumped with every accepted answer: the grid scrolls back to the top.
+  const [result_version, set_result_version] = useState(0);
+  const [loading, set_loading] = useState(false);
+  const [columns, set_columns] = useState(10);
+  const [batch, set_batch] = useState(() => new Map());
+  const [batch_busy, set_batch_busy] = useState(false);
+  const [icon_menu, set_icon_menu] = useState(null);
+  const [history, set_history] = useState(() => read_stored(storage_keys.search_history));
+  const page_size = icon_page_size(columns);
+  const request_counter = useRef(0);
+
+  const latest = useRef(null);
+  latest.current = { page, page_size, columns, items: result.items, selected: browse.selected_icon, set_page: browse.set_page };
+
+  // The set list: at start and after every change that can alter it.
+  useEffect(() => {
+    if (!shell_present) return undefined;
+    let live = true;
+    (async () => {
+      try {
+        const list = await invoke_native('libraries');
+        if (live) set_sets(sort_libraries(Array.isArray(list) ? list : []));
+      } catch (error) {
+        if (live) show_error(String(error));
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [refresh_counter]);
+
+  // The typed query is committed after a pause of typing.
+  const first_commit = useRef(true);
+  useEffect(() => {
+    if (first_commit.current) {
+      first_commit.current = false;
+      return undefined;
+    }
+    const timer = setTimeout(() => {
+      set_committed_query(typed_query);
+      browse.set_page(0);
+    }, SEARCH_DEBOUNCE_MS);
+    return () => clearTimeout(timer);
+  }, [typed_query, browse.set_page]);
+
+  // One request per change of what the grid shows; only the newest counts.
+  useEffect(() => {
+    if (!shell_present) return;
+    const number = ++request_counter.current;
+    const is_latest = () => number === request_counter.current;
+    const started = performance.now();
+    set_loading(true);
+    show_error('');
+    (async () => {
+      try {
+        let answer;
+        if (recent_mode) {
+          const recent = await invoke_native('recent_icons', { limit: RECENT_LIMIT });
+          const items = filter_recent(Array.isArray(recent) ? recent : [], committed_query);
+          answer = { items, total: items.length, elapsedMs: performance.now() - started };
+        } else {
+          answer = await invoke_native('search', {
+            query: committed_query,
+            library: current_set,
+            favorites: favorites_only,
+            page,
+            style: style_filter,
+            pageSize: page_size,
+          });
+        }
+        if (!is_latest()) return;
+        set_result(answer);
+        set_result_version((n) => n + 1);
+        if (answer.total > 0 && committed_query.trim() !== '') {
+          set_history((list) => {
+            const next = push_history(list, committed_query);
+            write_stored(storage_keys.search_history, next);
+            return next;
+          });
+        }
+      } catch (error) {
+        if (is_latest()) show_error(String(error));
+      } finally {
+        if (is_latest()) set_loading(false);
+      }
+    })();
+  }, [committed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter, page_size]);
+
+  // Columns follow the grid's width; on a new page size the page moves so
+  // that the selected icon, or the old page's first icon, stays in view.
+  const observe_width = useCallback((width) => {
+    const now = latest.current;
+    const columns_next = columns_for_width(width, now.columns);
+    if (columns_next === now.columns) return;
+    const size_next = icon_page_size(columns_next);
+    if (size_next !== now.page_size) {
+      const at = now.selected ? now.items.findIndex((icon) => icon.id === now.selected.id) : -1;
+      now.set_page(reanchor_page(now.page, now.page_size, size_next, Math.max(0, at)));
+    }
+    set_columns(columns_next);
+  }, []);
+
+  const toggle_batch = useCallback((icon) => {
+    set_batch((map) => {
+      const next = new Map(map);
+      if (next.has(icon.id)) next.delete(icon.id);
+      else next.set(icon.id, icon);
+      return next;
+    });
+  }, []);
+  const clear_batch = useCallback(() => set_batch(new Map()), []);
+  const batch_list = useMemo(() => [...batch.values()].sort((a, b) => a.id - b.id), [batch]);
+
+  const clear_history = useCallback(() => {
+    set_history([]);
+    remove_stored(storage_keys.search_history);
+  }, []);
+
+  const clear_result = useCallback(() => set_result(EMPTY_RESULT), []);
+
+  return useMemo(
+    () => ({
+      sets,
+      committed_query,
+      result,
+      result_version,
+      clear_result,
+      loading,
+      columns,
+      page_size,
+      observe_width,
+      batch,
+      batch_list,
+      toggle_batch,
+      clear_batch,
+      batch_busy,
+      set_batch_busy,
+      icon_menu,
+      set_icon_menu,
+      history,
+      clear_history,
+    }),
+    [sets, committed_query, result, result_version, clear_result, loading, columns, page_size, observe_width, batch, batch_list, toggle_batch, clear_batch, batch_busy, icon_menu, history, clear_history],
+  );
+}

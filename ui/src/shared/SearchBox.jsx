@@ -1,0 +1,122 @@
+import { useRef, useState } from 'react';
+import { CloseGlyph, SearchGlyph } from './glyphs.jsx';
+import { pick, use_language } from './language.js';
+
+// The search field with its popover of recent searches and suggestions.
+// `input` is a ref (object or callback) for the field.
+export default function SearchBox({ input, label, clearLabel, placeholder, query, update, history, suggestions, onClearHistory }) {
+  const [language] = use_language();
+  const [open, set_open] = useState(false);
+  const field = useRef(null);
+  const history_list = history ?? [];
+  const suggestion_list = suggestions ?? [];
+  const shown = open && query.trim() === '' && (history_list.length > 0 || suggestion_list.length > 0);
+
+  const field_ref = (element) => {
+    field.current = element;
+    if (typeof input === 'function') return input(element);
+    if (input) input.current = element;
+    return undefined;
+  };
+
+  const on_key_down = (event) => {
+    if (event.key !== 'Escape' || event.nativeEvent.isComposing) return;
+    if (query !== '') {
+      event.preventDefault();
+      event.stopPropagation();
+      update('');
+    } else if (shown) {
+      set_open(false);
+      event.currentTarget.blur();
+    }
+  };
+
+  const choose = (text) => {
+    update(text);
+    set_open(false);
+  };
+  // A chip is pressed without taking the focus from the field.
+  const keep_focus = (event) => event.preventDefault();
+
+  return (
+    <div
+      className="search-box-wrap"
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget)) set_open(false);
+      }}
+    >
+      <label className="search-box">
+        <SearchGlyph size={16} />
+        <input
+          ref={field_ref}
+          type="search"
+          aria-label={label}
+          aria-keyshortcuts="Meta+K Control+K"
+          placeholder={placeholder}
+          value={query}
+          autoComplete="off"
+          spellCheck={false}
+          onFocus={() => set_open(true)}
+          onChange={(event) => {
+            set_open(true);
+            update(event.target.value);
+          }}
+          onKeyDown={on_key_down}
+        />
+        {query !== '' ? (
+          <button
+            type="button"
+            className="search-clear"
+            aria-label={clearLabel}
+            title={clearLabel}
+            onClick={() => {
+              update('');
+              field.current?.focus();
+            }}
+          >
+            <CloseGlyph size={14} />
+          </button>
+        ) : (
+          <kbd className="search-hint">⌘ K</kbd>
+        )}
+      </label>
+      {shown && (
+        <div className="search-popover" role="region" aria-label="快捷搜索">
+          {history_list.length > 0 && (
+            <div className="search-group">
+              <div className="search-group-head">
+                <span>{pick(language, '最近搜索', 'Recent Searches')}</span>
+                {onClearHistory && (
+                  <button type="button" className="link-button" onMouseDown={keep_focus} onClick={onClearHistory}>
+                    {pick(language, '清空', 'Clear')}
+                  </button>
+                )}
+              </div>
+              <div className="search-chips">
+                {history_list.map((text) => (
+                  <button key={text} type="button" className="chip" onMouseDown={keep_focus} onClick={() => choose(text)}>
+                    {text}
+                  </button>
+                ))}
+              </div>
+            </div>
+          )}
+          {suggestion_list.length > 0 && (
+            <div className="search-group">
+              <div className="search-group-head">
+                <span>{pick(language, '常用中文词', 'Popular Keywords')}</span>
+              </div>
+              <div className="search-chips">
+                {suggestion_list.map((text) => (
+                  <button key={text} type="button" className="chip" onMouseDown={keep_focus} onClick={() => choose(text)}>
+                    {text}
+                  </button>
+                ))}
+              </div>
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
