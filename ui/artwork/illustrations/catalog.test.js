@@ -48,6 +48,8 @@ const matches_query = (item, query) => {
 
 const file_of = (item) => join(public_dir, item.file);
 const parse = (text) => new DOMParser().parseFromString(text, 'image/svg+xml');
+// Reading and parsing all 471 files takes seconds, more on a loaded machine.
+const whole_catalog = 120_000;
 
 describe('illustration catalog', () => {
   it('has the nine packs in display order with their counts, 471 items in all', () => {
@@ -110,7 +112,7 @@ describe('illustration catalog', () => {
       const box = item.viewBox.trim().split(/[\s,]+/).map(Number);
       expect(box.length === 4 && box.every(Number.isFinite) && box[2] > 0 && box[3] > 0, `${item.id}: ${item.viewBox}`).toBe(true);
     }
-  });
+  }, whole_catalog);
 
   it('holds only strict, self-contained SVG: no script, foreign object, raster, outside link or var()', () => {
     const banned = new Set(['script', 'foreignobject', 'image', 'iframe', 'object', 'embed', 'audio', 'video']);
@@ -140,7 +142,7 @@ describe('illustration catalog', () => {
       }
     }
     expect(problems).toEqual([]);
-  });
+  }, whole_catalog);
 
   it('tags humaaans people as people and its four home objects not', () => {
     const humaaans = catalog.items.filter((i) => i.library === 'humaaans');
