@@ -61,8 +61,8 @@ class Session:
         self.proc.stdin.flush()
         return self._next
 
-    def answer(self, timeout=120):
-        """The next answer as a dict, or None when none came within `timeout`."""
+    def answer_line(self, timeout=120):
+        """The next answer line as printed, or None when none came within `timeout`."""
         import queue
         try:
             line = self._lines.get(timeout=timeout)
@@ -70,7 +70,12 @@ class Session:
             return None
         if line is None:
             raise AssertionError(f"driver ended: {self.proc.stderr.read()}")
-        return json.loads(line)
+        return line.rstrip("\n")
+
+    def answer(self, timeout=120):
+        """The next answer as a dict, or None when none came within `timeout`."""
+        line = self.answer_line(timeout)
+        return None if line is None else json.loads(line)
 
     def call(self, cmd, args=None):
         """One call and its answer: ("ok", value) or ("err", text)."""
