@@ -21,6 +21,7 @@
 
 #include "../tests/support/fake_shell.h"
 #include "main/dispatcher.h"
+#include "check.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/sqlite.h"
@@ -32,14 +33,7 @@ namespace store = kemrit::store;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-template <class T>
-T check(kemrit::Result<T> result, const char* what) {
-  if (!result) {
-    std::fprintf(stderr, "%s: %s\n", what, result.error().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
+using kemrit::bench::check;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 

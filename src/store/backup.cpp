@@ -310,7 +310,8 @@ Result<void> restore_backup_job(const std::string& db_path, const std::string& s
   if (src_path.find('\0') != std::string::npos) return fail(std::string(kMissing));
   const auto src_info = file_info(src_path);
   if (!src_info) return fail(std::string(kMissing));
-  if (!text::is_valid_utf8(src_path)) return fail(std::string(kNotSqlite));
+  // Only a regular file: SQLite would wait forever to open a named pipe.
+  if (!S_ISREG(src_info->st_mode) || !text::is_valid_utf8(src_path)) return fail(std::string(kNotSqlite));
 
   auto source = open_backup_check_db(absolute(src_path).string());
   if (!source) return fail(std::string(kNotSqlite));

@@ -252,7 +252,9 @@ class Restore(Backups):
             ("columns.sqlite", NOT_KEMRIT),
             ("no-count.sqlite", NOT_KEMRIT),
             (".", NOT_SQLITE),
+            ("pipe", NOT_SQLITE),
         ]
+        os.mkfifo(self.path("pipe"))
         self.hold_live_open()
         s = self.session()
         s.ready()
