@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/os_error.h"
+#include "common/files.h"
 #include "common/result.h"
 
 namespace kemrit::app {
@@ -33,6 +33,6 @@ std::filesystem::path drag_out_dir();
 // file. Returns the file's path.
 Result<std::filesystem::path> write_drag_out_file(const std::string& file_name, std::string_view svg);
 
-using kemrit::os_error_text;
+using files::os_error_text;
 
 }  // namespace kemrit::app

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/os_error.h"
+#include "common/files.h"
 #include "common/text.h"
 #include "store/db.h"
 #include "store/sqlite.h"
@@ -86,9 +86,9 @@ class TempFile {
       fs::path path = folder / (std::string(prefix) + suffix);
       const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd >= 0) return TempFile(std::move(path), Fd(fd));
-      if (errno != EEXIST) return fail(os_error_text(errno));
+      if (errno != EEXIST) return fail(files::os_error_text(errno));
     }
-    return fail(os_error_text(EEXIST));
+    return fail(files::os_error_text(EEXIST));
   }
 
   TempFile(TempFile&& other) noexcept
@@ -167,8 +167,8 @@ bool is_live_file(const fs::path& dest, const fs::path& live) {
 // A rename is on disk only once its folder is.
 Result<void> sync_folder(const fs::path& folder) {
   Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(os_error_text(errno));
-  if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(os_error_text(errno));
+  if (fd.get() < 0) return fail(files::os_error_text(errno));
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(files::os_error_text(errno));
   return {};
 }
 
@@ -288,7 +288,7 @@ Result<void> export_backup_job(const std::string& db_path, const std::string& de
   // device is not the user's old backup.
   struct stat entry {};
   if (::lstat(dest->c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
-    return fail(message(kCannotReplace, S_ISDIR(entry.st_mode) ? os_error_text(EISDIR) : "not a regular file"));
+    return fail(message(kCannotReplace, S_ISDIR(entry.st_mode) ? files::os_error_text(EISDIR) : "not a regular file"));
   }
 
   auto db = open_db(db_path);
@@ -299,8 +299,8 @@ Result<void> export_backup_job(const std::string& db_path, const std::string& de
   if (auto ok = execute(db->get(), kVacuumInto, {temp->path().string()}); !ok) {
     return fail(message(kExportFailed, ok.error()));
   }
-  if (::fsync(temp->fd()) != 0) return fail(message(kExportFailed, os_error_text(errno)));
-  if (::rename(temp->path().c_str(), dest->c_str()) != 0) return fail(message(kExportFailed, os_error_text(errno)));
+  if (::fsync(temp->fd()) != 0) return fail(message(kExportFailed, files::os_error_text(errno)));
+  if (::rename(temp->path().c_str(), dest->c_str()) != 0) return fail(message(kExportFailed, files::os_error_text(errno)));
   temp->keep();
   if (auto ok = sync_folder(dest->parent_path()); !ok) return fail(message(kExportFailed, ok.error()));
   return {};
