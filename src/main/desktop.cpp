@@ -4,13 +4,11 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "main/commands.h"
 #include "main/paths.h"
@@ -27,6 +25,8 @@ constexpr std::string_view kMainWindow = "main";
 constexpr std::string_view kShortcutFile = "shortcut.txt";
 constexpr std::size_t kMaxDragSvgBytes = 10'485'760;
 constexpr std::size_t kMaxDragNameChars = 64;
+// File names are at most 255 bytes; ".svg" takes four of them.
+constexpr std::size_t kMaxDragNameBytes = 255 - 4;
 
 // The program that opens a web page in the user's browser, found on PATH.
 constexpr const char* kUrlOpener = "xdg-open";
@@ -88,11 +88,10 @@ std::string default_shortcut_preset(std::optional<std::string> text) {
 }
 
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
+  // Missing, unreadable (a folder of that name, say) or not UTF-8: no text.
   std::optional<std::string> saved;
-  std::ifstream in(data_dir / std::string(kShortcutFile), std::ios::binary);
-  if (in) {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.bad() && text::is_valid_utf8(text)) saved = std::move(text);
+  if (auto text = files::read_file(data_dir / std::string(kShortcutFile)); text && text::is_valid_utf8(*text)) {
+    saved = std::move(*text);
   }
   return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));
 }
@@ -151,7 +150,7 @@ std::string drag_file_name(std::string_view name) {
   if (first == last) return "icon";
   last = std::min(last, first + kMaxDragNameChars);
   std::string out;
-  for (std::size_t i = first; i < last; ++i) out += chars[i];
+  for (std::size_t i = first; i < last && out.size() + chars[i].size() <= kMaxDragNameBytes; ++i) out += chars[i];
   return out;
 }
 
@@ -193,8 +192,7 @@ void set_global_shortcut(Task& task) {
   if (auto applied = apply_shortcut_preset(task.app(), preset); !applied) return task.reject(applied.error());
   if (auto dir = app_data_dir()) {
     // Saving is best effort: the shortcut is active either way.
-    std::ofstream out(*dir / std::string(kShortcutFile), std::ios::binary | std::ios::trunc);
-    out << preset;
+    (void)files::write_file(*dir / std::string(kShortcutFile), preset);
   }
   task.resolve(write_null());
 }
