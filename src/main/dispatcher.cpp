@@ -40,6 +40,8 @@ constexpr Command kCommands[] = {
     {"recent_icons", Kind::async, commands::recent_icons},
     {"remove_recent_icon", Kind::async, commands::remove_recent_icon},
     {"clear_recent_icons", Kind::async, commands::clear_recent_icons},
+    {"install", Kind::async, commands::install},
+    {"check_app_update", Kind::async, commands::check_app_update},
     {"start_svg_drag", Kind::sync, commands::start_svg_drag},
     {"get_global_shortcut", Kind::sync, commands::get_global_shortcut},
     {"set_global_shortcut", Kind::sync, commands::set_global_shortcut},
