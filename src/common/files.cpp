@@ -1,0 +1,95 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace kemrit::files {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting what close() says (a full disk may show only here).
+  int close() {
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string os_error_text(int error) {
+  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (got == 0) return out;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec.value()));
+  return {};
+}
+
+Result<void> replace_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  std::string temp = (folder / ("." + std::string(name) + ".XXXXXX")).string();
+  const int raw = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (raw < 0) return fail(os_error_text(errno));
+  Fd fd(raw);
+  auto give_up = [&temp](int error) {
+    ::unlink(temp.c_str());
+    return fail(os_error_text(error));
+  };
+  // mkstemp makes the file 0600; the files it replaces are ordinary ones.
+  if (::fchmod(fd.get(), 0644) != 0) return give_up(errno);
+  if (auto written = write_all(fd.get(), bytes); !written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (fd.close() != 0) return give_up(errno);
+  if (::rename(temp.c_str(), (folder / std::string(name)).c_str()) != 0) return give_up(errno);
+  return {};
+}
+
+}  // namespace kemrit::files
