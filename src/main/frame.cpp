@@ -87,6 +87,53 @@ std::string unexpected(const nlohmann::json& found) {
   return "null";
 }
 
+// One text field of a record, by its name in the page's JSON.
+template <class R>
+struct Field {
+  std::string_view name;
+  std::string R::*member;
+};
+
+// A record from an object or from an array of its field values. The first
+// `required` fields must be present; the others, when absent, stay empty.
+template <class R, std::size_t N>
+Result<R> read_record(const nlohmann::json& value, std::string_view expecting, const Field<R> (&fields)[N],
+                      std::size_t required) {
+  R record{};
+  if (value.is_object()) {
+    bool seen[N] = {};
+    for (const auto& [name, field_value] : value.items()) {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i].name != name) continue;
+        auto text = Decode<std::string>::read(field_value);
+        if (!text) return fail(std::move(text.error()));
+        record.*fields[i].member = std::move(*text);
+        seen[i] = true;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < required; ++i) {
+      if (!seen[i]) return fail("missing field `" + std::string(fields[i].name) + "`");
+    }
+    return record;
+  }
+  if (value.is_array()) {
+    const std::size_t length = value.size();
+    for (std::size_t i = 0; i < N && i < length; ++i) {
+      auto text = Decode<std::string>::read(value[i]);
+      if (!text) return fail(std::move(text.error()));
+      record.*fields[i].member = std::move(*text);
+    }
+    if (length < required) {
+      return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expecting) + " with " +
+                  std::to_string(N) + " elements");
+    }
+    if (length > N) return fail("invalid length " + std::to_string(length) + ", expected fewer elements in array");
+    return record;
+  }
+  return fail(invalid_type(value, expecting));
+}
+
 }  // namespace
 
 std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
@@ -134,16 +181,27 @@ Result<bool> Decode<bool>::read(const nlohmann::json& value) {
   return value.get<bool>();
 }
 
-Result<std::vector<std::string>> Decode<std::vector<std::string>>::read(const nlohmann::json& value) {
-  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(value.size());
-  for (const auto& element : value) {
-    auto text = Decode<std::string>::read(element);
-    if (!text) return fail(std::move(text.error()));
-    out.push_back(std::move(*text));
-  }
-  return out;
+Result<store::Asset> Decode<store::Asset>::read(const nlohmann::json& value) {
+  using store::Asset;
+  static constexpr Field<Asset> fields[] = {{"key", &Asset::key},         {"title", &Asset::title},
+                                            {"kind", &Asset::kind},       {"svg", &Asset::svg},
+                                            {"license", &Asset::license}, {"source", &Asset::source}};
+  return read_record<Asset>(value, expecting_asset, fields, 6);
+}
+
+Result<store::ImportedSvg> Decode<store::ImportedSvg>::read(const nlohmann::json& value) {
+  using store::ImportedSvg;
+  static constexpr Field<ImportedSvg> fields[] = {
+      {"id", &ImportedSvg::id},   {"name", &ImportedSvg::name},         {"title", &ImportedSvg::title},
+      {"svg", &ImportedSvg::svg}, {"viewBox", &ImportedSvg::view_box}, {"collection", &ImportedSvg::collection}};
+  return read_record<ImportedSvg>(value, expecting_imported_svg, fields, 5);
+}
+
+Result<store::CustomIconInput> Decode<store::CustomIconInput>::read(const nlohmann::json& value) {
+  using store::CustomIconInput;
+  static constexpr Field<CustomIconInput> fields[] = {{"name", &CustomIconInput::name},
+                                                      {"svg", &CustomIconInput::svg}};
+  return read_record<CustomIconInput>(value, expecting_custom_icon_input, fields, 2);
 }
 
 const nlohmann::json* Args::find(std::string_view key) const {

@@ -22,7 +22,15 @@
 //                                invalid value: integer `9223372036854775808`, expected i64
 //
 //   kind: text "a string", integer "i64", count "u32", boolean "a boolean",
-//   list of texts "a sequence" (a bad element: its own message, kind "a string").
+//   list "a sequence" (a bad element: its own message), record "struct Asset",
+//   "struct ImportedSvg" or "struct CustomIconInput".
+//
+// A record is read from an object (fields by name, other keys ignored, each
+// value a string; then "missing field `{name}`" for the first absent required
+// field in declared order) or from an array of its field values in declared
+// order ("invalid length {n}, expected struct Asset with 6 elements" when too
+// short, "invalid length {n}, expected fewer elements in array" when too long).
+// An ImportedSvg's collection may be left out of either form: it is then "".
 //   A string is shown quoted with ", \, line feed, carriage return, tab and NUL
 //   escaped as \" \\ \n \r \t \0, and other invisible or combining characters as \u{hex}.
 //   Optional X: missing key or null is none; any other value is read as X.
@@ -40,6 +48,9 @@
 
 #include "common/result.h"
 #include "main/dispatcher.h"
+#include "store/custom_icons.h"
+#include "store/illustrations.h"
+#include "store/projects.h"
 
 namespace kemrit::app {
 
@@ -75,8 +86,31 @@ struct Decode<bool> {
   static Result<bool> read(const nlohmann::json& value);
 };
 template <>
-struct Decode<std::vector<std::string>> {
-  static Result<std::vector<std::string>> read(const nlohmann::json& value);
+struct Decode<store::Asset> {
+  static Result<store::Asset> read(const nlohmann::json& value);
+};
+template <>
+struct Decode<store::ImportedSvg> {
+  static Result<store::ImportedSvg> read(const nlohmann::json& value);
+};
+template <>
+struct Decode<store::CustomIconInput> {
+  static Result<store::CustomIconInput> read(const nlohmann::json& value);
+};
+// A list: an array whose every element is read as T; the first bad element decides.
+template <class T>
+struct Decode<std::vector<T>> {
+  static Result<std::vector<T>> read(const nlohmann::json& value) {
+    if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+    std::vector<T> out;
+    out.reserve(value.size());
+    for (const auto& element : value) {
+      auto item = Decode<T>::read(element);
+      if (!item) return fail(std::move(item.error()));
+      out.push_back(std::move(*item));
+    }
+    return out;
+  }
 };
 template <class T>
 struct Decode<std::optional<T>> {
