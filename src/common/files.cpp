@@ -11,6 +11,7 @@ namespace kemrit::files {
 
 namespace {
 
+// Closes the descriptor however the function is left.
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -20,7 +21,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  // Closes now, reporting what close() says (a full disk may show only here).
+  // Closes now, reporting what close reports (a write may fail only there).
   int close() {
     const int rc = ::close(fd_);
     fd_ = -1;
@@ -33,12 +34,12 @@ class Fd {
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
@@ -53,16 +54,24 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(os_error_text(errno));
   std::string out;
-  char buffer[65536];
+  char buffer[16384];
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return out;
+    if (n < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));
     }
-    if (got == 0) return out;
-    out.append(buffer, static_cast<std::size_t>(got));
+    out.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (fd.close() != 0) return fail(os_error_text(errno));
+  return {};
 }
 
 Result<void> create_folders(const std::filesystem::path& folder) {

@@ -1,7 +1,7 @@
 #pragma once
-// Small file work with the system's error texts ("No such file or directory
-// (os error 2)"), for the files the network commands keep beside the
-// database.
+// Whole-file reads and writes through the system calls, with every failure
+// as a value. (A read error inside a std::ifstream iterator throws, which is
+// how a folder named like a file once ended the start.)
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,11 +10,12 @@
 
 namespace kemrit::files {
 
-// The system's text for an errno value.
-std::string os_error_text(int error);
-
-// The whole file.
+// The whole file, or the system's text for the first failure ("Is a
+// directory (os error 21)").
 Result<std::string> read_file(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes `bytes`.
+Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates `folder` with any missing parents.
 Result<void> create_folders(const std::filesystem::path& folder);
@@ -24,5 +25,8 @@ Result<void> create_folders(const std::filesystem::path& folder);
 // target once complete (and removed when anything fails). A reader never sees
 // half a file, and two writers at once never rename each other's file.
 Result<void> replace_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
+// The system's text for an errno value: "No such file or directory (os error 2)".
+std::string os_error_text(int error);
 
 }  // namespace kemrit::files

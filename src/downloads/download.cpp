@@ -48,16 +48,31 @@ class DepthLimitedDom {
   std::size_t depth_ = 0;
 };
 
+// Whether the bytes from `at` begin with a byte-order mark; if so, `at` moves
+// past it.
+// How many bytes of a byte-order mark begin at `at`, read past (nothing is
+// read beyond the first difference: the iterator is single-pass).
+std::size_t skip_bom_bytes(Body::DrainIterator& at, const Body::DrainIterator& end) {
+  std::size_t matched = 0;
+  while (matched < kBom.size() && at != end && *at == kBom[matched]) {
+    ++at;
+    ++matched;
+  }
+  return matched;
+}
+
 // One value with white space around it and nothing else. One byte-order mark
-// is dropped; the parser would silently skip a second one, which must fail.
-Result<json> parse_body(std::string_view body) {
-  if (body.starts_with(kBom)) body.remove_prefix(kBom.size());
-  if (body.starts_with(kBom)) return fail(kInvalidJson);
+// is dropped; the parser would silently skip a second one, which must fail,
+// and so must part of one (no JSON text begins with those bytes). The body
+// is used up as it is read.
+Result<json> parse_body(Body& body) {
+  auto [begin, end] = body.drain();
+  std::size_t bom = skip_bom_bytes(begin, end);
+  if (bom == kBom.size()) bom = skip_bom_bytes(begin, end);
+  if (bom != 0) return fail(kInvalidJson);
   json value;
   DepthLimitedDom sax(value);
-  if (!json::sax_parse(body.begin(), body.end(), &sax, json::input_format_t::json, /*strict=*/true)) {
-    return fail(kInvalidJson);
-  }
+  if (!json::sax_parse(begin, end, &sax, json::input_format_t::json, /*strict=*/true)) return fail(kInvalidJson);
   return value;
 }
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -237,12 +238,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   transfer->last_activity = Clock::now();
-  std::string& body = transfer->response.body;
+  Body& body = transfer->response.body;
   if (length > transfer->request.max_body_bytes - body.size()) {
     transfer->too_large = true;
     return 0;
   }
-  body.append(data, length);
+  body.append(std::string_view(data, length));
   return length;
 }
 
@@ -271,6 +272,35 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
 }
 
 }  // namespace
+
+void Body::append(std::string_view bytes) {
+  // The first piece grows as a string does up to a full piece (small bodies
+  // stay small); later ones are made at full size and filled.
+  constexpr std::size_t kPiece = 1 << 20;
+  size_ += bytes.size();
+  while (!bytes.empty()) {
+    if (pieces_.empty() || pieces_.back().size() == kPiece) {
+      pieces_.emplace_back();
+      if (pieces_.size() > 1) pieces_.back().reserve(kPiece);
+    }
+    std::string& last = pieces_.back();
+    const std::size_t take = std::min(bytes.size(), kPiece - last.size());
+    last.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+  }
+}
+
+std::pair<Body::DrainIterator, Body::DrainIterator> Body::drain() {
+  size_ = 0;
+  return {DrainIterator(&pieces_, 0), DrainIterator(&pieces_, pieces_.size())};
+}
+
+std::string Body::text() const {
+  std::string out;
+  out.reserve(size_);
+  for (const std::string& piece : pieces_) out += piece;
+  return out;
+}
 
 struct HttpClient::Impl {
   EasyPtr easy;

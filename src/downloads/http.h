@@ -4,7 +4,10 @@
 //
 //   auto client = build_http_client(download_client_settings());
 //   if (!client) ...;  // the caller's own "cannot build" text
-//   auto got = client->get({.url = url, .max_body_bytes = cap, .only_success = true});
+//   HttpRequest request;
+//   request.url = url;
+//   request.max_body_bytes = cap;
+//   auto got = client->get(request);  // status, headers and body, or an HttpError
 //
 // A client owns one libcurl handle and makes one request at a time (its
 // connections are reused between them); build one per call and drop it with
@@ -32,12 +35,15 @@
 
 #include <array>
 #include <chrono>
+#include <type_traits>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,10 +97,70 @@ struct HttpError {
   long status = 0;  // the final status when known
 };
 
+// A decoded body, kept in the pieces it arrived in: growing it never copies
+// what it holds (one contiguous buffer near the 80 MiB cap would need half as
+// much again while it grows).
+class Body {
+ public:
+  // Reads the bytes in order, for parsers that take an iterator pair. A
+  // draining one (single pass) frees each piece once it has been read.
+  template <bool Draining>
+  class BasicIterator {
+   public:
+    using iterator_category = std::conditional_t<Draining, std::input_iterator_tag, std::forward_iterator_tag>;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    using Pieces = std::conditional_t<Draining, std::vector<std::string>, const std::vector<std::string>>;
+
+    BasicIterator() = default;
+    BasicIterator(Pieces* pieces, std::size_t piece) : pieces_(pieces), piece_(piece) {}
+    reference operator*() const { return (*pieces_)[piece_][offset_]; }
+    BasicIterator& operator++() {
+      if (++offset_ == (*pieces_)[piece_].size()) {
+        if constexpr (Draining) std::string().swap((*pieces_)[piece_]);
+        ++piece_;
+        offset_ = 0;
+      }
+      return *this;
+    }
+    BasicIterator operator++(int) {
+      BasicIterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const BasicIterator& other) const { return piece_ == other.piece_ && offset_ == other.offset_; }
+
+   private:
+    Pieces* pieces_ = nullptr;
+    std::size_t piece_ = 0;
+    std::size_t offset_ = 0;
+  };
+  using Iterator = BasicIterator<false>;
+  using DrainIterator = BasicIterator<true>;
+
+  void append(std::string_view bytes);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Iterator begin() const { return Iterator(&pieces_, 0); }
+  Iterator end() const { return Iterator(&pieces_, pieces_.size()); }
+  // Reads the body once, handing each piece back to the allocator as soon as
+  // it has been read, so that a parser's result and the whole body need not
+  // fit in memory together. The body counts as empty from here on.
+  std::pair<DrainIterator, DrainIterator> drain();
+  // The whole body in one text.
+  std::string text() const;
+
+ private:
+  std::vector<std::string> pieces_;  // none empty
+  std::size_t size_ = 0;
+};
+
 struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // the final response's, as sent
-  std::string body;                                          // decoded
+  Body body;                                                 // decoded
 };
 
 struct HttpRequest {

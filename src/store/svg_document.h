@@ -7,9 +7,10 @@
 
 namespace kemrit::store {
 
-// True when `text` is one well-formed XML 1.0 document without a document
-// type declaration whose root element's local name (the part after ":") is
-// "svg".
+// True when `text` is one well-formed XML 1.0 document, namespace-well-formed
+// as Namespaces in XML says (every prefix declared in scope), without a
+// document type declaration, whose root element's local name (the part after
+// ":") is "svg".
 bool is_svg_document(std::string_view text);
 
 }  // namespace kemrit::store

@@ -86,6 +86,8 @@ TEST(FetchJson, AnswersAndFailuresGiveTheirTexts) {
       route("/chunked", {{"json", {1, 2, 3}}, {"mode", "chunked"}, {"encoding", "gzip"}}),
       route("/bom", {{"body", bom + " {\"b\":true} \n"}}),
       route("/two-boms", {{"body", bom + bom + "{}"}}),
+      route("/bom-and-a-half", {{"bodyBase64", "77u/77t7fQ=="}}),  // EF BB BF EF BB {}
+      route("/half-a-bom", {{"bodyBase64", "73t9"}}),  // EF {}
       route("/404", {{"status", 404}, {"body", "{\"not\":\"read\"}"}}),
       // Announces a body that never comes: only the status may be read.
       route("/503", {{"status", 503}, {"announce", 100}, {"stallAfter", 0}}),
@@ -150,6 +152,8 @@ TEST(FetchJson, AnswersAndFailuresGiveTheirTexts) {
                 {"empty body", "{base}/empty", kInvalid},
                 {"text after the value", "{base}/trailing", kInvalid},
                 {"two byte-order marks", "{base}/two-boms", kInvalid},
+                {"a mark and part of one", "{base}/bom-and-a-half", kInvalid},
+                {"part of a mark", "{base}/half-a-bom", kInvalid},
                 {"513 levels", "{base}/deep-513", kInvalid},
                 {"a million levels", "{base}/deep-icon", kInvalid},
                 {"not UTF-8", "{base}/not-utf8", kInvalid},
@@ -222,7 +226,7 @@ TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
   auto moved = client->get(request);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->status, 301);
-  EXPECT_EQ(moved->body, "moved");
+  EXPECT_EQ(moved->body.text(), "moved");
   EXPECT_NE(std::find(moved->headers.begin(), moved->headers.end(), std::pair<std::string, std::string>("Location", "/ok")),
             moved->headers.end());
 
@@ -244,7 +248,7 @@ TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
   request.allow_address = nullptr;
   auto ok = client->get(request);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->body, "0123456789");
+  EXPECT_EQ(ok->body.text(), "0123456789");
 
   const auto log = harness.log();
   ASSERT_FALSE(log.empty());
