@@ -42,6 +42,9 @@ void clear_recent_icons(Task& task);
 // The network: asynchronous; the transfer waits on the blocking pool.
 void install(Task& task);
 void check_app_update(Task& task);
+void check_library_update(Task& task);
+void library_logo(Task& task);
+void catalog(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);
