@@ -136,6 +136,11 @@ Result<std::string> try_candidate(HttpClient& client, const std::string& candida
 
 }  // namespace
 
+std::optional<std::string> cached_website_logo(const std::string& db_path, std::string_view prefix) {
+  if (!downloads::is_valid_prefix(prefix)) return std::nullopt;
+  return read_cached_logo(downloads::website_logo_folder(db_path), prefix);
+}
+
 Result<std::string> fetch_website_logo(const std::string& db_path, std::string_view prefix) {
   if (!downloads::is_valid_prefix(prefix)) return fail("Invalid library prefix");
   const std::filesystem::path folder = downloads::website_logo_folder(db_path);

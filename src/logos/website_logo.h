@@ -9,6 +9,7 @@
 // must pass website_url_allowed, and no connection is opened to a loopback,
 // private, link-local, unique-local, shared, unspecified or multicast address
 // (the address actually connected to; through a proxy, the proxy connects).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ inline constexpr std::size_t kMaxHomePageBytes = 2 * 1024 * 1024;
 // At most this many candidates (icon links, then the favicon addresses) are tried.
 inline constexpr std::size_t kMaxCandidates = 5;
 inline constexpr int kMaxRedirects = 10;
+
+// The cached logo of a valid prefix, when there is one: the first two steps
+// of fetch_website_logo, one small file read and no request.
+std::optional<std::string> cached_website_logo(const std::string& db_path, std::string_view prefix);
 
 // Errors: "Invalid library prefix", the file system's text for sources.json,
 // the JSON reader's, "No website for this collection", the URL parser's,

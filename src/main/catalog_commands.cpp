@@ -1,6 +1,6 @@
-// The catalog, the icon-set update check and the website logos. Each call is
-// one blocking-pool job: its transfers block on their sockets, and a stalled
-// website must not hold up a scheduler worker.
+// The catalog, the icon-set update check and the website logos. The network
+// work of a call is one blocking-pool job: its transfers block on their
+// sockets, and a stalled website must not hold up a scheduler worker.
 #include <optional>
 #include <vector>
 
@@ -56,8 +56,11 @@ void library_logo(Task& task) {
   Args args = task.args();
   auto prefix = args.get<std::string>("prefix");
   if (!args) return task.reject(args.error());
-  task.run_job<std::string>([db = std::move(*db), prefix] { return logos::fetch_website_logo(db, prefix); },
-                            [](const std::string& data_url) { return write_json_string(data_url); });
+  auto write = [](const std::string& data_url) { return write_json_string(data_url); };
+  // A cached logo is one small file: read in the task, as the page asks for
+  // every set's logo at once.
+  if (auto cached = logos::cached_website_logo(*db, prefix)) return task.answer(write(*cached));
+  task.run_job<std::string>([db = std::move(*db), prefix] { return logos::fetch_website_logo(db, prefix); }, write);
 }
 
 }  // namespace kemrit::app::commands
