@@ -320,6 +320,7 @@ TEST_F(WebsiteLogo, HomePageRedirectLinksResolveAgainstTheWebsite) {
                        page("/moved/deep/", link("i.png")), route("/docs/i.png", {{"bodyFile", png}})});
   EXPECT_EQ(fetch(), data_url_of(png));
   EXPECT_EQ(asked(), (std::vector<std::string>{"site /docs/", "site /moved/deep/", "site /docs/i.png"}));
+  for (const json& entry : harness_.log()) EXPECT_EQ(entry.value("userAgent", ""), "Mozilla/5.0 ZuvoZodozor");
 }
 
 TEST_F(WebsiteLogo, HomePageReadUpToTwoMebibytes) {
