@@ -11,27 +11,6 @@ namespace kemrit::files {
 
 namespace {
 
-// Closes the descriptor however the function is left.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting what close reports (a write may fail only there).
-  int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -83,9 +62,8 @@ Result<void> create_folders(const std::filesystem::path& folder) {
 
 Result<void> replace_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
   std::string temp = (folder / ("." + std::string(name) + ".XXXXXX")).string();
-  const int raw = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (raw < 0) return fail(os_error_text(errno));
-  Fd fd(raw);
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
   auto give_up = [&temp](int error) {
     ::unlink(temp.c_str());
     return fail(os_error_text(error));

@@ -14,7 +14,9 @@ namespace kemrit::app {
 inline constexpr std::string_view kSiteUrlPrefix = downloads::kSiteRoot;
 inline constexpr std::string_view kMirrorUrlPrefix = downloads::kSiteMirrorRoot;
 
-// The file name (without ".svg") a dragged icon named `name` is written as.
+// The file name (without ".svg") a dragged icon named `name` is written as:
+// at most 64 characters, and cut at a character boundary so that the whole
+// file name, ".svg" included, fits the system's 255 bytes.
 std::string drag_file_name(std::string_view name);
 
 namespace commands {
@@ -45,6 +47,21 @@ void check_app_update(Task& task);
 void check_library_update(Task& task);
 void library_logo(Task& task);
 void catalog(Task& task);
+
+// Projects and their assets: asynchronous, each one blocking job.
+void project_list(Task& task);
+void project_create(Task& task);
+void project_assets(Task& task);
+void project_add(Task& task);
+void project_delete(Task& task);
+void project_rename(Task& task);
+void project_remove(Task& task);
+
+// Backups and stored preferences: asynchronous, each one blocking job.
+void export_backup(Task& task);
+void restore_backup(Task& task);
+void save_app_prefs(Task& task);
+void load_app_prefs(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);
