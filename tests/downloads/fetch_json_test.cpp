@@ -352,6 +352,7 @@ TEST(HttpClient, TestNetworkFileIsReadStrictly) {
   }
   const std::vector<std::pair<const char*, std::string>> broken = {
       {"missing file", harness.file("no-such-file.json")},
+      {"a folder", harness.file("harness")},
       {"not JSON", write("a.json", "{")},
       {"not an object", write("b.json", "[]")},
       {"three mirrors", write("c.json", R"({"mirrors":["a","b","c"]})")},
