@@ -14,7 +14,9 @@ namespace kemrit::app {
 inline constexpr std::string_view kSiteUrlPrefix = downloads::kSiteRoot;
 inline constexpr std::string_view kMirrorUrlPrefix = downloads::kSiteMirrorRoot;
 
-// The file name (without ".svg") a dragged icon named `name` is written as.
+// The file name (without ".svg") a dragged icon named `name` is written as:
+// at most 64 characters, and cut at a character boundary so that the whole
+// file name, ".svg" included, fits the system's 255 bytes.
 std::string drag_file_name(std::string_view name);
 
 namespace commands {
