@@ -41,6 +41,21 @@ void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
 
+// Projects and their assets: asynchronous, each one blocking job.
+void project_list(Task& task);
+void project_create(Task& task);
+void project_assets(Task& task);
+void project_add(Task& task);
+void project_delete(Task& task);
+void project_rename(Task& task);
+void project_remove(Task& task);
+
+// Backups and stored preferences: asynchronous, each one blocking job.
+void export_backup(Task& task);
+void restore_backup(Task& task);
+void save_app_prefs(Task& task);
+void load_app_prefs(Task& task);
+
 // The network: asynchronous; the transfer waits on the blocking pool.
 void install(Task& task);
 void check_app_update(Task& task);
