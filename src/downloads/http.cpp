@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "common/files.h"
 #include "downloads/hosts.h"
 
 namespace kemrit::downloads {
@@ -80,10 +79,9 @@ Result<std::optional<std::chrono::milliseconds>> read_millis(const json& timeout
 Result<std::optional<TestNetwork>> read_test_network(Endpoints& endpoints) {
   const char* path = std::getenv("KEMRIT_TEST_NETWORK");
   if (!path) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::string("cannot read ") + path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  json doc = json::parse(text, nullptr, false);
+  auto text = files::read_file(path);
+  if (!text) return fail(std::string(path) + ": " + text.error());
+  json doc = json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return fail(std::string(path) + " is not a JSON object");
 
   TestNetwork network;

@@ -35,7 +35,6 @@
 
 #include <array>
 #include <chrono>
-#include <type_traits>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -44,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 

@@ -41,13 +41,6 @@ void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
 
-// The network: asynchronous; the transfer waits on the blocking pool.
-void install(Task& task);
-void check_app_update(Task& task);
-void check_library_update(Task& task);
-void library_logo(Task& task);
-void catalog(Task& task);
-
 // Projects and their assets: asynchronous, each one blocking job.
 void project_list(Task& task);
 void project_create(Task& task);
@@ -62,6 +55,13 @@ void export_backup(Task& task);
 void restore_backup(Task& task);
 void save_app_prefs(Task& task);
 void load_app_prefs(Task& task);
+
+// The network: asynchronous; the transfer waits on the blocking pool.
+void install(Task& task);
+void check_app_update(Task& task);
+void check_library_update(Task& task);
+void library_logo(Task& task);
+void catalog(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);

@@ -3,10 +3,9 @@ harness: what the page gets from install and check_app_update, what reaches
 the database, and that stalled downloads hold up nothing else."""
 import os
 import sqlite3
-import tempfile
 import unittest
 
-from driver import by_id, drive, isolated_env
+from driver import DriverTestCase, by_id, drive, isolated_env
 from network_support import HttpsHarness
 
 
@@ -23,20 +22,17 @@ def rows(db, sql, *args):
         return connection.execute(sql, args).fetchall()
 
 
-class NetworkCommands(unittest.TestCase):
+class NetworkCommands(DriverTestCase):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.home = os.path.join(self.dir.name, "home")
-        self.tmp = os.path.join(self.dir.name, "tmp")
-        os.makedirs(self.home)
-        self.db = os.path.join(self.dir.name, "icons.sqlite")
+        super().setUp()
         self.harness = HttpsHarness()
 
     def tearDown(self):
         self.harness.close()
-        self.dir.cleanup()
+        super().tearDown()
 
     def drive(self, requests, network=None, **env):
+        """(answer lines in order, {id: answer}), with the harness as the network."""
         env.setdefault("KEMRIT_TEST_NETWORK", network or self.harness.network_file())
         answers = drive(self.db, requests, isolated_env(self.home, self.tmp, **env))
         return answers, by_id(answers)
