@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "downloads/http.h"
 #include "logos/logo_image.h"
 #include "support/env_var.h"
 #include "support/https_harness.h"
@@ -373,7 +374,10 @@ TEST_F(WebsiteLogo, BrokenTestNetworkGivesTheClientsText) {
   env_.reset();
   env_.emplace("KEMRIT_TEST_NETWORK", dir_.file("absent.json"));
   const std::string error = fetch();
-  EXPECT_EQ(error, "error: cannot read " + dir_.file("absent.json"));
+  auto client = downloads::build_http_client(downloads::logo_client_settings());
+  ASSERT_FALSE(client.has_value());
+  EXPECT_EQ(error, "error: " + client.error());
+  EXPECT_NE(error.find("absent.json"), std::string::npos);
   EXPECT_EQ(error.find("secret"), std::string::npos);
 }
 
