@@ -361,8 +361,19 @@ TEST_F(WebsiteLogo, LoopbackPeersRefusedUnlessThroughAProxy) {
     }
     EXPECT_EQ(targets.size(), 2u);
 
-    // A host the proxy is not used for is connected directly, and checked.
+    // A redirect hop to a host the proxy is not used for is connected
+    // directly, and checked: the page and the redirect come through the
+    // proxy, the hop to 127.0.0.1 is refused.
     std::filesystem::remove(folder() / "demo.json");
+    harness_.set_routes({page("/docs/", link("/r")),
+                         route("/r", {{"status", 302}, {"headers", {{"Location", "https://cdn.kemrit.test/logo.png"}}}}),
+                         route("/logo.png", {{"bodyFile", png}})});
+    {
+      EnvVar no_proxy("NO_PROXY", "cdn.kemrit.test");
+      EXPECT_EQ(fetch(), kUnavailable);
+      EXPECT_EQ(asked(), (std::vector<std::string>{"site /docs/", "site /r", "site /docs/favicon.ico", "site /favicon.ico"}));
+    }
+    // Every host direct: nothing is sent at all.
     EnvVar no_proxy("NO_PROXY", "kemrit.test");
     EXPECT_EQ(fetch(), kUnavailable);
     EXPECT_TRUE(asked().empty());
