@@ -156,6 +156,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The frame alone, in the same run: 64 calls at once that are refused in
+  // their task before any file work (a prefix that breaks the rule).
+  {
+    std::vector<json> refused(kSets, json{{"prefix", "Not_A_Prefix"}});
+    Round round = call_all(app, shell, "library_logo", refused);
+    std::printf("logos frame_baseline calls=%d wall_ms=%.1f median_ms=%.1f p99_ms=%.1f\n", kSets, round.wall_ms,
+                percentile(round.call_ms, 0.5), percentile(round.call_ms, 0.99));
+  }
+
   // The cached read alone, one call after another: what a cached call costs
   // without the frame and the scheduling.
   const auto read_start = Clock::now();
