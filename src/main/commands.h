@@ -40,6 +40,21 @@ void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
 
+// Illustrations and custom icon sets: asynchronous, each one blocking job
+// (scan_svg_paths reads files only and takes no AppState).
+void illustration_favorites(Task& task);
+void illustration_favorite(Task& task);
+void imported_illustrations(Task& task);
+void import_illustrations(Task& task);
+void remove_illustration(Task& task);
+void restore_illustration(Task& task);
+void purge_illustration(Task& task);
+void hidden_illustrations(Task& task);
+void restore_hidden_illustrations(Task& task);
+void trashed_illustrations(Task& task);
+void import_custom_icons(Task& task);
+void scan_svg_paths(Task& task);
+
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);
 void get_global_shortcut(Task& task);

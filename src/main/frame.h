@@ -255,28 +255,48 @@ constexpr Key<T> key(std::string_view name) {
   return Key<T>{name};
 }
 
-// The whole frame of a command over the database: AppState, the arguments
-// in the order given, one job that calls `operation` with a copy of the
-// database path and the values, and the answer by the value's kind (null for
-// none).
-template <class Operation, class... T>
-void db_command(Task& task, Operation operation, Key<T>... keys) {
-  auto db = task.db_path();
-  if (!db) return;
+namespace detail {
+// The arguments in the order given, then one job that calls `call` with
+// their values, answered with `write` of its value (null for none).
+template <class Write, class Call, class... T>
+void run_command(Task& task, Write write, Call call, Key<T>... keys) {
   Args args = task.args();
   // A braced list reads the keys left to right, so the first failure wins.
   std::tuple<T...> values{args.template get<T>(keys.name)...};
   if (!args) return task.reject(args.error());
-  using Outcome = std::invoke_result_t<Operation, const std::string&, const T&...>;
-  auto job = [operation, db = std::move(*db), values = std::move(values)]() -> Outcome {
-    return std::apply([&](const T&... v) { return operation(db, v...); }, values);
-  };
+  using Outcome = std::invoke_result_t<Call, const T&...>;
+  auto job = [call = std::move(call), values = std::move(values)]() -> Outcome { return std::apply(call, values); };
   if constexpr (std::is_void_v<typename Outcome::value_type>) {
     task.run_job(std::move(job));
   } else {
-    using Value = typename Outcome::value_type;
-    task.run_job<Value>(std::move(job), [](const Value& value) { return write_answer(value); });
+    task.run_job<typename Outcome::value_type>(std::move(job), std::move(write));
   }
+}
+}  // namespace detail
+
+// The whole frame of a command over the database: AppState, the arguments
+// in the order given, one job that calls `operation` with a copy of the
+// database path and the values, and the answer written by `write` (null for
+// none).
+template <class Write, class Operation, class... T>
+void db_command_with(Task& task, Write write, Operation operation, Key<T>... keys) {
+  auto db = task.db_path();
+  if (!db) return;
+  detail::run_command(
+      task, std::move(write),
+      [operation, db = std::move(*db)](const T&... values) { return operation(db, values...); }, keys...);
+}
+
+// The same, answered by the value's kind.
+template <class Operation, class... T>
+void db_command(Task& task, Operation operation, Key<T>... keys) {
+  db_command_with(task, [](const auto& value) { return write_answer(value); }, operation, keys...);
+}
+
+// The frame of a command whose job needs no database: no AppState.
+template <class Write, class Operation, class... T>
+void job_command(Task& task, Write write, Operation operation, Key<T>... keys) {
+  detail::run_command(task, std::move(write), operation, keys...);
 }
 
 template <class Svg>
