@@ -174,8 +174,13 @@ inline std::string write_bool(bool value) { return value ? "true" : "false"; }
 // that is not UTF-8, with the writer's message.
 Result<std::string> write_json(const nlohmann::json& value);
 // One JSON string (quotation mark, backslash and control characters escaped;
-// "/" and non-ASCII written as they are).
+// "/" and non-ASCII written as they are), the same text as write_json gives.
 Result<std::string> write_json_string(std::string_view text);
+// The same, appended to `out`; long texts (whole SVG files) are written
+// without a copy into a JSON value.
+Result<void> append_json_string(std::string& out, std::string_view text);
+// A list of texts as a JSON array.
+Result<std::string> write_json_texts(const std::vector<std::string>& texts);
 
 // The field-order writer of imported illustrations: id, name, title, svg,
 // viewBox, collection (an absent collection is written as "").
@@ -241,9 +246,7 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
 
 // The answer of a job's value, by its kind.
 inline Result<std::string> write_answer(const nlohmann::json& value) { return write_json(value); }
-inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
-  return write_json(nlohmann::json(texts));
-}
+inline Result<std::string> write_answer(const std::vector<std::string>& texts) { return write_json_texts(texts); }
 
 // An argument of a command's row: its key and its kind.
 template <class T>
@@ -303,11 +306,8 @@ template <class Svg>
 Result<std::string> imported_svgs_to_json(const std::vector<Svg>& svgs) {
   std::string out = "[";
   auto field = [&out](std::string_view key, std::string_view value) -> Result<void> {
-    auto text = write_json_string(value);
-    if (!text) return fail(std::move(text.error()));
     out += key;
-    out += *text;
-    return {};
+    return append_json_string(out, value);
   };
   for (std::size_t i = 0; i < svgs.size(); ++i) {
     const Svg& svg = svgs[i];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <vector>
 
 #include "common/text.h"
 
@@ -30,6 +31,13 @@ bool only_xml_chars(std::string_view s) {
   if (!text::is_valid_utf8(s)) return false;
   std::size_t pos = 0;
   while (pos < s.size()) {
+    // Printable ASCII, tab and line ends need no decoding.
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte < 0x80) {
+      if (byte < 0x20 && byte != 0x9 && byte != 0xA && byte != 0xD) return false;
+      ++pos;
+      continue;
+    }
     if (!is_xml_char(text::next_code_point(s, pos))) return false;
   }
   return true;
@@ -76,9 +84,19 @@ bool valid_text(std::string_view s, bool attribute) {
 }
 
 bool valid_element(const pugi::xml_node& element) {
-  std::unordered_set<std::string_view> names;
+  // Most elements have a handful of attributes: a set only for many.
+  constexpr std::size_t kFewAttributes = 16;
+  std::vector<std::string_view> few;
+  std::unordered_set<std::string_view> many;
   for (const pugi::xml_attribute& attribute : element.attributes()) {
-    if (!names.insert(attribute.name()).second) return false;
+    const std::string_view name = attribute.name();
+    if (few.size() < kFewAttributes) {
+      if (std::find(few.begin(), few.end(), name) != few.end()) return false;
+      few.push_back(name);
+    } else {
+      if (many.empty()) many.insert(few.begin(), few.end());
+      if (!many.insert(name).second) return false;
+    }
     if (!valid_text(attribute.value(), true)) return false;
   }
   return true;
