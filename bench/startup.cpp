@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+
 extern char** environ;
 
 namespace {
@@ -48,8 +50,8 @@ std::vector<pid_t> children_of(pid_t parent) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
     if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // A process may end while it is read: its file then reads as nothing.
+    const std::string text = kemrit::files::read_file(entry.path() / "stat").value_or("");
     auto close = text.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(text.substr(close + 2));

@@ -4,13 +4,11 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
+#include "common/files.h"
 #include "common/text.h"
 #include "main/commands.h"
 #include "main/paths.h"
@@ -88,11 +86,10 @@ std::string default_shortcut_preset(std::optional<std::string> text) {
 }
 
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
+  // Missing, unreadable (a folder of that name, say) or not UTF-8: no text.
   std::optional<std::string> saved;
-  std::ifstream in(data_dir / std::string(kShortcutFile), std::ios::binary);
-  if (in) {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.bad() && text::is_valid_utf8(text)) saved = std::move(text);
+  if (auto text = files::read_file(data_dir / std::string(kShortcutFile)); text && text::is_valid_utf8(*text)) {
+    saved = std::move(*text);
   }
   return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));
 }
@@ -193,8 +190,7 @@ void set_global_shortcut(Task& task) {
   if (auto applied = apply_shortcut_preset(task.app(), preset); !applied) return task.reject(applied.error());
   if (auto dir = app_data_dir()) {
     // Saving is best effort: the shortcut is active either way.
-    std::ofstream out(*dir / std::string(kShortcutFile), std::ios::binary | std::ios::trunc);
-    out << preset;
+    (void)files::write_file(*dir / std::string(kShortcutFile), preset);
   }
   task.resolve(write_null());
 }

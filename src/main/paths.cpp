@@ -68,10 +68,6 @@ Result<int> open_private_dir(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::string os_error_text(int error) {
-  return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
-
 Result<std::filesystem::path> home_dir() {
   if (const char* home = non_empty_env("HOME")) return std::filesystem::path(home);
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "common/result.h"
 
 namespace kemrit::app {
@@ -32,7 +33,6 @@ std::filesystem::path drag_out_dir();
 // file. Returns the file's path.
 Result<std::filesystem::path> write_drag_out_file(const std::string& file_name, std::string_view svg);
 
-// The system's text for an errno value: "No such file or directory (os error 2)".
-std::string os_error_text(int error);
+using files::os_error_text;
 
 }  // namespace kemrit::app

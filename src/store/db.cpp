@@ -1,5 +1,6 @@
 #include "store/db.h"
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -13,9 +14,15 @@ namespace {
 // SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
 constexpr int kReadWriteFlags = 0x8046;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY;
+// Busy timeouts of the connection kinds.
+constexpr int kLongBusyMs = 15000;
+constexpr int kShortBusyMs = 5000;
 
+// The schema batch: the journal mode first (see enter_wal_mode), then the
+// rest as one text.
+constexpr const char* kWalMode = "PRAGMA journal_mode=WAL;";
 constexpr const char* kSchema =
-    "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;\n"
+    "PRAGMA foreign_keys=ON;\n"
     "CREATE TABLE IF NOT EXISTS libraries(prefix TEXT PRIMARY KEY,name TEXT NOT NULL,license TEXT "
     "NOT NULL,url TEXT NOT NULL,count INTEGER NOT NULL);\n"
     "CREATE TABLE IF NOT EXISTS icons(id INTEGER PRIMARY KEY,library TEXT NOT NULL,name TEXT NOT "
@@ -56,6 +63,22 @@ Result<Db> open_with(const std::string& path, int flags, int busy_ms) {
     return fail(error_text(raw));
   }
   return db;
+}
+
+// Turning a new file into a write-ahead-log file needs it to itself for a
+// moment; when another connection is doing the same, SQLite answers "database
+// is locked" at once instead of waiting (waiting could deadlock). Tried again
+// until the busy timeout has passed, as SQLite's own busy handler would.
+Result<void> enter_wal_mode(sqlite3* db) {
+  int waited_ms = 0;
+  for (int pause_ms = 1;; pause_ms = std::min(pause_ms * 2, 50)) {
+    auto done = try_exec(db, kWalMode);
+    if (done) return {};
+    if (done.error().kind != DbFailure::busy || waited_ms >= kLongBusyMs) {
+      return fail(std::move(done.error().text));
+    }
+    waited_ms += sqlite3_sleep(pause_ms);
+  }
 }
 
 Result<void> set_version(sqlite3* db, int version) {
@@ -107,70 +130,79 @@ Result<bool> has_style_column(sqlite3* db) {
   }
 }
 
-// Style column and classification of every icon (custom sets included).
-Result<void> step_4(sqlite3* db, std::int64_t stored_version) {
-  auto has_style = has_style_column(db);
-  if (!has_style) return fail(has_style.error());
+// One migration step: a write transaction that re-reads the version inside
+// it and leaves everything alone when another process (the desktop start and
+// `vellox --mcp` run init_db on a first start at the same time) has already
+// taken the file to `target` or beyond. The version read before the lock was
+// taken can be stale by then.
+template <class Body>
+Result<void> run_step(sqlite3* db, std::int64_t target, Body body) {
   auto tx = Transaction::begin(db);
   if (!tx) return fail(tx.error());
-  if (!*has_style) {
-    if (auto ok = exec(db, "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line'"); !ok)
-      return ok;
-  }
-  if (auto ok = classify_all(db, "SELECT id,library,name FROM icons"); !ok) return ok;
-  if (auto ok = exec(db, "CREATE INDEX IF NOT EXISTS icons_style_library_name ON "
-                         "icons(style,library,name)");
-      !ok)
-    return ok;
-  if (stored_version < 2) {
-    if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
-    if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
-  }
-  if (auto ok = set_version(db, 4); !ok) return ok;
+  auto version = schema_version(db);
+  if (!version) return fail(version.error());
+  if (*version >= target) return {};  // rolled back: nothing was written
+  if (auto ok = body(*version); !ok) return ok;
+  if (auto ok = set_version(db, static_cast<int>(target)); !ok) return ok;
   return tx->commit();
+}
+
+// Style column and classification of every icon (custom sets included).
+Result<void> step_4(sqlite3* db) {
+  return run_step(db, 4, [db](std::int64_t version) -> Result<void> {
+    // Checked under the write lock, so that two processes never both add it.
+    auto has_style = has_style_column(db);
+    if (!has_style) return fail(has_style.error());
+    if (!*has_style) {
+      if (auto ok = exec(db, "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line'"); !ok) return ok;
+    }
+    if (auto ok = classify_all(db, "SELECT id,library,name FROM icons"); !ok) return ok;
+    if (auto ok = exec(db, "CREATE INDEX IF NOT EXISTS icons_style_library_name ON icons(style,library,name)");
+        !ok) {
+      return ok;
+    }
+    if (version < 2) {
+      if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+      if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
+    }
+    return {};
+  });
 }
 
 // Full-text rows rebuilt for every icon.
 Result<void> step_7(sqlite3* db) {
-  auto tx = Transaction::begin(db);
-  if (!tx) return fail(tx.error());
-  if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
-  if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
-  if (auto ok = set_version(db, 7); !ok) return ok;
-  return tx->commit();
+  return run_step(db, 7, [db](std::int64_t) -> Result<void> {
+    if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+    return rebuild_icon_fts(db, std::nullopt);
+  });
 }
 
 // Classification renewed, custom sets excepted (their style is the user's).
 Result<void> step_9(sqlite3* db) {
-  auto tx = Transaction::begin(db);
-  if (!tx) return fail(tx.error());
-  if (auto ok = classify_all(db, "SELECT id,library,name FROM icons WHERE library NOT LIKE "
-                                 "'custom-%'");
-      !ok)
-    return ok;
-  if (auto ok = set_version(db, 9); !ok) return ok;
-  return tx->commit();
+  return run_step(db, 9, [db](std::int64_t) -> Result<void> {
+    return classify_all(db, "SELECT id,library,name FROM icons WHERE library NOT LIKE 'custom-%'");
+  });
 }
 
 }  // namespace
 
 Result<Db> open_db(const std::string& path) {
-  return open_with(path, kReadWriteFlags, 15000);
+  return open_with(path, kReadWriteFlags, kLongBusyMs);
 }
 
 Result<Db> open_db_with_foreign_keys(const std::string& path) {
-  auto db = open_with(path, kReadWriteFlags, 5000);
+  auto db = open_with(path, kReadWriteFlags, kShortBusyMs);
   if (!db) return db;
   if (auto ok = exec(db->get(), "PRAGMA foreign_keys=ON"); !ok) return fail(ok.error());
   return db;
 }
 
 Result<Db> open_search_db(const std::string& path) {
-  return open_with(path, kReadOnlyFlags, 15000);
+  return open_with(path, kReadOnlyFlags, kLongBusyMs);
 }
 
 Result<Db> open_backup_check_db(const std::string& path) {
-  return open_with(path, kReadOnlyFlags, 5000);
+  return open_with(path, kReadOnlyFlags, kShortBusyMs);
 }
 
 Result<std::int64_t> schema_version(sqlite3* db) {
@@ -185,12 +217,15 @@ Result<std::int64_t> schema_version(sqlite3* db) {
 Result<void> init_db(const std::string& path) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
+  if (auto ok = enter_wal_mode(db->get()); !ok) return ok;
   if (auto ok = exec(db->get(), kSchema); !ok) return ok;
   auto version = schema_version(db->get());
   if (!version) return fail(version.error());
+  // The version read here only picks the steps that may be due; each step
+  // checks again under the write lock.
   const std::int64_t stored = *version;
   if (stored < 4) {
-    if (auto ok = step_4(db->get(), stored); !ok) return ok;
+    if (auto ok = step_4(db->get()); !ok) return ok;
   }
   if (stored < 7) {
     if (auto ok = step_7(db->get()); !ok) return ok;

@@ -6,15 +6,39 @@ std::string error_text(sqlite3* db) {
   return db ? std::string(sqlite3_errmsg(db)) : std::string(sqlite3_errstr(SQLITE_NOMEM));
 }
 
-Result<void> exec(sqlite3* db, const char* sql) {
+namespace {
+
+DbFailure failure_of(int code) {
+  if ((code & 0xff) == SQLITE_BUSY) return DbFailure::busy;
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) return DbFailure::unique;
+  return DbFailure::other;
+}
+
+// The connection's last failure; read right after the call that failed.
+DbError last_error(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db);
+  return DbError{failure_of(code), code, error_text(db)};
+}
+
+Result<void> text_only(DbResult<void> done) {
+  if (!done) return fail(std::move(done.error().text));
+  return {};
+}
+
+}  // namespace
+
+DbResult<void> try_exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : error_text(db);
+    DbError error = last_error(db);
+    if (message) error.text = message;
     sqlite3_free(message);
-    return fail(std::move(text));
+    return std::unexpected(std::move(error));
   }
   return {};
 }
+
+Result<void> exec(sqlite3* db, const char* sql) { return text_only(try_exec(db, sql)); }
 
 Result<Stmt> prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
@@ -75,10 +99,25 @@ Result<Stmt> prepare_bound(sqlite3* db, std::string_view sql, const std::vector<
   return stmt;
 }
 
+DbResult<void> try_execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
+  auto stmt = prepare(db, sql);
+  if (!stmt) {
+    DbError error = last_error(db);
+    error.text = std::move(stmt.error());
+    return std::unexpected(std::move(error));
+  }
+  if (auto ok = bind_all(stmt->get(), params); !ok) {
+    return std::unexpected(DbError{DbFailure::other, SQLITE_ERROR, std::move(ok.error())});
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) return std::unexpected(last_error(db));
+  return {};
+}
+
 Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
-  auto stmt = prepare_bound(db, sql, params);
-  if (!stmt) return fail(stmt.error());
-  return run(stmt->get());
+  return text_only(try_execute(db, sql, params));
 }
 
 Result<bool> step(sqlite3_stmt* stmt) {

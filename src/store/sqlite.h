@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,23 @@ using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
 
 std::string error_text(sqlite3* db);
 
+// A failed statement with the kind of failure, for the callers that act on
+// it (waiting out a busy file, telling a taken name); the rest take the text.
+enum class DbFailure {
+  other,
+  busy,    // SQLITE_BUSY: another connection holds the lock
+  unique,  // a UNIQUE or PRIMARY KEY constraint
+};
+struct DbError {
+  DbFailure kind = DbFailure::other;
+  int code = SQLITE_ERROR;  // SQLite's extended result code
+  std::string text;         // the library's message
+};
+template <class T>
+using DbResult = std::expected<T, DbError>;
+
 // Runs one or more statements without results (sqlite3_exec).
+DbResult<void> try_exec(sqlite3* db, const char* sql);
 Result<void> exec(sqlite3* db, const char* sql);
 Result<Stmt> prepare(sqlite3* db, std::string_view sql);
 
@@ -46,6 +63,7 @@ Result<void> bind_all(sqlite3_stmt* stmt, const std::vector<SqlValue>& values);
 // A prepared statement with `params` bound to ?1, ?2, ...
 Result<Stmt> prepare_bound(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
 // Runs one statement without results.
+DbResult<void> try_execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
 Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
 
 // One step: true when a row is ready, false when the statement is done.

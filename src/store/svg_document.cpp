@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <optional>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -83,16 +88,216 @@ bool valid_text(std::string_view s, bool attribute) {
   return true;
 }
 
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The XML declaration as XML 1.0 writes it, from "<?xml" to "?>": version,
+// then an optional encoding, then an optional standalone, in this order and
+// nothing else.
+class DeclarationReader {
+ public:
+  explicit DeclarationReader(std::string_view text) : s_(text) {}
+
+  bool valid() {
+    if (!literal("<?xml")) return false;
+    if (!pseudo_attribute("version", [](std::string_view v) { return version_number(v); })) return false;
+    const std::size_t before_encoding = pos_;
+    if (!pseudo_attribute("encoding", [](std::string_view v) { return encoding_name(v); })) {
+      if (failed_) return false;
+      pos_ = before_encoding;
+    }
+    const std::size_t before_standalone = pos_;
+    if (!pseudo_attribute("standalone", [](std::string_view v) { return v == "yes" || v == "no"; })) {
+      if (failed_) return false;
+      pos_ = before_standalone;
+    }
+    spaces();
+    return literal("?>") && pos_ == s_.size();
+  }
+
+ private:
+  // VersionNum ::= '1.' [0-9]+
+  static bool version_number(std::string_view v) {
+    if (v.size() < 3 || !v.starts_with("1.")) return false;
+    for (char c : v.substr(2)) {
+      if (!is_digit(c)) return false;
+    }
+    return true;
+  }
+  // EncName ::= [A-Za-z] ([A-Za-z0-9._] | '-')*
+  static bool encoding_name(std::string_view v) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (v.empty() || !letter(v[0])) return false;
+    for (char c : v.substr(1)) {
+      if (!letter(c) && !is_digit(c) && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (s_.substr(pos_).starts_with(word)) {
+      pos_ += word.size();
+      return true;
+    }
+    return false;
+  }
+  std::size_t spaces() {
+    const std::size_t start = pos_;
+    while (pos_ < s_.size() && is_xml_space(s_[pos_])) ++pos_;
+    return pos_ - start;
+  }
+  // S name Eq quoted-value: false when absent; once the name has been read,
+  // a bad rest fails the whole declaration (failed_).
+  template <class Check>
+  bool pseudo_attribute(std::string_view name, Check check) {
+    if (spaces() == 0 || !literal(name)) return false;
+    spaces();
+    if (!literal("=")) return failed_ = true, false;
+    spaces();
+    if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) return failed_ = true, false;
+    const char quote = s_[pos_++];
+    const std::size_t end = s_.find(quote, pos_);
+    if (end == std::string_view::npos || !check(s_.substr(pos_, end - pos_))) return failed_ = true, false;
+    pos_ = end + 1;
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+bool valid_xml_declaration(std::string_view text) { return DeclarationReader(text).valid(); }
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+// A QName of Namespaces in XML: a name with at most one ":", neither first
+// nor last. Gives the prefix ("" for none) and the local part.
+std::optional<std::pair<std::string_view, std::string_view>> split_qname(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return std::pair{std::string_view(), name};
+  if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::pair{name.substr(0, colon), name.substr(colon + 1)};
+}
+
+// An attribute value as the application sees it: references replaced and
+// literal white space normalised (the references were checked before).
+std::string attribute_value(std::string_view raw) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    const char c = raw[pos];
+    if (c != '&') {
+      out += is_xml_space(c) ? ' ' : c;
+      // A line end written as CR LF is one line end.
+      pos += c == '\r' && pos + 1 < raw.size() && raw[pos + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    const std::size_t end = raw.find(';', pos);
+    const std::string_view ref = raw.substr(pos + 1, end - pos - 1);
+    pos = end + 1;
+    if (ref == "lt") out += '<';
+    else if (ref == "gt") out += '>';
+    else if (ref == "amp") out += '&';
+    else if (ref == "apos") out += '\'';
+    else if (ref == "quot") out += '"';
+    else {
+      const bool hex = ref[1] == 'x';
+      char32_t value = 0;
+      for (char d : ref.substr(hex ? 2 : 1)) {
+        value = value * (hex ? 16 : 10) + (is_digit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
+      }
+      out += text::encode(value);
+    }
+  }
+  return out;
+}
+
+// The namespace bindings in scope while the elements are walked: Namespaces
+// in XML's constraints on declarations, and every prefix of an element or
+// attribute name declared in scope.
+class NamespaceScope {
+ public:
+  // Takes the element's declarations, then checks its names.
+  bool enter(const pugi::xml_node& element) {
+    marks_.push_back(declared_.size());
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+      const std::string_view name = attribute.name();
+      if (name == "xmlns") {
+        if (!declare("", attribute_value(attribute.value()))) return false;
+      } else if (name.starts_with("xmlns:")) {
+        const std::string_view prefix = name.substr(6);
+        if (prefix.empty() || prefix.find(':') != std::string_view::npos) return false;
+        if (!declare(prefix, attribute_value(attribute.value()))) return false;
+      }
+    }
+    auto element_name = split_qname(element.name());
+    if (!element_name || element_name->first == "xmlns" || !resolve(element_name->first)) return false;
+
+    std::set<std::pair<std::string_view, std::string_view>> expanded;
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+      auto name = split_qname(attribute.name());
+      if (!name) return false;
+      const auto& [prefix, local] = *name;
+      if (prefix.empty() || prefix == "xmlns") continue;  // no namespace, or a declaration
+      const std::string_view* uri = resolve(prefix);
+      if (!uri) return false;
+      // Two attributes may not share a namespace and a local name.
+      if (!expanded.emplace(*uri, local).second) return false;
+    }
+    return true;
+  }
+
+  // Drops the declarations of the element entered last.
+  void leave() {
+    for (std::size_t i = marks_.back(); i < declared_.size(); ++i) bound_[declared_[i]].pop_back();
+    declared_.resize(marks_.back());
+    marks_.pop_back();
+  }
+
+ private:
+  bool declare(std::string_view prefix, std::string uri) {
+    if (prefix == "xmlns" || uri == kXmlnsNamespace) return false;
+    // "xml" is bound to its namespace only, and that namespace to "xml" only.
+    if ((prefix == "xml") != (uri == kXmlNamespace)) return false;
+    // Namespaces in XML 1.0 cannot undeclare a prefix; the default may be
+    // undeclared with "".
+    if (!prefix.empty() && uri.empty()) return false;
+    uris_.push_back(std::move(uri));
+    bound_[prefix].push_back(uris_.back());
+    declared_.push_back(prefix);
+    return true;
+  }
+
+  // The namespace of a prefix in scope; the empty prefix always resolves.
+  const std::string_view* resolve(std::string_view prefix) {
+    static constexpr std::string_view kNone;
+    if (prefix.empty()) return &kNone;
+    if (prefix == "xml") return &kXmlNamespace;
+    auto it = bound_.find(prefix);
+    if (it == bound_.end() || it->second.empty()) return nullptr;
+    return &it->second.back();
+  }
+
+  std::deque<std::string> uris_;  // stable addresses for the views below
+  std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;
+  std::vector<std::string_view> declared_;  // prefixes, in declaration order
+  std::vector<std::size_t> marks_;          // declared_.size() at each open element
+};
+
 bool valid_element(const pugi::xml_node& element) {
   // Most elements have a handful of attributes: a set only for many.
   constexpr std::size_t kFewAttributes = 16;
-  std::vector<std::string_view> few;
+  std::array<std::string_view, kFewAttributes> few;
+  std::size_t count = 0;
   std::unordered_set<std::string_view> many;
   for (const pugi::xml_attribute& attribute : element.attributes()) {
     const std::string_view name = attribute.name();
-    if (few.size() < kFewAttributes) {
-      if (std::find(few.begin(), few.end(), name) != few.end()) return false;
-      few.push_back(name);
+    if (count < kFewAttributes) {
+      if (std::find(few.begin(), few.begin() + count, name) != few.begin() + count) return false;
+      few[count++] = name;
     } else {
       if (many.empty()) many.insert(few.begin(), few.end());
       if (!many.insert(name).second) return false;
@@ -115,16 +320,18 @@ bool reserved_pi_target(std::string_view target) {
 // other than the declaration may not be named "xml" in any case.
 bool valid_comment_or_pi(const pugi::xml_node& node) {
   if (node.type() == pugi::node_comment) return valid_comment(node.value());
-  return !reserved_pi_target(node.name());
+  const std::string_view target = node.name();
+  return !reserved_pi_target(target) && target.find(':') == std::string_view::npos;
 }
 
 // Every node below the document, without recursion (documents may nest deeply).
 bool valid_nodes(const pugi::xml_node& root) {
+  NamespaceScope scope;
   pugi::xml_node node = root;
   while (node) {
     switch (node.type()) {
       case pugi::node_element:
-        if (!valid_element(node)) return false;
+        if (!valid_element(node) || !scope.enter(node)) return false;
         break;
       case pugi::node_pcdata:
         if (!valid_text(node.value(), false)) return false;
@@ -142,55 +349,26 @@ bool valid_nodes(const pugi::xml_node& root) {
       node = node.first_child();
       continue;
     }
-    while (node && node != root && !node.next_sibling()) node = node.parent();
-    if (!node || node == root) break;
+    // Done with this node: leave it and every ancestor that has no more
+    // children to visit.
+    for (;;) {
+      if (node.type() == pugi::node_element) scope.leave();
+      if (node == root) return true;
+      if (node.next_sibling()) break;
+      node = node.parent();
+    }
     node = node.next_sibling();
   }
   return true;
 }
 
+// The local part of a name already checked as a QName.
 std::string_view local_name(std::string_view name) {
-  if (const auto colon = name.find(':'); colon != std::string_view::npos) return name.substr(colon + 1);
-  return name;
+  auto qname = split_qname(name);
+  return qname ? qname->second : name;
 }
 
 bool is_namespace_declaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
-
-// An attribute value as the XML parser reports it: references decoded
-// (already checked valid), literal tabs and line ends as blanks.
-std::string decode_attribute(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c == '\r') {
-      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-      out += ' ';
-    } else if (c == '\n' || c == '\t') {
-      out += ' ';
-    } else if (c != '&') {
-      out += c;
-    } else {
-      const std::size_t end = raw.find(';', i);
-      const std::string_view ref = raw.substr(i + 1, end - i - 1);
-      i = end;
-      if (ref == "lt") out += '<';
-      else if (ref == "gt") out += '>';
-      else if (ref == "amp") out += '&';
-      else if (ref == "apos") out += '\'';
-      else if (ref == "quot") out += '"';
-      else {
-        const bool hex = ref[1] == 'x';
-        char32_t value = 0;
-        for (char d : ref.substr(hex ? 2 : 1)) {
-          value = value * (hex ? 16 : 10) + (is_digit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
-        }
-        out += text::encode(value);
-      }
-    }
-  }
-  return out;
-}
 
 // The start of a node's markup in the buffer the parser read: the parser
 // reports where its name or value begins.
@@ -230,7 +408,7 @@ SvgDocument::~SvgDocument() = default;
 
 std::optional<std::string> SvgDocument::root_attribute(std::string_view name) const {
   for (const pugi::xml_attribute& attribute : parsed_->root.attributes()) {
-    if (name == attribute.name()) return decode_attribute(attribute.value());
+    if (name == attribute.name()) return attribute_value(attribute.value());
   }
   return std::nullopt;
 }
@@ -254,7 +432,7 @@ SvgContent SvgDocument::check_content() const {
           return SvgContent::unsupported_reference;
         }
         if (attribute_name == "href") {
-          const std::string value = decode_attribute(attribute.value());
+          const std::string value = attribute_value(attribute.value());
           if (!value.starts_with('#')) return SvgContent::unsupported_reference;
         }
       }
@@ -287,10 +465,13 @@ std::expected<SvgDocument, SvgFault> read_svg_document(std::string_view text) {
         if (root) return not_xml;  // a second root element
         root = node;
         break;
-      case pugi::node_declaration:
-        // Only as the very first bytes of the document.
+      case pugi::node_declaration: {
+        // Only as the very first bytes of the document, and as XML 1.0 writes it.
         if (!first || !body.starts_with("<?xml")) return not_xml;
+        const std::size_t end = body.find("?>");
+        if (end == std::string_view::npos || !valid_xml_declaration(body.substr(0, end + 2))) return not_xml;
         break;
+      }
       case pugi::node_comment:
       case pugi::node_pi:
         if (!valid_comment_or_pi(node)) return not_xml;

@@ -13,7 +13,8 @@ namespace kemrit::store {
 
 // Why a text is not an SVG document.
 enum class SvgFault {
-  not_xml,  // not one well-formed XML document without a document type
+  not_xml,  // not one well-formed, namespace-well-formed XML 1.0 document
+            // without a document type
   not_svg,  // well-formed, but the root element's local name is not "svg"
 };
 

@@ -14,6 +14,7 @@
 
 #include "chinese/expand.h"
 #include "chinese/tables.h"
+#include "common/files.h"
 #include "common/text.h"
 
 namespace kemrit::chinese {
@@ -386,10 +387,7 @@ std::vector<std::string> built_in_name_tails() {
   std::vector<std::string> tails;
   for (auto prefix : {"eva", "lucide", "ic", "mingcute", "tabler", "uil"}) {
     const std::string path = std::string(KEMRIT_SOURCE_DIR) + "/data/icon-sets/" + prefix + ".json";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const auto doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    const auto doc = nlohmann::json::parse(files::read_file(path).value_or(""), nullptr, false);
     EXPECT_TRUE(doc.is_object()) << path;
     if (!doc.is_object()) continue;
     for (const char* member : {"icons", "aliases"}) {

@@ -1,12 +1,15 @@
 """One process reinstalls `ic` while another reads the same file: the readers
 never see a half-written set and never get an error (write-ahead log, busy
-timeouts). Add a row to READS to check another read under the same load."""
+timeouts). Add a row to READS to check another read under the same load.
+And six processes that bring one new file to the current schema at once all
+succeed."""
 import os
+import subprocess
 import tempfile
 import threading
 import unittest
 
-from dbtool import icon_set, run
+from dbtool import TOOL, icon_set, run
 
 REINSTALLS = 3
 SIX = ["eva", "ic", "lucide", "mingcute", "tabler", "uil"]
@@ -64,6 +67,28 @@ class ReinstallWhileReading(unittest.TestCase):
             self.assertGreater(rounds, 0)
             for operation, args, check in reads:
                 self.assertTrue(check(run(db, operation, args)), operation)
+
+
+class FirstStartTogether(unittest.TestCase):
+    """Each call of the tool first runs the schema set-up, as every start of
+    the application and of the MCP server does."""
+
+    PROCESSES = 6
+    ROUNDS = 20
+
+    def test_six_processes_on_a_new_file_all_succeed(self):
+        failures = []
+        for round_ in range(self.ROUNDS):
+            with tempfile.TemporaryDirectory() as folder:
+                db = os.path.join(folder, "icons.sqlite")
+                procs = [subprocess.Popen([TOOL, db, "load_libraries"], stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, text=True) for _ in range(self.PROCESSES)]
+                for proc in procs:
+                    out, err = proc.communicate(timeout=120)
+                    if proc.returncode != 0 or out.strip() != "[]":
+                        failures.append(f"round {round_}: exit {proc.returncode}: {err.strip()}")
+                self.assertEqual(run(db, "count_icons", {}), {"ftsRows": 0, "icons": 0, "matches": 0})
+        self.assertEqual(failures, [])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,10 @@ sys.path.insert(0, os.path.dirname(__file__))
 from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
 
 
+# A folder where shortcut.txt should be: the file cannot be read.
+FOLDER = "(a folder)"
+
+
 class GlobalShortcut(unittest.TestCase):
     def press(self, keys):
         subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
@@ -21,7 +25,9 @@ class GlobalShortcut(unittest.TestCase):
         # still ending, would hold the key grab.
         self.display = Display()
         home = fresh_home()
-        if saved is not None:
+        if saved is FOLDER:
+            os.makedirs(os.path.join(data_dir(home), "shortcut.txt"))
+        elif saved is not None:
             os.makedirs(data_dir(home))
             with open(os.path.join(data_dir(home), "shortcut.txt"), "w") as f:
                 f.write(saved)
@@ -67,6 +73,7 @@ class GlobalShortcut(unittest.TestCase):
             ("alt+i", "alt+i", True),
             ("off", "alt+space", False),
             ("ALT+I", "alt+space", True),            # not a preset: the default
+            (FOLDER, "alt+space", True),             # unreadable: the default, and the start goes on
         ]
         for saved, keys, registered in cases:
             with self.subTest(saved=saved, keys=keys):

@@ -178,6 +178,10 @@ TEST_F(DesktopTest, GetGlobalShortcutReadsWhatIsSaved) {
     EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"" + expected + "\"") << saved;
     EXPECT_EQ(saved_shortcut_preset(data_dir()), expected);
   }
+  // Unreadable: a folder where the file should be.
+  fs::remove(data_dir() / "shortcut.txt");
+  fs::create_directory(data_dir() / "shortcut.txt");
+  EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"alt+space\"");
 }
 
 TEST_F(DesktopTest, SetGlobalShortcutRegistersThenSaves) {

@@ -169,6 +169,17 @@ TEST_F(SetupTest, SavedShortcutIsRegistered) {
   }
 }
 
+TEST_F(SetupTest, UnreadableShortcutFileCountsAsNoneAndStartGoesOn) {
+  // A folder of that name: opening works, reading fails.
+  std::filesystem::create_directories(data_dir() / "shortcut.txt");
+  FakeDesktop shell;
+  auto done = run(shell);
+  ASSERT_TRUE(done) << done.error();
+  ASSERT_EQ(shell.registered.size(), 1u);
+  EXPECT_TRUE(shell.registered[0].alt);
+  EXPECT_EQ(shell.registered[0].code, "Space");
+}
+
 TEST_F(SetupTest, ShortcutThatCannotBeRegisteredIsReportedAndStartGoesOn) {
   FakeDesktop shell;
   shell.refuse_shortcuts = true;

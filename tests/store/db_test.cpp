@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -64,6 +67,33 @@ TEST(InitDb, CurrentFileIsLeftAsItIs) {
   ASSERT_TRUE(init_db(path).has_value());
   ASSERT_TRUE(init_db(path).has_value());
   EXPECT_EQ(query_text(path, "PRAGMA user_version"), "9\n");
+}
+
+// Six connections bringing one new file up at the same moment (the desktop
+// start and MCP servers on a first start): each step is done once, by one of
+// them, and none fails for what another already did.
+TEST(InitDb, ConcurrentFirstRunsAllSucceed) {
+  constexpr int kProcesses = 6;
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    TempDir dir;
+    const auto path = dir.file("icons.sqlite");
+    std::latch start(kProcesses);
+    std::vector<Result<void>> results(kProcesses);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kProcesses; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        results[i] = init_db(path);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < kProcesses; ++i) {
+      EXPECT_TRUE(results[i].has_value()) << "round " << round << ": " << results[i].error();
+    }
+    EXPECT_EQ(query_text(path, "PRAGMA user_version"), "9\n");
+    EXPECT_EQ(query_text(path, "SELECT count(*) FROM pragma_table_info('icons') WHERE name='style'"), "1\n");
+  }
 }
 
 // A file of an older schema: three icons (one of a custom set), styles that

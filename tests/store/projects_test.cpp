@@ -149,6 +149,8 @@ TEST_F(Projects, AssetLimits) {
       {"not xml", asset("k", "icon", "t", "not xml"), "无效的 SVG"},
       {"root not svg", asset("k", "icon", "t", "<html/>"), "无效的 SVG"},
       {"doctype", asset("k", "icon", "t", "<!DOCTYPE svg><svg/>"), "无效的 SVG"},
+      {"declaration without version", asset("k", "icon", "t", "<?xml encoding=\"UTF-8\"?><svg/>"), "无效的 SVG"},
+      {"undeclared prefix", asset("k", "icon", "t", "<svg><use xlink:href=\"#a\"/></svg>"), "无效的 SVG"},
   };
   for (const Case& c : cases) {
     auto added = project_add_job(path, p, c.asset);
@@ -247,12 +249,90 @@ TEST(SvgDocument, StrictXmlWithAnSvgRoot) {
   for (const Case& c : cases) EXPECT_EQ(is_svg_document(c.text), c.accepted) << c.text;
 }
 
+TEST(SvgDocument, XmlDeclarationAsXml10WritesIt) {
+  struct Case {
+    const char* declaration;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\"?>", true},
+      {"<?xml version='1.1' encoding='utf-8' standalone='no' ?>", true},
+      {"<?xml version = \"1.0\"\n\tencoding=\"ISO-8859-1\" standalone=\"yes\"?>", true},
+      {"<?xml version=\"1.0\" encoding=\"x_a.b-9\"?>", true},
+      {"<?xml?>", false},
+      {"<?xml encoding=\"UTF-8\"?>", false},                               // no version
+      {"<?xml standalone=\"yes\"?>", false},
+      {"<?xml version=\"2.0\"?>", false},
+      {"<?xml version=\"1.\"?>", false},
+      {"<?xml version=\"1.0a\"?>", false},
+      {"<?xml version=1.0?>", false},
+      {"<?xml version=\"1.0'?>", false},
+      {"<?xml version=\"1.0\"encoding=\"UTF-8\"?>", false},               // no blank between
+      {"<?xml version=\"1.0\" standalone=\"maybe\"?>", false},
+      {"<?xml version=\"1.0\" standalone=\"YES\"?>", false},
+      {"<?xml version=\"1.0\" foo=\"bar\"?>", false},                     // unknown pseudo-attribute
+      {"<?xml version=\"1.0\" standalone=\"no\" encoding=\"UTF-8\"?>", false},  // wrong order
+      {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>", false},
+      {"<?xml version=\"1.0\" version=\"1.0\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"UTF 8\"?>", false},               // invalid encoding names
+      {"<?xml version=\"1.0\" encoding=\"8bit\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"utf-8?\"?>", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_svg_document(std::string(c.declaration) + "<svg/>"), c.accepted) << c.declaration;
+  }
+}
+
+TEST(SvgDocument, NamespacesAsNamespacesInXmlSays) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#a\"/></svg>", true},
+      {"<svg xml:space=\"preserve\" xml:lang=\"zh\"/>", true},
+      {"<svg xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"/>", true},
+      {"<svg xmlns=\"\"/>", true},  // the default namespace may be undeclared
+      {"<s:svg xmlns:s=\"u\"><s:g xmlns:s=\"v\" s:a=\"1\"/><s:g/></s:svg>", true},
+      {"<svg xmlns:a=\"u\" xmlns:b=\"v\" a:x=\"1\" b:x=\"2\" x=\"3\"/>", true},
+      {"<svg><g xmlns:p=\"u\"><p:a p:b=\"1\"/></g></svg>", true},
+      {"<p:svg p:x=\"1\" xmlns:p=\"u\"/>", true},  // declared after its use on the same element
+      {"<s:svg/>", false},                           // undeclared prefixes
+      {"<svg xlink:href=\"#a\"/>", false},
+      {"<svg><g xmlns:p=\"u\"/><p:a/></svg>", false},  // out of scope
+      {"<svg><g xmlns:p=\"u\"/><a p:b=\"1\"/></svg>", false},
+      {"<a:b:svg xmlns:a=\"u\"/>", false},             // not a QName
+      {"<svg xmlns:a=\"u\" a:=\"1\"/>", false},
+      {"<svg xmlns:=\"u\"/>", false},
+      {"<svg xmlns:p=\"\"/>", false},                  // a prefix cannot be undeclared
+      {"<svg xmlns:xmlns=\"u\"/>", false},             // reserved prefixes and names
+      {"<xmlns:svg xmlns:xmlns=\"u\"/>", false},
+      {"<svg xmlns:xml=\"u\"/>", false},
+      {"<svg xmlns:x=\"http://www.w3.org/XML/1998/namespace\"/>", false},
+      {"<svg xmlns=\"http://www.w3.org/XML/1998/namespace\"/>", false},
+      {"<svg xmlns:x=\"http://www.w3.org/2000/xmlns/\"/>", false},
+      {"<svg xmlns=\"http://www.w3.org/2000/xmlns/\"/>", false},
+      {"<svg xmlns:a=\"u\" xmlns:b=\"u\" a:x=\"1\" b:x=\"2\"/>", false},  // one expanded name twice
+      {"<svg xmlns:a=\"&#x75;\" xmlns:b=\"u\" a:x=\"1\" b:x=\"2\"/>", false},
+      {"<svg><?a:b x?></svg>", false},               // a colon in a processing instruction's target
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_svg_document(c.text), c.accepted) << c.text;
+}
+
 TEST(SvgDocument, DeepNestingIsNoProblem) {
   std::string svg = "<svg>";
   for (int i = 0; i < 500000; ++i) svg += "<g>";
   for (int i = 0; i < 500000; ++i) svg += "</g>";
   svg += "</svg>";
   EXPECT_TRUE(is_svg_document(svg));
+  // A declaration at every level, and a prefix used at the bottom.
+  std::string scoped = "<svg xmlns:p=\"u\">";
+  for (int i = 0; i < 100000; ++i) scoped += "<g xmlns:q=\"v\">";
+  scoped += "<p:a q:b=\"1\"/>";
+  for (int i = 0; i < 100000; ++i) scoped += "</g>";
+  EXPECT_TRUE(is_svg_document(scoped + "</svg>"));
+  EXPECT_FALSE(is_svg_document(scoped + "<q:c/></svg>"));
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ TEST(SvgReaderTest, NotXmlIsToldFromNotSvg) {
       {"<svg:g xmlns:svg='u'/>", "not svg"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_outcome(c.text), c.expected) << c.text;
+  // A repeated attribute among many.
+  std::string many = "<svg";
+  for (int i = 0; i < 40; ++i) many += " a" + std::to_string(i) + "=''";
+  EXPECT_EQ(read_outcome(many + "/>"), "ok");
+  EXPECT_EQ(read_outcome(many + " a3=''/>"), "not xml");
+  EXPECT_EQ(read_outcome(many + " a39=''/>"), "not xml");
   EXPECT_TRUE(is_svg_document("<svg/>"));
   EXPECT_FALSE(is_svg_document("<g/>"));
 }

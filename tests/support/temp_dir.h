@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "common/files.h"
+
 namespace kemrit::testing {
 
 class TempDir {
@@ -77,11 +79,7 @@ inline std::string query_text(const std::string& path, const std::string& sql) {
   return out;
 }
 
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+// The file's bytes; empty when it cannot be read.
+inline std::string read_bytes(const std::string& path) { return files::read_file(path).value_or(""); }
 
 }  // namespace kemrit::testing

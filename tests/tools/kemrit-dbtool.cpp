@@ -49,6 +49,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/files.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/libraries.h"
@@ -62,6 +63,7 @@ using kemrit::Result;
 using kemrit::fail;
 using nlohmann::json;
 namespace store = kemrit::store;
+namespace files = kemrit::files;
 
 struct ArgError {
   std::string text;
@@ -206,11 +208,9 @@ const std::map<std::string_view, Operation>& operations() {
 }
 
 Result<json> install_file(const std::string& db, const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("cannot read " + file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  json document = json::parse(text.str(), nullptr, false);
+  auto text = files::read_file(file);
+  if (!text) return fail("cannot read " + file + ": " + text.error());
+  json document = json::parse(*text, nullptr, false);
   if (document.is_discarded()) return fail(file + " is not JSON");
   return store::install_collection(db, document);
 }
