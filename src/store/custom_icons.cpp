@@ -120,10 +120,6 @@ std::string clean_icon_name(std::string_view name) {
   return std::string(text::trim(name));
 }
 
-Result<void> run_with_text(sqlite3* db, const char* sql, std::string_view value) {
-  return execute(db, sql, {std::string(value)});
-}
-
 Result<void> write_rows(sqlite3* db, const std::string& prefix, const std::vector<CustomIconRow>& rows) {
   auto upsert = prepare(db, kUpsertIcon);
   if (!upsert) return fail(upsert.error());
@@ -220,8 +216,8 @@ Result<CustomImport> import_custom_icons_job(const std::string& db_path, std::st
   auto tx = Transaction::begin(db->get());
   if (!tx) return fail(tx.error());
   // Importing into a set the user removed makes it visible again.
-  if (auto ok = run_with_text(db->get(), kUnmarkRemoved, prefix); !ok) return fail(ok.error());
-  if (auto ok = run_with_text(db->get(), kDeleteSetFts, prefix); !ok) return fail(ok.error());
+  if (auto ok = execute(db->get(), kUnmarkRemoved, {prefix}); !ok) return fail(ok.error());
+  if (auto ok = execute(db->get(), kDeleteSetFts, {prefix}); !ok) return fail(ok.error());
   if (auto ok = write_rows(db->get(), prefix, rows); !ok) return fail(ok.error());
   auto total = count_library_icons(db->get(), prefix);
   if (!total) return fail(total.error());
