@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <variant>
@@ -224,7 +225,8 @@ Result<std::string> write_json(const nlohmann::json& value) {
 
 Result<void> append_json_string(std::string& out, std::string_view text) {
   // Text that is not UTF-8: the JSON writer's own message.
-  if (!text::is_valid_utf8(text)) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !text::is_valid_utf8(text)) {
     auto written = write_json(nlohmann::json(text));
     if (!written) return fail(std::move(written.error()));
     out += *written;
