@@ -15,7 +15,9 @@ inline constexpr std::string_view kSiteUrlPrefix = "https://kemrit.vellox-labs.c
 inline constexpr std::string_view kMirrorUrlPrefix = "https://kemrit-apps.pages.dev/";
 static_assert(kSiteUrlPrefix.size() == 31 && kMirrorUrlPrefix.size() == 30);
 
-// The file name (without ".svg") a dragged icon named `name` is written as.
+// The file name (without ".svg") a dragged icon named `name` is written as:
+// at most 64 characters, and cut at a character boundary so that the whole
+// file name, ".svg" included, fits the system's 255 bytes.
 std::string drag_file_name(std::string_view name);
 
 namespace commands {
