@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/files.h"
 #include "common/text.h"
 
 namespace kemrit::store {
@@ -22,28 +23,7 @@ constexpr std::string_view kDefaultSuggestedName = "导入的素材";
 constexpr std::string_view kFallbackIconName = "icon";
 constexpr int kMaxAncestors = 4096;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+using files::Fd;
 
 using FolderId = std::pair<dev_t, ino_t>;
 
@@ -104,7 +84,7 @@ class Scan {
     if (exists && S_ISDIR(st.st_mode)) {
       if (!suggested_) suggest(name_component(path, 0));
       Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (!folder) return;
+      if (folder.get() < 0) return;
       enclosing_ = ancestors(folder.get());
       collect_svg_files(std::move(folder), 0);
       return;
@@ -114,7 +94,7 @@ class Scan {
     if (!suggested_) suggest(name_component(path, 1));
     if (!exists || !S_ISREG(st.st_mode)) return;  // a FIFO or device is never opened
     Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file) add_file(file.get(), parts.back());
+    if (file.get() >= 0) add_file(file.get(), parts.back());
   }
 
   SvgScan finish() {
@@ -139,14 +119,15 @@ class Scan {
   // one of them is not followed.
   static std::set<FolderId> ancestors(int fd) {
     std::set<FolderId> out;
-    Fd current(::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::optional<Fd> current(std::in_place, ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     auto previous = folder_id(fd);
-    for (int i = 0; current && i < kMaxAncestors; ++i) {
-      auto id = folder_id(current.get());
+    for (int i = 0; current->get() >= 0 && i < kMaxAncestors; ++i) {
+      auto id = folder_id(current->get());
       if (!id || id == previous) break;  // the root is its own parent
       out.insert(*id);
       previous = id;
-      current = Fd(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      Fd parent(::openat(current->get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      current.emplace(parent.release());
     }
     if (previous) out.insert(*previous);
     return out;
@@ -178,10 +159,10 @@ class Scan {
       if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         Fd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (child) collect_svg_files(std::move(child), depth + 1);
+        if (child.get() >= 0) collect_svg_files(std::move(child), depth + 1);
       } else if (S_ISREG(st.st_mode) && has_svg_extension(name)) {
         Fd file(::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (file) add_file(file.get(), name);
+        if (file.get() >= 0) add_file(file.get(), name);
       }
     }
     ::closedir(dir);
