@@ -42,8 +42,7 @@ void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
 
-// Illustrations and custom icon sets: asynchronous, each one blocking job
-// (scan_svg_paths reads files only and takes no AppState).
+// Illustrations: asynchronous, each one blocking job.
 void illustration_favorites(Task& task);
 void illustration_favorite(Task& task);
 void imported_illustrations(Task& task);
@@ -54,8 +53,27 @@ void purge_illustration(Task& task);
 void hidden_illustrations(Task& task);
 void restore_hidden_illustrations(Task& task);
 void trashed_illustrations(Task& task);
+
+// Projects and their assets: asynchronous, each one blocking job.
+void project_list(Task& task);
+void project_create(Task& task);
+void project_assets(Task& task);
+void project_add(Task& task);
+void project_delete(Task& task);
+void project_rename(Task& task);
+void project_remove(Task& task);
+
+
+// Custom icon sets: asynchronous, each one blocking job (scan_svg_paths reads
+// files only and takes no AppState).
 void import_custom_icons(Task& task);
 void scan_svg_paths(Task& task);
+
+// Backups and stored preferences: asynchronous, each one blocking job.
+void export_backup(Task& task);
+void restore_backup(Task& task);
+void save_app_prefs(Task& task);
+void load_app_prefs(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);
