@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../tests/support/temp_dir.h"
+#include "check.h"
 #include "one_call.h"
 #include "store/db.h"
 #include "store/install.h"
@@ -39,10 +40,7 @@ void fill(const std::string& db) {
     icons[name] = {{"body", "<path d=\"M" + std::to_string(i % 24) + " 0h24v24H0z\"/>"}};
   }
   const json document = {{"prefix", "bulk"}, {"info", {{"name", "Bulk"}}}, {"icons", std::move(icons)}};
-  if (auto ok = kemrit::store::install_collection(db, document); !ok) {
-    std::fprintf(stderr, "install: %s\n", ok.error().c_str());
-    std::exit(1);
-  }
+  kemrit::bench::check(kemrit::store::install_collection(db, document), "install");
 }
 
 // 50 folders of 100 SVG files and 100 other files each, nested three deep.
@@ -67,10 +65,7 @@ int main(int argc, char** argv) {
   kemrit::testing::TempDir dir;
   const std::string db = argc > 1 ? argv[1] : dir.file("icons.sqlite");
   const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
-  if (auto ok = kemrit::store::init_db(db); !ok) {
-    std::fprintf(stderr, "init_db: %s\n", ok.error().c_str());
-    return 1;
-  }
+  kemrit::bench::check(kemrit::store::init_db(db), "init_db");
   if (icon_count(db) < kSetIcons) fill(db);
   std::printf("database: %lld icons\n", static_cast<long long>(icon_count(db)));
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../tests/support/temp_dir.h"
+#include "check.h"
 #include "one_call.h"
 #include "store/db.h"
 
@@ -53,10 +54,7 @@ int main(int argc, char** argv) {
   const int heavy_runs = 9;
   kemrit::testing::TempDir dir;
   const std::string db = dir.file("icons.sqlite");
-  if (auto ok = kemrit::store::init_db(db); !ok) {
-    std::fprintf(stderr, "init_db: %s\n", ok.error().c_str());
-    return 1;
-  }
+  kemrit::bench::check(kemrit::store::init_db(db), "init_db");
   kemrit::testing::FakeShell shell;
   kemrit::app::App app(shell, kemrit::app::Runtime::Options{});
   app.manage(kemrit::app::AppState{db});
