@@ -80,10 +80,11 @@ class Scan {
 
   void add_path(const std::string& path) {
     struct stat st{};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    // A path with a NUL byte names no file (the system would read a shorter one).
+    const bool exists = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
       if (!suggested_) suggest(name_component(path, 0));
-      Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
       if (folder.get() < 0) return;
       enclosing_ = ancestors(folder.get());
       collect_svg_files(std::move(folder), 0);
@@ -119,14 +120,14 @@ class Scan {
   // one of them is not followed.
   static std::set<FolderId> ancestors(int fd) {
     std::set<FolderId> out;
-    std::optional<Fd> current(std::in_place, ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::optional<Fd> current(std::in_place, ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     auto previous = folder_id(fd);
     for (int i = 0; current->get() >= 0 && i < kMaxAncestors; ++i) {
       auto id = folder_id(current->get());
       if (!id || id == previous) break;  // the root is its own parent
       out.insert(*id);
       previous = id;
-      Fd parent(::openat(current->get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      Fd parent(::openat(current->get(), "..", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
       current.emplace(parent.release());
     }
     if (previous) out.insert(*previous);
@@ -158,7 +159,7 @@ class Scan {
       struct stat st{};
       if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
-        Fd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
         if (child.get() >= 0) collect_svg_files(std::move(child), depth + 1);
       } else if (S_ISREG(st.st_mode) && has_svg_extension(name)) {
         Fd file(::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -280,6 +280,9 @@ class Scan(unittest.TestCase):
         for paths, expected in cases:
             with self.subTest(paths=paths):
                 self.assertEqual(self.scan(paths)["suggestedName"], expected)
+        # A NUL byte ends no path early.
+        self.assertEqual(self.scan([self.path("Pack A") + "\u0000"]), {"items": [], "suggestedName": "导入的素材"})
+        self.assertEqual(self.scan([self.path("Pack A", "one.svg") + "\u0000"])["items"], [])
 
     def test_links_end_at_once_with_each_file_once(self):
         self.write("top/a.svg", "<svg/>")
