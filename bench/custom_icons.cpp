@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
 
   const fs::path top = dir.path() / "picked";
   make_folder(top);
-  std::vector<double> ms;
+  std::vector<kemrit::bench::Timed> ms;
   json scan;
   for (int i = 0; i < runs; ++i) {
     auto t = checked_call(app, shell, "scan_svg_paths", {{"paths", {top.string()}}});
-    ms.push_back(t.ms);
     if (i == 0) scan = json::parse(t.text);
+    ms.push_back(std::move(t));
   }
   std::printf("scan: %zu items of 5000 SVG files\n", scan["items"].size());
   kemrit::bench::print_figures("scan_svg_paths, 5000 SVG among 10000 files", ms, 200);
@@ -88,14 +88,14 @@ int main(int argc, char** argv) {
   ms.clear();
   for (int i = 0; i < runs; ++i) {
     const json args = {{"libraryName", "Bench Set " + std::to_string(i)}, {"items", scan["items"]}};
-    ms.push_back(checked_call(app, shell, "import_custom_icons", args).ms);
+    ms.push_back(checked_call(app, shell, "import_custom_icons", args));
   }
   kemrit::bench::print_figures("import_custom_icons, 500 items, new set", ms, 500);
 
   ms.clear();
   for (int i = 0; i < runs; ++i) {
     const json args = {{"libraryName", "Bench Set 0"}, {"items", scan["items"]}};
-    ms.push_back(checked_call(app, shell, "import_custom_icons", args).ms);
+    ms.push_back(checked_call(app, shell, "import_custom_icons", args));
   }
   kemrit::bench::print_figures("import_custom_icons, 500 items, same set again", ms, 500);
   return 0;

@@ -63,12 +63,13 @@ int main(int argc, char** argv) {
   checked_call(app, shell, "illustration_favorites", json::object());
   kemrit::testing::raw_sql(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
                                "INSERT INTO illustration_favorites SELECT printf('pack-%02d/picture_%05d', i%40, i) FROM n");
-  std::vector<double> ms;
+  std::vector<kemrit::bench::Timed> ms;  // the calls' figures
   std::size_t bytes = 0;
   for (int i = 0; i < list_runs; ++i) {
     auto t = checked_call(app, shell, "illustration_favorites", json::object());
-    ms.push_back(t.ms);
     bytes = t.text.size();
+    t.text.clear();  // only the figures are kept
+    ms.push_back(std::move(t));
   }
   std::printf("answer %zu bytes\n", bytes);
   kemrit::bench::print_figures("illustration_favorites, 10000 favourites", ms, 5);
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
   ms.clear();
   for (int i = 0; i < heavy_runs; ++i) {
     auto t = checked_call(app, shell, "imported_illustrations", json::object());
-    ms.push_back(t.ms);
     bytes = t.text.size();
+    t.text.clear();  // only the figures are kept
+    ms.push_back(std::move(t));
   }
   std::printf("answer %zu bytes\n", bytes);
   kemrit::bench::print_figures("imported_illustrations, 100 imports of 200 KB", ms, 500);
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "import_illustrations answered %s\n", t.text.c_str());
       return 1;
     }
-    ms.push_back(t.ms);
+    ms.push_back(t);
   }
   kemrit::bench::print_figures("import_illustrations, 100 files, 20 MiB", ms, 500);
   return 0;
