@@ -25,7 +25,7 @@ ALL_COMMANDS = [
 # Commands whose branches have not landed yet; remove each name as its
 # command joins the table.
 NOT_YET_IN_THE_TABLE = {
-    "catalog", "install", "check_library_update", "library_logo", "check_app_update",
+    "catalog", "check_library_update", "library_logo",
 }
 
 

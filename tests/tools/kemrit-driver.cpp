@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/fake_shell.h"
+#include "downloads/http.h"
 #include "main/dispatcher.h"
 #include "store/db.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kemrit::app::tune_process_for_jobs();  // first, as the application's start does
+  kemrit::downloads::init_http();
   // The locale of the environment, as GTK sets it in the application: what
   // the commands read must not depend on it.
   std::setlocale(LC_ALL, "");
