@@ -170,7 +170,15 @@ class CustomIcons(unittest.TestCase):
         os.mkdir(locales)
         subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8", os.path.join(locales, "de_DE.UTF-8")],
                        check=True, capture_output=True, timeout=120)
-        env = isolated_env(self.dir.name, self.dir.name, LOCPATH=locales, LC_ALL="de_DE.UTF-8")
+        # With LOCPATH set, the constructor of libp11-kit (loaded with the
+        # HTTP library) calls glibc's newlocale, which leaks the path list it
+        # builds with __argz_add_sep; the AddressSanitizer build is told that
+        # this leak is not ours.
+        suppressions = os.path.join(self.dir.name, "lsan.supp")
+        with open(suppressions, "w") as out:
+            out.write("leak:__argz_add_sep\n")
+        env = isolated_env(self.dir.name, self.dir.name, LOCPATH=locales, LC_ALL="de_DE.UTF-8",
+                           LSAN_OPTIONS=f"suppressions={suppressions}")
         items = [{"name": "a", "svg": '<svg viewBox="0 0 24.5 10.5"><g/></svg>'},
                  {"name": "b", "svg": '<svg width="12.5px" height="7,5"><g/></svg>'}]
         self.ok("import_custom_icons", {"libraryName": "Komma", "items": items}, env=env)
