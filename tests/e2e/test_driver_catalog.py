@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 from catalog_support import collection, logo_network, png
-from driver import by_id, drive, isolated_env
+from driver import assert_answered_before, by_id, drive, isolated_env
 from network_support import HttpsHarness
 
 SEARCH = {"query": "home", "library": None, "favorites": False, "page": 0, "style": "all", "pageSize": 20}
@@ -85,11 +85,7 @@ class CatalogCommands(unittest.TestCase):
         logos = [{"id": i, "cmd": "library_logo", "args": {"prefix": p}} for i, p in enumerate(prefixes)]
         searches = [{"id": 100 + i, "cmd": "search", "args": SEARCH} for i in range(4)]
         answers, got = self.drive(logos + searches, network=network, KEMRIT_WORKER_THREADS="2")
-        order = [answer["id"] for _, answer in answers]
-        self.assertEqual(sorted(order), sorted(r["id"] for r in logos + searches))
-        first_logo = min(order.index(r["id"]) for r in logos)
-        last_search = max(order.index(r["id"]) for r in searches)
-        self.assertLess(last_search, first_logo, order)
+        assert_answered_before(self, answers, searches, logos)
         for request in logos:
             self.assertEqual(got[request["id"]], {"id": request["id"], "err": "Website icon unavailable"})
         for request in searches:
