@@ -86,20 +86,16 @@ class DesktopStart(unittest.TestCase):
             proc.kill()
             proc.wait()
 
-    # A first start installs the six built-in sets before the window shows;
-    # under AddressSanitizer on a loaded machine that can take well over 30 s.
-    FIRST_START = 120
-
     def test_first_start_creates_the_folder_and_the_database_with_the_six_sets(self):
         home = fresh_home()
         proc = self.start(home)
         try:
-            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=self.FIRST_START),
-                            "no window appeared")
+            # A first start installs the six sets first: under AddressSanitizer
+            # on a loaded machine that took more than 30 s.
+            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=120), "no window appeared")
             folder = data_dir(home)
             database = os.path.join(folder, "icons.sqlite")
-            self.assertTrue(wait_for(lambda: library_count(database) >= 6, timeout=self.FIRST_START),
-                            "the six sets never appeared")
+            self.assertTrue(wait_for(lambda: library_count(database) >= 6, timeout=120), "the six sets never appeared")
             self.assertTrue(os.path.isdir(folder))
             self.assertTrue(os.path.isfile(database))
             self.assertFalse(os.path.exists(os.path.join(folder, "shortcut.txt")))
@@ -134,7 +130,7 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    windows = wait_for(lambda: visible_windows(self.display), timeout=self.FIRST_START)
+                    windows = wait_for(lambda: visible_windows(self.display), timeout=120)
                     self.assertTrue(windows)
                     time.sleep(0.5)
                     subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env())
