@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { CatalogDialog } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
@@ -6,6 +6,7 @@ import { IllustrationsView } from '../features/illustrations/index.js';
 import { AddToProjectDialog, ProjectBrowseContext, ProjectsView } from '../features/projects/index.js';
 import { SettingsDialog } from '../features/settings/index.js';
 import { TrashView } from '../features/trash/index.js';
+import CollectionTabs from '../shared/CollectionTabs.jsx';
 import ErrorBanner from '../shared/ErrorBanner.jsx';
 import { request_icon_search_focus } from '../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../shared/invoke_native.js';
@@ -43,8 +44,10 @@ export default function App() {
   const [shortcut_preset, set_shortcut_preset] = useState('alt+space');
   const [catalog_open, set_catalog_open] = useState(false);
   const [settings_open, set_settings_open] = useState(false);
-  // Bumped to make the illustrations view forget where the user was.
-  const [illustration_browse_reset, set_illustration_browse_reset] = useState(0);
+  // Where the user was in the illustrations (series, query, scene, favourites
+  // only, page, columns), kept while the page lives; emptied when the user
+  // starts picking assets for a project from another mode.
+  const illustration_browse = useRef(null);
   // Sent once the illustrations view is mounted, so a drop from the trash
   // still selects the new series.
   const [pending_series, set_pending_series] = useState(null);
@@ -182,7 +185,7 @@ export default function App() {
   };
 
   const browse_for_project = (next_mode) => {
-    if (next_mode === 'illustrations' && mode !== 'illustrations') set_illustration_browse_reset((n) => n + 1);
+    if (next_mode === 'illustrations' && mode !== 'illustrations') illustration_browse.current = null;
     set_browse_project_id(open_project_id);
     leave_projects();
     browse.show_set(null);
@@ -319,12 +322,12 @@ export default function App() {
       app_update,
       set_app_update,
       library_updates,
-      illustration_browse_reset,
+      illustration_browse,
       refresh_trash_count,
       show_toast,
       show_error,
     }),
-    [language, mode, browse, icons, projects, open_project_id, browse_project_id, project_browse_bar, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
+    [language, mode, browse, icons, projects, open_project_id, browse_project_id, project_browse_bar, catalog_open, settings_open, shortcut_preset, app_update],
   );
 
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
@@ -344,11 +347,15 @@ export default function App() {
       </>
     );
   } else {
-    workspace = (
-      <div className="workspace workspace-wide">
-        {projects_open ? <ProjectsView app={app} /> : <IllustrationsView app={app} />}
-      </div>
+    // The illustrations view keeps its own sidebar, and shows the project
+    // screens in its main column.
+    const render_projects = (show_favorites, browse_for) => (
+      <ProjectsView
+        app={{ ...app, show_favorites, browse_for_project: browse_for }}
+        tabs={<CollectionTabs projects showFavorites={show_favorites} showProjects={() => {}} />}
+      />
     );
+    workspace = <IllustrationsView app={app} render_projects={projects_open ? render_projects : undefined} />;
   }
 
   return (

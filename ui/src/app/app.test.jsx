@@ -33,11 +33,26 @@ vi.mock('../features/icons/IconsSidebar.jsx', () => ({
     <div className="sidebar-probe" data-set={app.browse.current_set ?? ''} data-refresh={app.browse.refresh_counter} />
   ),
 }));
-vi.mock('../features/illustrations/index.js', () => ({
-  IllustrationsView: ({ app }) => (
-    <main className="illustrations-probe" data-browse-project={app.browse_project_id ?? ''} data-reset={app.illustration_browse_reset} />
-  ),
-}));
+vi.mock('../features/illustrations/index.js', async () => {
+  const { useEffect } = await import('react');
+  return {
+    // Shows whether App gave back a browse record, and leaves one.
+    IllustrationsView: ({ app, render_projects }) => {
+      useEffect(() => {
+        app.illustration_browse.current = { page: 3 };
+      }, [app]);
+      return (
+        <main
+          className="illustrations-probe"
+          data-browse-project={app.browse_project_id ?? ''}
+          data-record={app.illustration_browse.current === null ? 'empty' : 'kept'}
+        >
+          {render_projects?.(() => {}, app.browse_for_project)}
+        </main>
+      );
+    },
+  };
+});
 
 const SVG = (n) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M${n} 0h1"/></svg>`;
 
@@ -413,7 +428,24 @@ describe('workspaces', () => {
     expect(toast_text()).toBe('');
     await click([...document.querySelectorAll('.projects-stub button')].find((b) => b.textContent === 'browse illustrations'));
     const probe = document.querySelector('.illustrations-probe');
-    expect([probe.dataset.browseProject, probe.dataset.reset]).toEqual(['7', '1']);
+    expect([probe.dataset.browseProject, probe.dataset.record]).toEqual(['7', 'empty']);
+    expect(document.querySelector('.projects-stub')).toBeNull();
+  });
+
+  it('gives the illustrations view back where the user was, unless picking for a project from another mode', async () => {
+    await start({ project_list: () => [{ id: 7, name: '官网改版' }] });
+    const record = () => document.querySelector('.illustrations-probe').dataset.record;
+    await click(by_label(document, '插画库'));
+    expect(record()).toBe('empty');
+    await click(by_label(document, '图标库'));
+    await click(by_label(document, '插画库'));
+    expect(record()).toBe('kept');
+    // The projects workspace opens inside the illustrations view.
+    await click(by_label(document, '项目素材夹'));
+    expect(document.querySelector('.illustrations-probe .projects-stub')).not.toBeNull();
+    await click([...document.querySelectorAll('.projects-stub button')].find((b) => b.textContent === 'open 7'));
+    await click([...document.querySelectorAll('.projects-stub button')].find((b) => b.textContent === 'browse illustrations'));
+    expect(record()).toBe('kept');
     expect(document.querySelector('.projects-stub')).toBeNull();
   });
 

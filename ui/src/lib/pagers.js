@@ -53,3 +53,11 @@ export function columns_for_width(width, current) {
   if (!(width >= 120)) return current;
   return Math.max(2, Math.min(10, Math.floor(width / 96)));
 }
+
+// A pager's jump field: an integer from 1 to the page count, else null.
+export function jump_target(text, pages) {
+  const value = String(text).trim();
+  if (!/^\d+$/.test(value)) return null;
+  const n = Number(value);
+  return n >= 1 && n <= pages ? n : null;
+}

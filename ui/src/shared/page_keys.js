@@ -15,3 +15,10 @@ export function hold_page_keys() {
 export function page_keys_held() {
   return holds > 0;
 }
+
+// Keys typed into these belong to them, not to a grid's page keys.
+const OWN_KEYS = 'input, textarea, select, [contenteditable=""], [contenteditable="true"], [role="slider"], dialog, [role="dialog"]';
+
+export function key_belongs_to_control(target) {
+  return target instanceof Element && target.closest(OWN_KEYS) !== null;
+}

@@ -25,15 +25,10 @@ import {
 import { pick, translate } from '../../shared/language.js';
 import { note_icon_use } from '../../shared/library_use.js';
 import { show_error, show_toast } from '../../shared/notices.js';
+import PreviewBackgrounds from '../../shared/PreviewBackgrounds.jsx';
 import AliasEditor from './AliasEditor.jsx';
 import ColorControl from './ColorControl.jsx';
 import StrokeControl from './StrokeControl.jsx';
-
-const BACKGROUNDS = [
-  { value: 'light', label: '浅色底板', title: '浅色底板' },
-  { value: 'dark', label: '深色底板', title: '深色底板' },
-  { value: 'checker', label: '透明棋盘格底板', title: '透明棋盘格' },
-];
 
 // The preview images: shown as <img>, so they skip the sanitiser that every
 // text leaving the page goes through.
@@ -109,19 +104,7 @@ export default function IconDetailPanel({ app }) {
       </header>
       <div className="detail-scroll">
         <div className={`preview preview--${prefs.preview_bg}`}>
-          <div className="preview-backgrounds" role="group" aria-label="预览底板">
-            {BACKGROUNDS.map((bg) => (
-              <button
-                key={bg.value}
-                type="button"
-                className={`bg-dot bg-dot--${bg.value}`}
-                aria-label={bg.label}
-                title={bg.title}
-                aria-pressed={prefs.preview_bg === bg.value}
-                onClick={() => set_preview_bg(bg.value)}
-              />
-            ))}
-          </div>
+          <PreviewBackgrounds label="预览底板" value={prefs.preview_bg} choose={set_preview_bg} />
           <img className="preview-image" src={preview} alt="" draggable="false" />
         </div>
         <div className={`size-strip preview--${prefs.preview_bg}`} role="group" aria-label="真实尺寸对比">

@@ -1,7 +1,7 @@
 import { useRef } from 'react';
 import { ClockGlyph, CopyGlyph, FolderGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { pick, translate } from '../../shared/language.js';
-import { use_menu } from './IconsSidebar.jsx';
+import { use_menu } from '../../shared/use_menu.js';
 
 // The context menu of an icon card. Every item closes the menu first.
 export default function IconMenu({ language, menu, recent_mode, close, copy_svg, copy_png, toggle_favorite, remove_recent, add_to_project }) {

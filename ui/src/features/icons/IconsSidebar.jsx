@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useRef } from 'react';
 import { format_count } from '../../lib/format.js';
 import { ClockGlyph, GridGlyph, PencilGlyph, PlusGlyph, StarGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native } from '../../shared/invoke_native.js';
@@ -7,36 +7,10 @@ import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
 import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
 import { storage_keys } from '../../shared/storage_keys.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
+import { use_menu } from '../../shared/use_menu.js';
 import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
 
 const set_key = (set) => set.prefix;
-
-// A menu of the view: focuses its first item, closes on a press outside it
-// or Escape, and gives the focus back to where it was opened.
-export function use_menu(ref, close, return_focus) {
-  const close_ref = useRef(close);
-  close_ref.current = close;
-  useEffect(() => {
-    const menu = ref.current;
-    menu?.querySelector('[role="menuitem"]:not(:disabled)')?.focus();
-    const on_press = (event) => {
-      if (!menu?.contains(event.target)) close_ref.current();
-    };
-    const on_key = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      close_ref.current();
-      return_focus?.()?.focus?.();
-    };
-    window.addEventListener('pointerdown', on_press, true);
-    window.addEventListener('keydown', on_key, true);
-    return () => {
-      window.removeEventListener('pointerdown', on_press, true);
-      window.removeEventListener('keydown', on_key, true);
-    };
-  }, [ref, return_focus]);
-}
 
 function SetMenu({ app, menu, entry_of }) {
   const { language, browse } = app;

@@ -13,7 +13,7 @@ import { get_icon_prefs } from '../../shared/icon_prefs.js';
 import { invoke_native, shell_present, BROWSER_PREVIEW_MESSAGE } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import { show_error, show_toast } from '../../shared/notices.js';
-import { page_keys_held } from '../../shared/page_keys.js';
+import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
 import SearchBox from '../../shared/SearchBox.jsx';
 import { use_theme_text_color } from '../../shared/theme.js';
 import BatchBar from './BatchBar.jsx';
@@ -27,9 +27,6 @@ const SUGGESTIONS = {
   zh: ['首页', '用户', 'AI', '左箭头', '数据', '购物车', '设置', '删除'],
   en: ['home', 'user', 'ai', 'arrow-left', 'chart', 'cart', 'settings', 'trash'],
 };
-
-// Keys typed into these belong to them, not to the grid.
-const OWN_KEYS = 'input, textarea, select, [contenteditable=""], [contenteditable="true"], [role="slider"], dialog, [role="dialog"]';
 
 function StyleSwitch({ language, style, set_style, library }) {
   const no_line = library ? Number(library.lineCount) === 0 : false;
@@ -212,7 +209,7 @@ export default function IconsView({ app }) {
       const { app: a, browse: b, icons: s, items: list, pages: count } = latest.current;
       if (event.defaultPrevented || event.isComposing || a.mode !== 'icons' || page_keys_held()) return;
       if (a.catalog_open || a.settings_open || b.set_menu || s.icon_menu || s.loading) return;
-      if (event.target instanceof Element && event.target.closest(OWN_KEYS)) return;
+      if (key_belongs_to_control(event.target)) return;
       const selected = b.selected_icon;
       if ((event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'c') {
         const text_selected = (window.getSelection?.()?.toString() ?? '') !== '';

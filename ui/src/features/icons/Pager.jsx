@@ -1,54 +1,17 @@
-import { useState } from 'react';
-import { GAP, icon_pager_pages } from '../../lib/pagers.js';
-import { ChevronLeftGlyph, ChevronRightGlyph } from '../../shared/glyphs.jsx';
-import { translate } from '../../shared/language.js';
-import { jump_target } from './icons_logic.js';
+import { icon_pager_pages } from '../../lib/pagers.js';
+import SharedPager from '../../shared/Pager.jsx';
 
 export default function Pager({ language, page, pages, loading, go }) {
-  const [jump, set_jump] = useState('');
-  const target = jump_target(jump, pages);
-  const submit = (event) => {
-    event.preventDefault();
-    if (target === null || loading) return;
-    go(target - 1);
-    set_jump('');
-  };
   return (
-    <nav className="pager" aria-label="分页">
-      <button type="button" className="pager-button" aria-label="上一页" title="上一页" disabled={page <= 0 || loading} onClick={() => go(page - 1)}>
-        <ChevronLeftGlyph size={15} />
-      </button>
-      {icon_pager_pages(page + 1, pages).map((entry, i) =>
-        entry === GAP ? (
-          <span key={`gap-${i}`} className="pager-gap" aria-hidden="true">
-            …
-          </span>
-        ) : (
-          <button
-            key={entry}
-            type="button"
-            className={`pager-button${entry === page + 1 ? ' is-current' : ''}`}
-            aria-label={`第 ${entry} 页`}
-            aria-current={entry === page + 1 ? 'page' : undefined}
-            disabled={loading}
-            onClick={() => go(entry - 1)}
-          >
-            {entry}
-          </button>
-        ),
-      )}
-      <button type="button" className="pager-button" aria-label="下一页" title="下一页" disabled={page >= pages - 1 || loading} onClick={() => go(page + 1)}>
-        <ChevronRightGlyph size={15} />
-      </button>
-      <form className="pager-jump" onSubmit={submit}>
-        <label>
-          <span>{translate(language, '跳至')}</span>
-          <input type="number" min={1} max={pages} placeholder={String(page + 1)} value={jump} onChange={(event) => set_jump(event.target.value)} />
-        </label>
-        <button type="submit" disabled={target === null || loading}>
-          {translate(language, '跳转')}
-        </button>
-      </form>
-    </nav>
+    <SharedPager
+      language={language}
+      page={page}
+      pages={pages}
+      buttons={icon_pager_pages(page + 1, pages)}
+      loading={loading}
+      go={go}
+      previous_label="上一页"
+      next_label="下一页"
+    />
   );
 }

@@ -92,10 +92,4 @@ export function arrow_move(key, index, count, columns, page, pages) {
   return null;
 }
 
-// The pager's jump field: an integer from 1 to the page count, else null.
-export function jump_target(text, pages) {
-  const value = String(text).trim();
-  if (!/^\d+$/.test(value)) return null;
-  const n = Number(value);
-  return n >= 1 && n <= pages ? n : null;
-}
+export { jump_target } from '../../lib/pagers.js';

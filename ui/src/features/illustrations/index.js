@@ -1,3 +1,3 @@
-// The illustrations workspace. Filled by the illustrations view; until then
-// an empty column (drops still import into it).
+// The illustrations workspace: series sidebar, search, scenes, paged grid,
+// detail with recolouring, copies and exports, and the SVG import.
 export { default as IllustrationsView } from './IllustrationsView.jsx';

@@ -62,3 +62,36 @@ export function merge_imported_series(catalog, imported) {
   }));
   return { ...catalog, libraries: [...libraries, ...series], items: [...imported_items, ...items] };
 }
+
+// The scene chips of the illustrations screen, in order; each matches the
+// item's text (title, English title, name and tags).
+export const illustration_scenes = Object.freeze([
+  { name: '缺省页', expression: /缺省页|无结果|暂无|无数据|空状态|错误|页面不存在|404|empty|no-results/iu },
+  { name: '办公学习', expression: /办公|工作|文件|文档|阅读|学习|教学|日程|office|document|book|reading/iu },
+  { name: '购物支付', expression: /购物|支付|信用卡|优惠|钱包|收据|商店|shopping|payment|wallet|store/iu },
+  { name: '旅行出行', expression: /旅行|出行|地图|航班|旅游|travel|scooter|airplane/iu },
+]);
+
+// The hidden id under which a removed series is kept.
+export function series_hide_id(id) {
+  return `library/${id}`;
+}
+
+// The fields of the catalog file that the screens use: id, name, license and
+// count of a pack; id, library, name, title, enTitle, file and tags of an
+// item. Nothing else of the file reaches them.
+export function catalog_fields(file) {
+  const list = (value) => (Array.isArray(value) ? value : []);
+  return {
+    libraries: list(file?.libraries).map(({ id, name, license, count }) => ({ id, name, license, count })),
+    items: list(file?.items).map(({ id, library, name, title, enTitle, file: path, tags }) => ({
+      id,
+      library,
+      name,
+      title,
+      enTitle,
+      file: path,
+      tags: list(tags),
+    })),
+  };
+}

@@ -3,7 +3,7 @@ import { svg_data_url } from './data_url.js';
 import { neutralize_css_urls, validate_import_svg } from './import_check.js';
 import { apply_recolor, dominant_colors } from './recolor.js';
 import { sanitize_svg } from './sanitize.js';
-import { imported_series_id, merge_imported_series } from './series.js';
+import { catalog_fields, imported_series_id, merge_imported_series, series_hide_id } from './series.js';
 
 const svg_file = (text, name = 'drawing.svg') => new File([text], name, { type: 'image/svg+xml' });
 const parses_as_xml = (text) =>
@@ -85,6 +85,64 @@ describe('illustration colours', () => {
       '<a fill="#ff0000" stroke="#ff0000" x="#FFF"/>',
     );
     expect(apply_recolor('#ABC', {})).toBe('#ABC');
+  });
+});
+
+describe('references are not colours', () => {
+  // Each hex run below names an element; only fill="#abc" and the style's
+  // fill are paint.
+  it.each([
+    ['url(#', '<path fill="url(#abc)"/><path fill="#abc"/>'],
+    ["url('#", "<path fill=\"url('#abc')\"/><path fill=\"#abc\"/>"],
+    ['url("#', '<path style=\'fill:url("#abc")\'/><path fill="#abc"/>'],
+    ['href', '<use href="#abc"/><path fill="#abc"/>'],
+    ['xlink:href', '<use xlink:href="#abc"/><path fill="#abc"/>'],
+    ['id', '<linearGradient id="abc"/><clipPath id=\'#abc\'/><path fill="#abc"/>'],
+    ['CSS id selector', '<style>#abc{fill:#abc} #def .a, #aaa { stroke:#abc }</style><path fill="#abc"/>'],
+  ])('%s', (_, svg) => {
+    expect(dominant_colors(svg)).toEqual(['#aabbcc']);
+    const recoloured = apply_recolor(svg, { '#aabbcc': '#ff0000' });
+    expect(recoloured.match(/#ff0000/g).length).toBe(svg.includes('<style>') ? 3 : 1);
+    expect(recoloured.replaceAll('#ff0000', '#abc')).toBe(svg);
+  });
+
+  it('still finds colours in a data-id value and after a selector block', () => {
+    expect(dominant_colors('<g data-id="#123"/><style>.a{fill:#456}</style>')).toEqual(['#112233', '#445566']);
+  });
+
+  it('recolours a large drawing in one pass', () => {
+    const parts = Array.from({ length: 20000 }, (_, i) => `<path id="p${i}" fill="url(#g${i % 7})" stroke="#12${String(i % 10).repeat(4)}"/>`);
+    const svg = `<svg>${parts.join('')}</svg>`;
+    expect(dominant_colors(svg)).toHaveLength(6);
+    expect(apply_recolor(svg, { '#120000': '#ffffff' })).toContain('stroke="#ffffff"');
+  });
+});
+
+describe('catalog records', () => {
+  it('hands the screens only the fields they use', () => {
+    const read = new Set();
+    const watch = (object, prefix) =>
+      new Proxy(object, {
+        get(target, key) {
+          if (typeof key === 'string') read.add(`${prefix}.${key}`);
+          return target[key];
+        },
+      });
+    const pack = { id: 'p', name: 'P', author: 'A', style: 's', url: 'u', license: 'MIT', licenseUrl: 'l', licenseNote: 'n', count: 1 };
+    const entry = { id: 'p/a', library: 'p', name: 'a', title: '甲', enTitle: 'A', file: 'illustrations/p/a.svg', source: 's', tags: ['t'], viewBox: '0 0 1 1', sha256: 'x' };
+    const out = catalog_fields(watch({ version: 1, libraries: [watch(pack, 'pack')], items: [watch(entry, 'item')] }, 'file'));
+    expect(out).toEqual({
+      libraries: [{ id: 'p', name: 'P', license: 'MIT', count: 1 }],
+      items: [{ id: 'p/a', library: 'p', name: 'a', title: '甲', enTitle: 'A', file: 'illustrations/p/a.svg', tags: ['t'] }],
+    });
+    expect([...read].filter((key) => !key.startsWith('file.')).sort()).toEqual(
+      ['pack.count', 'pack.id', 'pack.license', 'pack.name', 'item.enTitle', 'item.file', 'item.id', 'item.library', 'item.name', 'item.tags', 'item.title'].sort(),
+    );
+    expect(catalog_fields({})).toEqual({ libraries: [], items: [] });
+  });
+
+  it('keeps a removed series under its hide id', () => {
+    expect(series_hide_id('imported-e40c292cf89c')).toBe('library/imported-e40c292cf89c');
   });
 });
 

@@ -1,0 +1,114 @@
+import { FolderGlyph, OpenFolderGlyph, PictureGlyph, RefreshGlyph, StarGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
+import { shell_present } from '../../shared/invoke_native.js';
+import { pick, translate } from '../../shared/language.js';
+
+// The sidebar of the illustrations: import, all, favourites and the series
+// in the user's order.
+export default function IllustrationsSidebar({
+  language,
+  order,
+  counts,
+  all_count,
+  favorites_count,
+  active,
+  importing,
+  can_import,
+  file_input,
+  pick_files,
+  choose,
+  open_rename,
+  open_menu,
+}) {
+  const tooltip = (name) =>
+    pick(language, `${name}（拖拽排序 · 双击或右键重命名）`, `${name} (Drag to reorder · Double-click or right-click to rename)`);
+
+  // The context-menu key and Shift+F10 open the menu under the entry.
+  const on_key = (event, series) => {
+    if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+      event.preventDefault();
+      open_menu(event, { kind: 'series', series }, true);
+    }
+  };
+
+  return (
+    <nav className="illustrations-sidebar" aria-label="插画库导航">
+      <div className="sidebar-head">
+        <h2 className="sidebar-heading">{translate(language, '插画库')}</h2>
+      </div>
+      <button
+        type="button"
+        className="secondary-button import-button"
+        disabled={!shell_present || importing || !can_import}
+        onClick={() => file_input.current?.click()}
+      >
+        {importing ? <RefreshGlyph size={15} className="spin" /> : <UploadGlyph size={15} />}
+        {translate(language, importing ? '处理中…' : '导入 SVG')}
+      </button>
+      <input
+        ref={file_input}
+        type="file"
+        className="illustrations-file-input"
+        tabIndex={-1}
+        aria-hidden="true"
+        multiple
+        accept=".svg,image/svg+xml"
+        onChange={(event) => pick_files(event.currentTarget)}
+      />
+      <div className="sidebar-entries">
+        <button
+          type="button"
+          className={`sidebar-entry${active === 'all' ? ' is-active' : ''}`}
+          aria-current={active === 'all' || undefined}
+          onClick={() => choose({})}
+        >
+          <PictureGlyph size={17} filled={active === 'all'} />
+          <span className="sidebar-entry-name">{translate(language, '全部插画')}</span>
+          <span className="sidebar-count">{all_count}</span>
+        </button>
+        <button
+          type="button"
+          className={`sidebar-entry${active === 'favorites' ? ' is-active' : ''}`}
+          aria-current={active === 'favorites' || undefined}
+          onClick={() => choose({ favorites: true })}
+        >
+          <StarGlyph size={17} filled={active === 'favorites'} />
+          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+          <span className="sidebar-count">{favorites_count}</span>
+        </button>
+      </div>
+      <div className="sidebar-section">
+        <span>{translate(language, '插画系列')}</span>
+        <span>{order.orderedItems.length}</span>
+      </div>
+      <div className="sidebar-sets">
+        {order.orderedItems.map((series) => {
+          const current = active === series.id;
+          const name = translate(language, series.shown_name);
+          return (
+            <button
+              key={series.id}
+              type="button"
+              data-series={series.id}
+              className={`sidebar-entry sidebar-set ${order.itemClass(series.id)}${current ? ' is-active' : ''}`.trim()}
+              aria-current={current || undefined}
+              title={tooltip(name)}
+              draggable
+              onDragStart={(event) => order.onDragStart(event, series.id)}
+              onDragOver={(event) => order.onDragOver(event, series.id)}
+              onDrop={(event) => order.onDrop(event, series.id)}
+              onDragEnd={order.onDragEnd}
+              onClick={() => choose({ series: series.id })}
+              onDoubleClick={() => open_rename(series)}
+              onContextMenu={(event) => open_menu(event, { kind: 'series', series })}
+              onKeyDown={(event) => on_key(event, series)}
+            >
+              {current ? <OpenFolderGlyph size={17} filled /> : <FolderGlyph size={17} />}
+              <span className="sidebar-entry-name">{name}</span>
+              <span className="sidebar-count">{counts.get(series.id) ?? 0}</span>
+            </button>
+          );
+        })}
+      </div>
+    </nav>
+  );
+}

@@ -1,0 +1,87 @@
+import { useEffect, useRef, useState } from 'react';
+import { catalog_fields, merge_imported_series } from '../../lib/svg/series.js';
+import { invoke_native, shell_present } from '../../shared/invoke_native.js';
+
+export const CATALOG_URL = '/illustrations/catalog.json';
+
+// Without the desktop shell (the browser preview) there are no imports, no
+// removals and no favourites.
+function native_list(command) {
+  return shell_present ? invoke_native(command) : Promise.resolve([]);
+}
+
+export async function load_catalog_file() {
+  const response = await fetch(CATALOG_URL);
+  if (!response.ok) throw new Error('本地插画目录读取失败');
+  return catalog_fields(await response.json());
+}
+
+// The SVG text of a catalog illustration, from its file of the page.
+export async function fetch_illustration_svg(item, message) {
+  const response = await fetch(`/${item.file}`);
+  if (!response.ok) throw new Error(message);
+  return response.text();
+}
+
+// The merged catalog with the hidden ids, read at creation and whenever
+// `reload` changes; the favourites, read at creation and whenever
+// `favorites_reload` changes. `started()` runs as a load of the catalog
+// begins, `loaded(catalog, hidden)` after a catalog
+// arrives; `failed(text)` after a load failed. Answers for a closed view or
+// an older load are dropped.
+export function use_illustrations_data({ reload, favorites_reload, started, loaded, failed }) {
+  const [catalog, set_catalog] = useState(null);
+  const [hidden, set_hidden] = useState(() => new Set());
+  const [favorites, set_favorites] = useState(() => new Set());
+  const [favorites_loaded, set_favorites_loaded] = useState(false);
+  // Read when an answer comes, not when it was asked for.
+  const report = useRef(null);
+  report.current = { started, loaded, failed };
+
+  useEffect(() => {
+    let live = true;
+    report.current.started();
+    (async () => {
+      try {
+        const [file, imported, hidden_ids] = await Promise.all([
+          load_catalog_file(),
+          native_list('imported_illustrations'),
+          native_list('hidden_illustrations'),
+        ]);
+        if (!live) return;
+        const merged = merge_imported_series(file, imported);
+        const hidden_set = new Set(hidden_ids);
+        set_catalog(merged);
+        set_hidden(hidden_set);
+        report.current.loaded(merged, hidden_set);
+      } catch (error) {
+        if (!live) return;
+        set_catalog(null);
+        report.current.failed(String(error));
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [reload]);
+
+  useEffect(() => {
+    let live = true;
+    (async () => {
+      try {
+        const ids = await native_list('illustration_favorites');
+        if (!live) return;
+        // Favourites of a pack the page no longer ships.
+        set_favorites(new Set(ids.filter((id) => !String(id).startsWith('open-peeps/'))));
+        set_favorites_loaded(true);
+      } catch (error) {
+        if (live) report.current.failed(`收藏读取失败：${String(error)}`);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [favorites_reload]);
+
+  return { catalog, set_catalog, hidden, set_hidden, favorites, set_favorites, favorites_loaded };
+}

@@ -1,0 +1,29 @@
+import { useEffect, useRef } from 'react';
+
+// A context menu: focuses its first item, closes on a press outside it or
+// Escape (which goes no further), and gives the focus back to where it was
+// opened.
+export function use_menu(ref, close, return_focus) {
+  const close_ref = useRef(close);
+  close_ref.current = close;
+  useEffect(() => {
+    const menu = ref.current;
+    menu?.querySelector('[role="menuitem"]:not(:disabled)')?.focus();
+    const on_press = (event) => {
+      if (!menu?.contains(event.target)) close_ref.current();
+    };
+    const on_key = (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      close_ref.current();
+      return_focus?.()?.focus?.();
+    };
+    window.addEventListener('pointerdown', on_press, true);
+    window.addEventListener('keydown', on_key, true);
+    return () => {
+      window.removeEventListener('pointerdown', on_press, true);
+      window.removeEventListener('keydown', on_key, true);
+    };
+  }, [ref, return_focus]);
+}
