@@ -180,6 +180,23 @@ describe('drag-out', () => {
     expect(shell.calls_of('start_svg_drag')).toEqual([]);
   });
 
+  it('goes on when the press moves the focus from an element, and ends when the window loses it', async () => {
+    const shell = install_fake_shell({ start_svg_drag: () => null });
+    const { begin_svg_drag_out } = await import('./drag_out.js');
+    const focused = document.createElement('button');
+    document.body.append(focused);
+    focused.focus();
+    begin_svg_drag_out({ button: 0, clientX: 0, clientY: 0 }, () => ({ name: 'a', svg: '<svg/>' }));
+    focused.blur();
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 6, clientY: 0, buttons: 1 }));
+    begin_svg_drag_out({ button: 0, clientX: 0, clientY: 0 }, () => ({ name: 'b', svg: '<svg/>' }));
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 6, clientY: 0, buttons: 1 }));
+    await settle();
+    expect(shell.calls_of('start_svg_drag').map((a) => a.name)).toEqual(['a']);
+    focused.remove();
+  });
+
   it('a move without the button ends the gesture; a blank payload starts no drag', async () => {
     const shell = install_fake_shell({ start_svg_drag: () => null });
     const { begin_svg_drag_out } = await import('./drag_out.js');

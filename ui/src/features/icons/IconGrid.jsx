@@ -88,7 +88,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
 
   return (
-    <div ref={set_scroll_element} className="icon-grid-scroll">
+    <div ref={set_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((row) => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { columns_for_width, icon_page_size, reanchor_page } from '../../lib/pagers.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
@@ -61,7 +61,8 @@ export function use_icons_state(browse) {
   }, [typed_query, browse.set_page]);
 
   // One request per change of what the grid shows; only the newest counts.
-  useEffect(() => {
+  // A layout effect, so that the change and its loading state show together.
+  useLayoutEffect(() => {
     if (!shell_present) return;
     const number = ++request_counter.current;
     const is_latest = () => number === request_counter.current;
