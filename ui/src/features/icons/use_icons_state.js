@@ -77,6 +77,8 @@ export function use_icons_state(browse) {
           const items = filter_recent(Array.isArray(recent) ? recent : [], committed_query);
           answer = { items, total: items.length, elapsedMs: performance.now() - started };
         } else {
+          // Read by bench/page.py: from here to the grid's paint of the answer.
+          performance.mark('kemrit-search-sent');
           answer = await invoke_native('search', {
             query: committed_query,
             library: current_set,
@@ -85,6 +87,7 @@ export function use_icons_state(browse) {
             style: style_filter,
             pageSize: page_size,
           });
+          performance.mark('kemrit-search-answered');
         }
         if (!is_latest()) return;
         set_result(answer);
