@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
-import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { deferred, install_fake_shell } from '../../test/fake_shell.js';
+import { make_icon, reset_page, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 import { arrow_move, clamp_menu, empty_state, filter_recent, jump_target, push_history, sort_libraries } from './icons_logic.js';
 
@@ -43,16 +43,8 @@ const sidebar_entry = (text) => [...document.querySelectorAll('.sidebar-entry')]
 beforeEach(stub_layout);
 
 afterEach(async () => {
-  await mounted?.unmount();
+  await reset_page(mounted);
   mounted = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
-  window.getSelection()?.removeAllRanges();
 });
 
 describe('rules of the view', () => {
