@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { imported_series_id } from '../../lib/svg/series.js';
-import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { reset_layout, resize_grid, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { deferred, install_fake_shell } from '../../test/fake_shell.js';
+import { reset_page, resize_grid, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 
 const NS = 'xmlns="http://www.w3.org/2000/svg"';
@@ -118,16 +118,9 @@ async function open_card(title) {
 beforeEach(stub_layout);
 
 afterEach(async () => {
-  await mounted?.unmount();
+  await reset_page(mounted);
   mounted = null;
   catalog_answer = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
 });
 
 describe('loading', () => {
