@@ -481,15 +481,19 @@ export default function IllustrationsView({ app, render_projects }) {
     set_importing(true);
     try {
       if (!within_batch_limits(files)) throw new Error(BATCH_LIMIT_MESSAGE);
-      const passed = [];
-      const failures = [];
-      for (const file of files) {
-        try {
-          passed.push({ ...(await validate_import_svg(file)), collection: name });
-        } catch (failure) {
-          failures.push(`${file.name}：${failure?.message ?? String(failure)}`);
-        }
-      }
+      // All files at once: reading one and hashing another overlap with the
+      // checks in between; the answers keep the files' order.
+      const checked = await Promise.all(
+        files.map(async (file) => {
+          try {
+            return { item: { ...(await validate_import_svg(file)), collection: name } };
+          } catch (failure) {
+            return { failure: `${file.name}：${failure?.message ?? String(failure)}` };
+          }
+        }),
+      );
+      const passed = checked.filter((c) => c.item).map((c) => c.item);
+      const failures = checked.filter((c) => c.failure).map((c) => c.failure);
       let added = 0;
       if (passed.length > 0) {
         added = Number(await invoke_native('import_illustrations', { items: passed }));
