@@ -51,6 +51,8 @@ constexpr Command kCommands[] = {
     {"restore_backup", Kind::async, commands::restore_backup},
     {"save_app_prefs", Kind::async, commands::save_app_prefs},
     {"load_app_prefs", Kind::async, commands::load_app_prefs},
+    {"install", Kind::async, commands::install},
+    {"check_app_update", Kind::async, commands::check_app_update},
     {"start_svg_drag", Kind::sync, commands::start_svg_drag},
     {"get_global_shortcut", Kind::sync, commands::get_global_shortcut},
     {"set_global_shortcut", Kind::sync, commands::set_global_shortcut},

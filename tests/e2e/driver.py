@@ -2,6 +2,8 @@
 import json
 import os
 import subprocess
+import tempfile
+import unittest
 
 BUILD_DIR = os.environ["KEMRIT_BUILD_DIR"]
 DRIVER = os.path.join(BUILD_DIR, "kemrit-driver")
@@ -33,6 +35,25 @@ def isolated_env(home, tmp, **extra):
     env["TMPDIR"] = tmp
     env.update(extra)
     return env
+
+
+class DriverTestCase(unittest.TestCase):
+    """A temporary folder per test: a home, a TMPDIR and the database file
+    (self.home, self.tmp, self.db); drive() runs the driver inside it."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.home = os.path.join(self.dir.name, "home")
+        self.tmp = os.path.join(self.dir.name, "tmp")
+        os.makedirs(self.home)
+        self.db = os.path.join(self.dir.name, "icons.sqlite")
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def drive(self, requests, **env):
+        """{id: answer} of the requests, run with HOME and TMPDIR inside."""
+        return by_id(drive(self.db, requests, isolated_env(self.home, self.tmp, **env)))
 
 
 class Session:

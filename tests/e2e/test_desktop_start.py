@@ -90,7 +90,8 @@ class DesktopStart(unittest.TestCase):
         home = fresh_home()
         proc = self.start(home)
         try:
-            # A first start seeds six sets: slow under the sanitizers on a busy machine.
+            # A first start installs the six sets first: under AddressSanitizer
+            # on a loaded machine that took more than 30 s.
             self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=120), "no window appeared")
             folder = data_dir(home)
             database = os.path.join(folder, "icons.sqlite")
@@ -129,7 +130,6 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    # A first start seeds the database: slow under the sanitizers on a busy machine.
                     windows = wait_for(lambda: visible_windows(self.display), timeout=120)
                     self.assertTrue(windows)
                     time.sleep(0.5)
