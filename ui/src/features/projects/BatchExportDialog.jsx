@@ -13,7 +13,7 @@ const FORMAT_LABELS = {
 
 // The project page owns the choices (they last while it is open) and runs
 // the export; this is its dialog.
-export default function BatchExportDialog({ project, count, format, set_format, size, set_size, busy, run, close }) {
+export default function BatchExportDialog({ project, count, format, set_format, size, set_size, busy, failure, run, close }) {
   return (
     <Modal title={`批量导出「${project.name}」（${count} 项）`} close={() => busy || close()}>
       <fieldset className="choice-group">
@@ -40,6 +40,7 @@ export default function BatchExportDialog({ project, count, format, set_format, 
           </div>
         </fieldset>
       )}
+      {failure && <p className="form-error">{failure}</p>}
       <div className="modal-actions">
         <button type="button" className="secondary-button" disabled={busy} onClick={close}>
           取消

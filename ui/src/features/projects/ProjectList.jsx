@@ -34,7 +34,7 @@ function RenameProjectDialog({ project, rename, close }) {
           placeholder="输入新名称"
           maxLength={PROJECT_NAME_MAX}
           value={name}
-          autoFocus
+          data-autofocus
           onChange={(event) => set_name(event.target.value)}
         />
         {message && (

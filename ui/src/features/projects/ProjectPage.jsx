@@ -79,6 +79,8 @@ export default function ProjectPage({ project, back, browse }) {
   const [load_failed, set_load_failed] = useState(false);
   const [busy, set_busy] = useState(false);
   const [export_open, set_export_open] = useState(false);
+  // The last export failure, repeated inside the dialog that covers the status.
+  const [export_failure, set_export_failure] = useState('');
   const [format, set_format] = useState('svg');
   const [size, set_size] = useState(64);
   const busy_ref = useRef(false);
@@ -113,7 +115,7 @@ export default function ProjectPage({ project, back, browse }) {
   }, [assets]);
 
   // One busy step: status cleared, a failure shown as its text.
-  const step = async (action) => {
+  const step = async (action, failed = () => {}) => {
     if (busy_ref.current) return;
     busy_ref.current = true;
     set_busy(true);
@@ -122,6 +124,7 @@ export default function ProjectPage({ project, back, browse }) {
       await action();
     } catch (error) {
       set_status(String(error));
+      failed(String(error));
     } finally {
       busy_ref.current = false;
       set_busy(false);
@@ -145,12 +148,18 @@ export default function ProjectPage({ project, back, browse }) {
 
   const run_export = () => {
     if (!assets || assets.length === 0) return;
+    set_export_failure('');
     return step(async () => {
       const done = await export_project_assets({ project, assets, format, size });
       if (done === null) return;
       set_status(done);
       set_export_open(false);
-    });
+    }, set_export_failure);
+  };
+
+  const open_export = () => {
+    set_export_failure('');
+    set_export_open(true);
   };
 
   const go_back = () => {
@@ -170,7 +179,7 @@ export default function ProjectPage({ project, back, browse }) {
         {loaded && <span className="project-count">{`${assets.length} 项素材`}</span>}
         {loaded && assets.length > 0 && (
           <div className="project-heading-actions">
-            <button type="button" className="primary-button" disabled={busy || !shell_present} onClick={() => set_export_open(true)}>
+            <button type="button" className="primary-button" disabled={busy || !shell_present} onClick={open_export}>
               <DownloadGlyph size={15} />
               {translate(language, '批量导出')}
             </button>
@@ -208,6 +217,7 @@ export default function ProjectPage({ project, back, browse }) {
           size={size}
           set_size={set_size}
           busy={busy}
+          failure={export_failure}
           run={run_export}
           close={() => set_export_open(false)}
         />
