@@ -9,11 +9,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import data_dir, remove_tree, screenshot, wait_for  # noqa: E402
+from desktop_support import answer_folder_picker, data_dir, remove_tree, screenshot  # noqa: E402
 from page_support import DRIVER, PageTestCase, js  # noqa: E402
 
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -104,40 +103,10 @@ class ProjectsPage(PageTestCase):
 
     # --- the GTK folder picker ----------------------------------------------
 
-    def xdotool(self, *args, capture=False):
-        done = subprocess.run(["xdotool", *map(str, args)], env=self.display.env(), check=not capture,
-                              capture_output=capture, text=True)
-        return done.stdout if capture else None
-
-    def titled_windows(self, title):
-        """Mapped windows whose title is `title`. GTK writes a title outside
-        Latin-1 only as _NET_WM_NAME, which xdotool's --name does not search."""
-        found = []
-        for window in self.xdotool("search", "--onlyvisible", "--name", ".*", capture=True).split():
-            if self.xdotool("getwindowname", window, capture=True).rstrip("\n") == title:
-                found.append(window)
-        return found
-
     def pick_folder(self, title, folder):
-        """Answers the folder picker titled `title`: home, then the typed path;
-        None cancels it."""
-        windows = wait_for(lambda: self.titled_windows(title), timeout=30)
-        self.assertTrue(windows, f"no folder picker titled {title!r}")
-        self.xdotool("windowfocus", "--sync", windows[-1])
-        if folder is None:
-            self.xdotool("key", "Escape")
-        else:
-            # Out of the "Recent" view, where a typed path leads nowhere.
-            self.xdotool("key", "alt+Home")
-            time.sleep(0.3)
-            self.xdotool("key", "ctrl+l")
-            time.sleep(0.3)
-            self.xdotool("type", "--delay", "15", folder)
-            time.sleep(0.3)
-            self.xdotool("key", "Return")
-        if not wait_for(lambda: not self.titled_windows(title), timeout=30):
+        if not answer_folder_picker(self.display, title, folder):
             screenshot(self.display, "page/picker-stayed-open.png")
-            self.fail("the folder picker stayed open (see picker-stayed-open.png)")
+            self.fail(f"the folder picker {title!r} did not appear or stayed open (see picker-stayed-open.png)")
 
     def export(self, project, fmt, folder, size=None, export_label="选择文件夹并导出"):
         """Runs the batch export dialog of the open project page into `folder`."""

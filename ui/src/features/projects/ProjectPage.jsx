@@ -1,15 +1,14 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { icon_prefix_of_key } from '../../lib/project_exports.js';
 import { sanitize_svg } from '../../lib/svg/sanitize.js';
-import ArtworkImage from '../../shared/ArtworkImage.jsx';
-import { BackGlyph, CloseGlyph, CopyGlyph, DownloadGlyph, MosaicGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
+import { BackGlyph, DownloadGlyph, MosaicGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { translate, use_language } from '../../shared/language.js';
 import { note_library_use } from '../../shared/library_use.js';
 import { use_theme_text_color } from '../../shared/theme.js';
+import AssetGrid from './AssetGrid.jsx';
 import BatchExportDialog from './BatchExportDialog.jsx';
 import { export_project_assets } from './project_export.js';
-import { preview_svg } from './preview.js';
 
 // A folder holding a sheet: the empty project.
 function EmptyProjectDrawing() {
@@ -41,32 +40,6 @@ function BrowseButtons({ language, browse }) {
         {translate(language, '去选插画')}
       </button>
     </>
-  );
-}
-
-function AssetCard({ asset, colour, busy, copy, remove }) {
-  const preview = useMemo(() => preview_svg(asset.svg, colour), [asset.svg, colour]);
-  return (
-    <li className="asset-card">
-      <div className="asset-preview">
-        <ArtworkImage svg={preview} lazy />
-      </div>
-      <div className="asset-text">
-        <span className="asset-title" title={asset.title}>
-          {asset.title}
-        </span>
-        <span className="asset-source">{`${asset.kind === 'icon' ? '图标' : '插画'} · ${asset.source}`}</span>
-      </div>
-      <div className="asset-actions">
-        <button type="button" className="secondary-button" disabled={busy} onClick={() => copy(asset)}>
-          <CopyGlyph size={14} />
-          复制 SVG
-        </button>
-        <button type="button" className="icon-button" aria-label={`从项目移除 ${asset.title}`} title="从项目移除" disabled={busy} onClick={() => remove(asset)}>
-          <CloseGlyph size={15} />
-        </button>
-      </div>
-    </li>
   );
 }
 
@@ -109,13 +82,14 @@ export default function ProjectPage({ project, back, browse }) {
 
   useEffect(() => {
     if (assets === null) return;
-    // The page benchmark reads this mark: the assets are in the DOM and the
-    // frame that follows paints them.
-    requestAnimationFrame(() => performance.mark('kemrit-project-painted'));
+    // The projects benchmark reads this mark: a task queued from the next
+    // animation frame runs once that frame (the assets laid out and painted)
+    // is done.
+    requestAnimationFrame(() => setTimeout(() => performance.mark('kemrit-project-painted'), 0));
   }, [assets]);
 
   // One busy step: status cleared, a failure shown as its text.
-  const step = async (action, failed = () => {}) => {
+  const step = useCallback(async (action, failed = () => {}) => {
     if (busy_ref.current) return;
     busy_ref.current = true;
     set_busy(true);
@@ -129,22 +103,29 @@ export default function ProjectPage({ project, back, browse }) {
       busy_ref.current = false;
       set_busy(false);
     }
-  };
+  }, []);
 
-  const copy = (asset) =>
-    step(async () => {
-      const { writeText } = await import('../../shell/clipboard.js');
-      await writeText(sanitize_svg(asset.svg));
-      const prefix = asset.kind === 'icon' ? icon_prefix_of_key(asset.key) : null;
-      if (prefix !== null) await note_library_use(prefix, 'copy');
-      set_status('SVG 已复制');
-    });
+  const copy = useCallback(
+    (asset) =>
+      step(async () => {
+        const { writeText } = await import('../../shell/clipboard.js');
+        await writeText(sanitize_svg(asset.svg));
+        const prefix = asset.kind === 'icon' ? icon_prefix_of_key(asset.key) : null;
+        if (prefix !== null) await note_library_use(prefix, 'copy');
+        set_status('SVG 已复制');
+      }),
+    [step],
+  );
 
-  const remove = (asset) =>
-    step(async () => {
-      await invoke_native('project_remove', { project: project.id, key: asset.key });
-      if (shown.current === project.id) set_assets((list) => list?.filter((item) => item.key !== asset.key) ?? list);
-    });
+  const project_id = project.id;
+  const remove = useCallback(
+    (asset) =>
+      step(async () => {
+        await invoke_native('project_remove', { project: project_id, key: asset.key });
+        if (shown.current === project_id) set_assets((list) => list?.filter((item) => item.key !== asset.key) ?? list);
+      }),
+    [step, project_id],
+  );
 
   const run_export = () => {
     if (!assets || assets.length === 0) return;
@@ -198,13 +179,7 @@ export default function ProjectPage({ project, back, browse }) {
           </div>
         </div>
       )}
-      {loaded && assets.length > 0 && (
-        <ul className="asset-grid">
-          {assets.map((asset) => (
-            <AssetCard key={asset.key} asset={asset} colour={colour} busy={busy} copy={copy} remove={remove} />
-          ))}
-        </ul>
-      )}
+      {loaded && assets.length > 0 && <AssetGrid assets={assets} colour={colour} busy={busy} copy={copy} remove={remove} />}
       <p className="project-status" role="status">
         {status}
       </p>
