@@ -1,10 +1,24 @@
-"""Start-up of the page in the real application, driven through WebDriver on
-a private Xvfb display: milliseconds from process start to the window shown,
-the page loaded (its load event) and the frame's first paint (the page's
-"kemrit-frame-painted" mark), on a first start (fresh HOME) and on later
-starts of the same HOME. Target on later starts: the frame painted at most
-150 ms after the page has loaded.
-    python3 bench/page.py [BUILD_DIR] [RUNS]"""
+"""The page in the real application, driven through WebDriver on a private
+Xvfb display, with the six built-in icon sets.
+
+Start-up: milliseconds from process start to the window shown, the page
+loaded (its load event), the frame's first paint (the "kemrit-frame-painted"
+mark) and the grid's first paint (the first "kemrit-grid-painted" mark: the
+frame in which the first card shows its image), on a first start (fresh HOME)
+and on later starts of the same HOME. Targets on later starts: the frame
+painted at most 150 ms after the page has loaded, the grid at most 300 ms
+after the window was shown.
+
+Query to grid: about 40 fixed queries (Chinese, pinyin, English, blank, one
+letter) typed into the search field; from the page sending `search` for the
+committed query ("kemrit-search-sent") to the frame where the answer's first
+card shows its image, and from the keystroke to that frame (which includes
+the 120 ms pause). Target: p95 at most 100 ms.
+
+Scrolling: the set `ic` with a blank query, every page scrolled top to bottom
+at a steady speed, then the next page; frame intervals from
+requestAnimationFrame. Target: p95 at most 16.7 ms; frames over 33 ms counted.
+    python3 bench/page.py [BUILD_DIR] [RUNS] [SCROLL_PAGES]"""
 
 import os
 import statistics
@@ -19,14 +33,78 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
 os.environ["KEMRIT_BUILD_DIR"] = build
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+scroll_pages = int(sys.argv[3]) if len(sys.argv) > 3 else 0  # 0: every page
 
 from desktop_support import Display, WebDriver, fresh_home, remove_tree, visible_windows  # noqa: E402
 
 PAGE_TIMES = """
 const navigation = performance.getEntriesByType('navigation')[0];
 const painted = performance.getEntriesByName('kemrit-frame-painted')[0];
-if (!navigation || navigation.loadEventEnd === 0 || !painted) return null;
-return { origin: performance.timeOrigin, loaded: navigation.loadEventEnd, painted: painted.startTime };
+const grid = performance.getEntriesByName('kemrit-grid-painted')[0];
+if (!navigation || navigation.loadEventEnd === 0 || !painted || !grid) return null;
+return { origin: performance.timeOrigin, loaded: navigation.loadEventEnd, painted: painted.startTime, grid: grid.startTime };
+"""
+
+QUERIES = [
+    "首页", "shouye", "home", "", "用户", "yonghu", "user", "a", "箭头", "jiantou", "arrow left", "", "设置", "shezhi",
+    "settings", "x", "删除", "shanchu", "trash", "", "购物车", "gouwuche", "cart", "s", "文件夹", "wenjianjia", "folder",
+    "", "搜索", "sousuo", "search", "日历", "calendar", "消息", "mail", "图片", "image", "下载", "download", "编辑", "edit",
+]
+
+# Types one query as a keystroke would and answers the two times of its answer.
+TYPE_QUERY = """
+const [query, done] = [arguments[0], arguments[arguments.length - 1]];
+const input = document.querySelector("input[aria-label='搜索图标']");
+const before = performance.getEntriesByName('kemrit-grid-painted').length;
+const key = performance.now();
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, query);
+input.dispatchEvent(new Event('input', { bubbles: true }));
+const check = () => {
+  const painted = performance.getEntriesByName('kemrit-grid-painted');
+  if (painted.length <= before) {
+    requestAnimationFrame(check);
+    return;
+  }
+  const at = painted[painted.length - 1].startTime;
+  const sent = performance.getEntriesByName('kemrit-search-sent').filter((m) => m.startTime <= at).pop();
+  const answered = performance.getEntriesByName('kemrit-search-answered').filter((m) => m.startTime <= at).pop();
+  done({ query: at - sent.startTime, key: at - key, answer: answered.startTime - sent.startTime });
+};
+requestAnimationFrame(check);
+"""
+
+# Scrolls every page of the grid top to bottom at `speed` px/ms and turns the
+# pages; answers every frame interval meanwhile.
+SCROLL = """
+const [speed, limit, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+const grid = document.querySelector('.icon-grid-scroll');
+const next = document.querySelector('.pager [aria-label="下一页"]');
+const intervals = [];
+let last = null;
+let page = 0;
+let start = null;
+let waiting = null;
+const pages = Number([...document.querySelectorAll('.pager [aria-label^="第 "]')].pop().textContent);
+const total = limit > 0 ? Math.min(limit, pages) : pages;
+const frame = (t) => {
+  if (last !== null) intervals.push(t - last);
+  last = t;
+  if (waiting !== null) {
+    if (performance.getEntriesByName('kemrit-grid-painted').length <= waiting) return requestAnimationFrame(frame);
+    waiting = null;
+    start = t;
+  }
+  if (start === null) start = t;
+  const bottom = grid.scrollHeight - grid.clientHeight;
+  grid.scrollTop = Math.min(bottom, (t - start) * speed);
+  if (grid.scrollTop < bottom) return requestAnimationFrame(frame);
+  page += 1;
+  if (page >= total) return done({ intervals, pages: total });
+  waiting = performance.getEntriesByName('kemrit-grid-painted').length;
+  next.click();
+  requestAnimationFrame(frame);
+};
+requestAnimationFrame(frame);
 """
 
 
@@ -72,14 +150,75 @@ def one_start(display, home, binary, start_file):
         "window": shown["at"] / 1e6 - start_ms if "at" in shown else float("nan"),
         "loaded": times["origin"] + times["loaded"] - start_ms,
         "painted": times["origin"] + times["painted"] - start_ms,
+        "grid": times["origin"] + times["grid"] - start_ms,
     }
 
 
 def line(label, samples):
-    pick = {key: statistics.median(s[key] for s in samples) for key in ("window", "loaded", "painted")}
+    pick = {key: statistics.median(s[key] for s in samples) for key in ("window", "loaded", "painted", "grid")}
     after = statistics.median(s["painted"] - s["loaded"] for s in samples)
+    grid_after = statistics.median(s["grid"] - s["window"] for s in samples)
     print(f"page start, {label}: window shown {pick['window']:.0f} ms, page loaded {pick['loaded']:.0f} ms, "
-          f"frame painted {pick['painted']:.0f} ms ({after:+.0f} ms after load)")
+          f"frame painted {pick['painted']:.0f} ms ({after:+.0f} ms after load), "
+          f"grid painted {pick['grid']:.0f} ms ({grid_after:+.0f} ms after the window was shown)")
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[max(0, min(len(ordered) - 1, round(p / 100 * len(ordered) + 0.5) - 1))]
+
+
+def spread(values):
+    return f"median {statistics.median(values):.1f} ms, p95 {percentile(values, 95):.1f} ms, max {max(values):.1f} ms"
+
+
+def wait_grid(wd):
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        if wd.execute("return performance.getEntriesByName('kemrit-grid-painted').length > 0"
+                      " && !document.querySelector('.icons-footer').textContent.includes('搜索中')"):
+            return
+        time.sleep(0.05)
+    raise RuntimeError("the grid never painted")
+
+
+def interactions(display, home):
+    """Queries and scrolling in one session on the seeded HOME."""
+    wd = WebDriver(display, home, {"LANG": "C.UTF-8"})
+    try:
+        wd.execute("localStorage.setItem('kemrit.lang', 'zh')")
+        wd.reload()
+        wait_grid(wd)
+        # A first pass warms the page's and SQLite's caches as a working day would.
+        for query in QUERIES[:3]:
+            wd.execute_async(TYPE_QUERY, query, timeout=60)
+        samples = [wd.execute_async(TYPE_QUERY, query, timeout=60) for query in QUERIES]
+        query = [s["query"] for s in samples]
+        key = [s["key"] for s in samples]
+        print(f"query to grid ({len(query)} queries): {spread(query)} (target p95 100 ms)")
+        print(f"keystroke to paint ({len(key)} queries, with the 120 ms pause): {spread(key)}")
+        answer = [s["answer"] for s in samples]
+        print(f"  of which the answer of `search` (native side and bridge): {spread(answer)}")
+
+        wd.execute_async(TYPE_QUERY, "", timeout=60)
+        before = wd.execute("return performance.getEntriesByName('kemrit-grid-painted').length")
+        wd.execute("document.querySelector('.sidebar-set[data-prefix=\"ic\"]').click()")
+        deadline = time.time() + 60
+        while wd.execute("return performance.getEntriesByName('kemrit-grid-painted').length") <= before:
+            if time.time() > deadline:
+                raise RuntimeError("the set ic never painted")
+            time.sleep(0.05)
+        wait_grid(wd)
+        total = wd.execute("return document.querySelector('.icons-total').textContent")
+        # The session's own script timeout (30 s) would end the scroll.
+        wd.session_request("POST", "/timeouts", {"script": 600_000})
+        scrolled = wd.execute_async(SCROLL, 3.0, scroll_pages, timeout=600)
+        intervals = scrolled["intervals"]
+        slow = sum(1 for v in intervals if v > 33)
+        print(f"scrolling ic ({total}, {scrolled['pages']} pages at 3 px/ms, {len(intervals)} frames): "
+              f"frame interval {spread(intervals)}; {slow} frames over 33 ms (target p95 16.7 ms)")
+    finally:
+        wd.close()
 
 
 def main():
@@ -94,6 +233,9 @@ def main():
         line(f"later (median of {runs})", later)
         worst = max(s["painted"] - s["loaded"] for s in later)
         print(f"page start, later: frame painted at most {worst:.0f} ms after load (target 150 ms)")
+        worst = max(s["grid"] - s["window"] for s in later)
+        print(f"page start, later: grid painted at most {worst:.0f} ms after the window was shown (target 300 ms)")
+        interactions(display, home)
     finally:
         display.close()
         remove_tree(home)

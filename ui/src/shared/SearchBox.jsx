@@ -2,6 +2,27 @@ import { useRef, useState } from 'react';
 import { CloseGlyph, SearchGlyph } from './glyphs.jsx';
 import { pick, use_language } from './language.js';
 
+// A chip is pressed without taking the focus from the field.
+const keep_focus = (event) => event.preventDefault();
+
+function ChipGroup({ title, texts, choose, children }) {
+  return (
+    <div className="search-group">
+      <div className="search-group-head">
+        <span>{title}</span>
+        {children}
+      </div>
+      <div className="search-chips">
+        {texts.map((text) => (
+          <button key={text} type="button" className="chip" onMouseDown={keep_focus} onClick={() => choose(text)}>
+            {text}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 // The search field with its popover of recent searches and suggestions.
 // `input` is a ref (object or callback) for the field.
 export default function SearchBox({ input, label, clearLabel, placeholder, query, update, history, suggestions, onClearHistory }) {
@@ -35,9 +56,6 @@ export default function SearchBox({ input, label, clearLabel, placeholder, query
     update(text);
     set_open(false);
   };
-  // A chip is pressed without taking the focus from the field.
-  const keep_focus = (event) => event.preventDefault();
-
   return (
     <div
       className="search-box-wrap"
@@ -83,37 +101,16 @@ export default function SearchBox({ input, label, clearLabel, placeholder, query
       {shown && (
         <div className="search-popover" role="region" aria-label="快捷搜索">
           {history_list.length > 0 && (
-            <div className="search-group">
-              <div className="search-group-head">
-                <span>{pick(language, '最近搜索', 'Recent Searches')}</span>
-                {onClearHistory && (
-                  <button type="button" className="link-button" onMouseDown={keep_focus} onClick={onClearHistory}>
-                    {pick(language, '清空', 'Clear')}
-                  </button>
-                )}
-              </div>
-              <div className="search-chips">
-                {history_list.map((text) => (
-                  <button key={text} type="button" className="chip" onMouseDown={keep_focus} onClick={() => choose(text)}>
-                    {text}
-                  </button>
-                ))}
-              </div>
-            </div>
+            <ChipGroup title={pick(language, '最近搜索', 'Recent Searches')} texts={history_list} choose={choose}>
+              {onClearHistory && (
+                <button type="button" className="link-button" onMouseDown={keep_focus} onClick={onClearHistory}>
+                  {pick(language, '清空', 'Clear')}
+                </button>
+              )}
+            </ChipGroup>
           )}
           {suggestion_list.length > 0 && (
-            <div className="search-group">
-              <div className="search-group-head">
-                <span>{pick(language, '常用中文词', 'Popular Keywords')}</span>
-              </div>
-              <div className="search-chips">
-                {suggestion_list.map((text) => (
-                  <button key={text} type="button" className="chip" onMouseDown={keep_focus} onClick={() => choose(text)}>
-                    {text}
-                  </button>
-                ))}
-              </div>
-            </div>
+            <ChipGroup title={pick(language, '常用中文词', 'Popular Keywords')} texts={suggestion_list} choose={choose} />
           )}
         </div>
       )}

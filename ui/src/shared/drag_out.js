@@ -27,10 +27,13 @@ export function begin_svg_drag_out(event, get_payload) {
   payload.catch(() => {});
 
   const options = { capture: true };
+  // The window's own blur only: an element losing the focus to the press
+  // reaches capturing window listeners too.
+  const on_blur = (blur) => blur.target === blur.currentTarget && stop();
   const stop = () => {
     window.removeEventListener('mousemove', on_move, options);
     window.removeEventListener('mouseup', stop, options);
-    window.removeEventListener('blur', stop, options);
+    window.removeEventListener('blur', on_blur, options);
   };
   function on_move(move) {
     if ((move.buttons & 1) === 0) {
@@ -49,5 +52,5 @@ export function begin_svg_drag_out(event, get_payload) {
   }
   window.addEventListener('mousemove', on_move, options);
   window.addEventListener('mouseup', stop, options);
-  window.addEventListener('blur', stop, options);
+  window.addEventListener('blur', on_blur, options);
 }

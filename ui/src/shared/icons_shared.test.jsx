@@ -15,8 +15,8 @@ afterEach(async () => {
 });
 
 describe('brand colours', () => {
-  it('reads the stored list normalised, without invalid or repeated entries, at most 10', async () => {
-    localStorage.setItem('kemrit-brand-colors', JSON.stringify(['#ABC', 3, '#aabbcc', 'red', ' #123456 ', ...Array.from({ length: 12 }, (_, i) => `#0000${10 + i}`)]));
+  // The list as a component using the store sees it.
+  async function stored_list() {
     const { use_brand_colors } = await import('./brand_colors.js');
     let seen;
     function Probe() {
@@ -24,19 +24,17 @@ describe('brand colours', () => {
       return null;
     }
     mounted = await render(<Probe />);
-    expect(seen).toEqual(['#aabbcc', '#123456', '#000010', '#000011', '#000012', '#000013', '#000014', '#000015', '#000016', '#000017']);
+    return seen;
+  }
+
+  it('reads the stored list normalised, without invalid or repeated entries, at most 10', async () => {
+    localStorage.setItem('kemrit-brand-colors', JSON.stringify(['#ABC', 3, '#aabbcc', 'red', ' #123456 ', ...Array.from({ length: 12 }, (_, i) => `#0000${10 + i}`)]));
+    expect(await stored_list()).toEqual(['#aabbcc', '#123456', '#000010', '#000011', '#000012', '#000013', '#000014', '#000015', '#000016', '#000017']);
   });
 
   it.each(['not json', '{"a":1}', '"#aabbcc"'])('reads %j as an empty list', async (raw) => {
     localStorage.setItem('kemrit-brand-colors', raw);
-    const { use_brand_colors } = await import('./brand_colors.js');
-    let seen;
-    function Probe() {
-      seen = use_brand_colors().brandColors;
-      return null;
-    }
-    mounted = await render(<Probe />);
-    expect(seen).toEqual([]);
+    expect(await stored_list()).toEqual([]);
   });
 
   it('adds newest first, drops the eleventh oldest, refuses repeats and invalid text, and tells every user', async () => {
@@ -178,6 +176,23 @@ describe('drag-out', () => {
     const { payload } = await gesture(20, init);
     expect(payload).not.toHaveBeenCalled();
     expect(shell.calls_of('start_svg_drag')).toEqual([]);
+  });
+
+  it('goes on when the press moves the focus from an element, and ends when the window loses it', async () => {
+    const shell = install_fake_shell({ start_svg_drag: () => null });
+    const { begin_svg_drag_out } = await import('./drag_out.js');
+    const focused = document.createElement('button');
+    document.body.append(focused);
+    focused.focus();
+    begin_svg_drag_out({ button: 0, clientX: 0, clientY: 0 }, () => ({ name: 'a', svg: '<svg/>' }));
+    focused.blur();
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 6, clientY: 0, buttons: 1 }));
+    begin_svg_drag_out({ button: 0, clientX: 0, clientY: 0 }, () => ({ name: 'b', svg: '<svg/>' }));
+    window.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 6, clientY: 0, buttons: 1 }));
+    await settle();
+    expect(shell.calls_of('start_svg_drag').map((a) => a.name)).toEqual(['a']);
+    focused.remove();
   });
 
   it('a move without the button ends the gesture; a blank payload starts no drag', async () => {

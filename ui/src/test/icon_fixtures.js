@@ -1,5 +1,6 @@
 import { act } from 'react';
 import { vi } from 'vitest';
+import { remove_fake_shell } from './fake_shell.js';
 
 // Icons, sets and a laid-out grid for tests of the icons view and its panel.
 export const LINE_BODY = '<path fill="none" stroke="currentColor" stroke-width="2" d="M4 12h16"/>';
@@ -68,8 +69,18 @@ export function stub_layout() {
   vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(960);
 }
 
-export function reset_layout() {
+// After each test: the mounted page, timers, stubs, modules, the fake shell
+// and local storage as a fresh page finds them.
+export async function reset_page(mounted) {
+  await mounted?.unmount();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  vi.resetModules();
   FakeResizeObserver.instances.clear();
+  remove_fake_shell();
+  localStorage.clear();
+  window.getSelection()?.removeAllRanges();
 }
 
 export async function type_into(input, value) {

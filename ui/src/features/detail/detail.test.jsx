@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { build_icon_svg, svg_to_jsx } from '../../lib/svg/icon_svg.js';
-import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { deferred, install_fake_shell } from '../../test/fake_shell.js';
+import { make_icon, reset_page, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 import { split_aliases } from './AliasEditor.jsx';
 import { typed_stroke } from './StrokeControl.jsx';
@@ -46,15 +46,8 @@ const clipboard = (shell) => shell.calls_of('plugin:clipboard-manager|write_text
 
 beforeEach(stub_layout);
 afterEach(async () => {
-  await mounted?.unmount();
+  await reset_page(mounted);
   mounted = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
 });
 
 describe('panel', () => {

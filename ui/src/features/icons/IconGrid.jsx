@@ -85,10 +85,24 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     if (scroll_element) scroll_element.scrollTop = 0;
   }, [result_version, scroll_element]);
 
+  // Marks the frame in which an answer's first card shows its image (read
+  // by bench/page.py).
+  useEffect(() => {
+    const image = scroll_element?.querySelector('.icon-card-image');
+    if (!image) return undefined;
+    let live = true;
+    const painted = () => live && requestAnimationFrame(() => performance.mark('kemrit-grid-painted', { detail: result_version }));
+    if (image.decode) image.decode().then(painted, painted);
+    else painted();
+    return () => {
+      live = false;
+    };
+  }, [result_version, scroll_element]);
+
   useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
 
   return (
-    <div ref={set_scroll_element} className="icon-grid-scroll">
+    <div ref={set_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((row) => {

@@ -16,6 +16,9 @@ const set_key = (set) => set.prefix;
 export function use_menu(ref, close, return_focus) {
   const close_ref = useRef(close);
   close_ref.current = close;
+  const return_ref = useRef(return_focus);
+  return_ref.current = return_focus;
+  // Once per menu: a later render must not move the focus back to the top.
   useEffect(() => {
     const menu = ref.current;
     menu?.querySelector('[role="menuitem"]:not(:disabled)')?.focus();
@@ -27,7 +30,7 @@ export function use_menu(ref, close, return_focus) {
       event.preventDefault();
       event.stopPropagation();
       close_ref.current();
-      return_focus?.()?.focus?.();
+      return_ref.current?.()?.focus?.();
     };
     window.addEventListener('pointerdown', on_press, true);
     window.addEventListener('keydown', on_key, true);
@@ -35,7 +38,7 @@ export function use_menu(ref, close, return_focus) {
       window.removeEventListener('pointerdown', on_press, true);
       window.removeEventListener('keydown', on_key, true);
     };
-  }, [ref, return_focus]);
+  }, [ref]);
 }
 
 function SetMenu({ app, menu, entry_of }) {

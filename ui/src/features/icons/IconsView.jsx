@@ -230,8 +230,14 @@ export default function IconsView({ app }) {
       if (move.page !== undefined) {
         b.set_page(move.page);
       } else {
-        b.set_selected_icon(list[move.index]);
+        const icon = list[move.index];
+        b.set_selected_icon(icon);
         grid.current?.show_index(move.index);
+        // Escape returns the focus to the card chosen last, by click or key.
+        requestAnimationFrame(() => {
+          const card = document.querySelector(`.icon-card[data-icon-id="${icon.id}"]`);
+          if (card) remember_chosen_card(card);
+        });
       }
     };
     window.addEventListener('keydown', on_key);

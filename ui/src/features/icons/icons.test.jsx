@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
-import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { deferred, install_fake_shell } from '../../test/fake_shell.js';
+import { make_icon, reset_page, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 import { arrow_move, clamp_menu, empty_state, filter_recent, jump_target, push_history, sort_libraries } from './icons_logic.js';
 
@@ -43,16 +43,8 @@ const sidebar_entry = (text) => [...document.querySelectorAll('.sidebar-entry')]
 beforeEach(stub_layout);
 
 afterEach(async () => {
-  await mounted?.unmount();
+  await reset_page(mounted);
   mounted = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
-  window.getSelection()?.removeAllRanges();
 });
 
 describe('rules of the view', () => {
@@ -400,7 +392,16 @@ describe('sidebar and sets', () => {
       ['删除图标库', false],
     ]);
     expect(document.activeElement.textContent).toBe('删除图标库');
-    await click([...menu.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent === '删除图标库'));
+    // Escape closes the menu and gives the focus back to the entry
+    await key(document.activeElement, { key: 'Escape' });
+    expect(document.querySelector('[role="menu"]')).toBeNull();
+    expect(document.activeElement).toBe(document.querySelector('[data-prefix="eva"]'));
+    // the keyboard's menu key opens it at the entry's right edge (960) and middle (300), kept inside the window
+    await mouse(document.querySelector('[data-prefix="eva"]'), 'contextmenu', { clientX: 0, clientY: 0 });
+    expect(document.querySelector('[role="menu"]').style.left).toBe(`${Math.min(960, window.innerWidth - 170)}px`);
+    expect(document.querySelector('[role="menu"]').style.top).toBe(`${Math.min(300, window.innerHeight - 52)}px`);
+    const again = document.querySelector('[role="menu"]');
+    await click([...again.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent === '删除图标库'));
     await eventually(() => expect(toast_text()).toContain('已移入回收站「Eva Icons」'));
     expect(shell.calls_of('remove_library')).toEqual([{ prefix: 'eva' }]);
     expect(document.querySelector('.workspace-heading').textContent).toBe('全部图标');

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { columns_for_width, icon_page_size, reanchor_page } from '../../lib/pagers.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
@@ -61,7 +61,8 @@ export function use_icons_state(browse) {
   }, [typed_query, browse.set_page]);
 
   // One request per change of what the grid shows; only the newest counts.
-  useEffect(() => {
+  // A layout effect, so that the change and its loading state show together.
+  useLayoutEffect(() => {
     if (!shell_present) return;
     const number = ++request_counter.current;
     const is_latest = () => number === request_counter.current;
@@ -76,6 +77,8 @@ export function use_icons_state(browse) {
           const items = filter_recent(Array.isArray(recent) ? recent : [], committed_query);
           answer = { items, total: items.length, elapsedMs: performance.now() - started };
         } else {
+          // Read by bench/page.py: from here to the grid's paint of the answer.
+          performance.mark('kemrit-search-sent');
           answer = await invoke_native('search', {
             query: committed_query,
             library: current_set,
@@ -84,6 +87,7 @@ export function use_icons_state(browse) {
             style: style_filter,
             pageSize: page_size,
           });
+          performance.mark('kemrit-search-answered');
         }
         if (!is_latest()) return;
         set_result(answer);

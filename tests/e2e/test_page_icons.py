@@ -1,0 +1,550 @@
+"""The icons view and its detail panel on the real application: searches in
+Chinese, pinyin and English, the grid's keys, drag-out at 5 and 6 px, the
+clipboard read back by a second X client, favourites, recent icons, a set
+moved to the trash and back, and exports through the real file dialogs
+answered with xdotool; screenshots of every state in both languages and
+both themes."""
+
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(__file__))
+from desktop_support import BUILD_DIR, remove_tree, visible_windows, wait_for  # noqa: E402
+from page_support import PageTestCase  # noqa: E402
+
+CLIPBOARD_PEER = os.path.join(BUILD_DIR, "kemrit-clipboard-peer")
+SVG_NS = "http://www.w3.org/2000/svg"
+SEARCH = "input[aria-label='搜索图标']"
+PANEL = ".detail-panel"
+
+CARDS = "return [...document.querySelectorAll('.icon-card')].map((c) => c.getAttribute('aria-label'))"
+# The grid has the columns its width asks for and no request is running.
+SETTLED = """const settled = () => {
+  const footer = document.querySelector('.icons-footer');
+  const grid = document.querySelector('.icon-grid-scroll');
+  if (!footer || !grid) return false;
+  const width = grid.clientWidth - 16;
+  const columns = width < 120 ? Number(grid.dataset.columns) : Math.max(2, Math.min(10, Math.floor(width / 96)));
+  return Number(grid.dataset.columns) === columns && !/搜索中|Searching/.test(footer.textContent);
+};
+"""
+BUSY = SETTLED + "return settled()"
+
+
+def opening_attributes(svg):
+    tag = svg[:svg.index(">") + 1]
+    return re.findall(r'\s([\w:-]+)="([^"]*)"', tag)
+
+
+def png_size(data, at=0):
+    assert data[at:at + 8] == b"\x89PNG\r\n\x1a\n", data[at:at + 8]
+    assert data[at + 12:at + 16] == b"IHDR"
+    return struct.unpack(">II", data[at + 16:at + 24])
+
+
+class IconsPageCase(PageTestCase):
+    """The application with its own TMPDIR (drag-out files) and a scratch
+    folder for exports."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="kemrit-icons-tmp-")
+        cls.out = tempfile.mkdtemp(prefix="kemrit-icons-out-")
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        remove_tree(cls.tmp)
+        remove_tree(cls.out)
+
+    @classmethod
+    def extra_env(cls):
+        return {"TMPDIR": cls.tmp}
+
+    def setUp(self):
+        self.reset_view()
+
+    # --- the view -----------------------------------------------------------
+
+    def reset_view(self):
+        """All icons, no query, no selection, no batch, page 1."""
+        self.js("document.activeElement?.blur?.()")
+        self.escape_everything()
+        self.js("window.getSelection().removeAllRanges()")
+        entry = self.js("return [...document.querySelectorAll('.sidebar-entry')][0] ? true : false")
+        if entry:
+            self.js("document.querySelectorAll('.sidebar-entry')[0].click()")
+        if self.js("return !!document.querySelector('.search-clear')"):
+            self.click(".search-clear")
+        clear = self.js("const bar = document.querySelector('.batch-bar'); return !!bar")
+        if clear:
+            self.js("[...document.querySelectorAll('.batch-bar button')].at(-1).click()")
+        self.wait_js("return document.querySelector(arguments[0]).value === ''", SEARCH)
+        # The cleared field keeps the focus and its popover: let both go.
+        self.js("document.activeElement?.blur?.()")
+        self.wait_js("return !document.querySelector('.search-popover')")
+        # All icons are shown: the footer counts what the sidebar's first entry counts.
+        self.wait_js(SETTLED + "return settled() && document.querySelectorAll('.icon-card').length > 0"
+                     " && !document.querySelector('.detail-panel') && document.querySelector('.icons-total').textContent"
+                     "   .startsWith(document.querySelector('.sidebar-entry .sidebar-count').textContent + ' ')")
+
+    def escape_everything(self):
+        for _ in range(3):
+            if not self.js("return !!document.querySelector('.detail-panel, [role=menu]')"):
+                return
+            self.js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+            self.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+
+    def type_search(self, text):
+        if self.js("return document.querySelector(arguments[0]).value !== ''", SEARCH):
+            self.click(".search-clear")
+        self.wd.session_request("POST", f"/element/{self.wd.find(SEARCH)}/value", {"text": text})
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", SEARCH, text)
+
+    def tiles(self, n=None):
+        labels = self.js(CARDS)
+        return labels if n is None else labels[:n]
+
+    def wait_tiles(self, expected, message=None):
+        n = len(expected)
+        self.wait_js(SETTLED + "return settled() && JSON.stringify([...document.querySelectorAll('.icon-card')].slice(0, arguments[1])"
+                     ".map((c) => c.getAttribute('aria-label'))) === arguments[0]",
+                     json.dumps(expected, ensure_ascii=False, separators=(",", ":")), n,
+                     message=message or f"expected first tiles {expected}, saw {self.tiles(n)}")
+
+    def card_css(self, label):
+        return f".icon-card[aria-label={json.dumps(label, ensure_ascii=False)}]"
+
+    def wait_panel(self):
+        """The panel is open and the grid, narrower now, has loaded its new page size."""
+        self.wait_js("return !!document.querySelector(arguments[0])", PANEL)
+        self.wait_js(BUSY)
+
+    def selected_label(self):
+        return self.js("const c = document.querySelector('.icon-card.selected'); return c && c.getAttribute('aria-label')")
+
+    def click_text(self, scope, text):
+        """Clicks (through WebDriver) the first button under `scope` whose text is `text`."""
+        found = self.js("const b = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent === arguments[1]);"
+                        "if (!b) return false; b.setAttribute('data-test-target', '1'); return true", scope, text)
+        self.assertTrue(found, f"no button {text!r} in {scope}")
+        try:
+            self.click("[data-test-target='1']")
+        finally:
+            self.js("document.querySelector(\"[data-test-target='1']\")?.removeAttribute('data-test-target')")
+
+    # --- the desktop --------------------------------------------------------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.display.env(), check=True)
+
+    def main_window(self):
+        return visible_windows(self.display)[-1]
+
+    def focus_window(self):
+        self.xdotool("windowfocus", "--sync", self.main_window())
+        self.wait_js("return document.hasFocus()")
+
+    def page_origin(self):
+        """Screen position of the page's (0, 0): a pointer move reports both."""
+        self.js("window.__pointer = null; window.addEventListener('mousemove',"
+                " (e) => { window.__pointer = [e.screenX, e.screenY, e.clientX, e.clientY]; }, { once: true })")
+        self.xdotool("mousemove", 400, 400)
+        self.xdotool("mousemove", 401, 401)
+        point = self.wait_js("return window.__pointer")
+        return 401 - point[2], 401 - point[3]
+
+    def screen_point(self, css):
+        x, y = self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                       "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]", css)
+        ox, oy = self.page_origin()
+        return x + ox, y + oy
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+
+    def context_click(self, css):
+        self.focus_window()
+        x, y = self.screen_point(css)
+        self.xdotool("mousemove", x, y)
+        self.xdotool("click", 3)
+        self.wait_js("return !!document.querySelector('[role=menu]')")
+
+    def clipboard_text(self):
+        done = subprocess.run([CLIPBOARD_PEER, "text"], env=self.display.env(), capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.decode("utf-8")
+
+    def clipboard_image(self):
+        path = os.path.join(self.out, "clipboard.png")
+        done = subprocess.run([CLIPBOARD_PEER, "image", path], env=self.display.env(), capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(path, "rb") as f:
+            data = f.read()
+        return tuple(int(v) for v in done.stdout.split()), data
+
+    def focused_window(self):
+        return subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.display.env(), capture_output=True,
+                              text=True).stdout.strip()
+
+    def all_windows(self):
+        # Every mapped window, whatever its title (xdotool's patterns miss
+        # titles in Chinese).
+        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
+                                  capture_output=True, text=True).stdout.split())
+
+    def answer_dialog(self, open_dialog, *keys):
+        """Opens a file dialog through the page and answers it with keys
+        ("type:TEXT" types the text)."""
+        before = self.all_windows()
+        open_dialog()
+        dialogs = wait_for(lambda: sorted(self.all_windows() - before), timeout=30)
+        self.assertTrue(dialogs, "no dialog")
+        dialog = dialogs[-1]
+        self.xdotool("windowfocus", "--sync", dialog)
+        # Keys go to the dialog only once it has the focus.
+        self.assertTrue(wait_for(lambda: self.focused_window() == dialog, timeout=30), "the dialog never had the focus")
+        for key in keys:
+            if key.startswith("type:"):
+                self.xdotool("type", "--delay", 20, key[5:])
+            else:
+                self.xdotool("key", key)
+        self.assertTrue(wait_for(lambda: dialog not in self.all_windows(), timeout=30), "the dialog stayed open")
+
+
+class ChineseIcons(IconsPageCase):
+    language = "zh"
+
+    def test_search_in_chinese_pinyin_and_english(self):
+        home = ["查看 Google Material Icons home", "查看 Lucide home", "查看 Tabler Icons home", "查看 Unicons home"]
+        for query, expected in [("首页", home), ("arrow left", ["查看 Lucide arrow-left", "查看 Tabler Icons arrow-left",
+                                                                 "查看 Unicons arrow-left"]), ("shouye", home)]:
+            with self.subTest(query=query):
+                self.type_search(query)
+                self.wait_tiles(expected)
+        self.screenshot("zh-light-icons-search")
+        self.assertEqual(self.text_of(".icons-footer .icons-total"), "139 个图标")
+        # (typing may pause long enough to commit a part of a query as well)
+        history = self.js("return JSON.parse(localStorage.getItem('kemrit-search-history'))")
+        self.assertEqual(history[:2], ["shouye", "arrow left"])
+        self.assertIn("首页", history)
+
+    def test_keys(self):
+        self.focus_window()
+        # Ctrl+K focuses the search field from anywhere.
+        self.keys("ctrl+k")
+        self.wait_js("return document.activeElement === document.querySelector(arguments[0])", SEARCH)
+        self.screenshot("zh-light-search-popover")
+        self.keys("Escape")
+        self.wait_js("return document.activeElement !== document.querySelector(arguments[0])", SEARCH)
+        # Right and Left without a selection turn the page.
+        self.keys("Right")
+        self.wait_js("return document.querySelector('.pager [aria-current=page]').textContent === '2'")
+        self.wait_js(BUSY)
+        self.keys("Left")
+        self.wait_js("return document.querySelector('.pager [aria-current=page]').textContent === '1'")
+        self.wait_js(BUSY)
+        # Arrows move a selection by one and by a row.
+        first = self.tiles(1)[0]
+        self.click(self.card_css(first))
+        self.wait_panel()
+        columns = self.js("return getComputedStyle(document.querySelector('.icon-row')).gridTemplateColumns.split(' ').length")
+        labels = self.tiles()
+        self.keys("Right")
+        self.wait_js("return document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]", labels[1])
+        self.keys("Down")
+        self.wait_js("return document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]",
+                     labels[1 + columns])
+        # Ctrl+C copies the selected icon, with the chosen colour.
+        self.keys("ctrl+c")
+        self.wait_toast("SVG")
+        svg = self.clipboard_text()
+        attributes = opening_attributes(svg)
+        self.assertEqual([name for name, _ in attributes], ["xmlns", "viewBox", "width", "height", "fill", "color"])
+        self.assertEqual(dict(attributes)["fill"], "#242725")
+        self.assertEqual(ET.fromstring(svg).tag, f"{{{SVG_NS}}}svg")
+        # Escape closes the panel and gives the focus back to the chosen card.
+        self.keys("Escape")
+        self.wait_js("return !document.querySelector(arguments[0])", PANEL)
+        self.wait_js("return document.activeElement?.classList.contains('icon-card')")
+
+    def test_drag_out_starts_at_6_px(self):
+        folder = os.path.join(self.tmp, f"kemrit-drag-{os.getuid()}")
+        labels = self.tiles(2)
+        self.focus_window()
+        # 5 px: a click, which selects the icon.
+        x, y = self.screen_point(self.card_css(labels[0]) + " img")
+        self.xdotool("mousemove", x, y)
+        self.xdotool("mousedown", 1)
+        self.xdotool("mousemove", x + 3, y + 4)
+        self.xdotool("mouseup", 1)
+        self.wait_js("return document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]", labels[0])
+        self.assertFalse(os.path.isdir(folder) and os.listdir(folder), "a 5 px move dragged a file")
+        self.wait_panel()
+        self.keys("Escape")
+        self.wait_js("return !document.querySelector(arguments[0])", PANEL)
+        self.wait_js(BUSY)
+        # 6 px: the native drag of the icon's SVG file.
+        x, y = self.screen_point(self.card_css(labels[1]) + " img")
+        self.xdotool("mousemove", x, y)
+        self.xdotool("mousedown", 1)
+        self.xdotool("mousemove", x + 6, y)
+        self.assertTrue(wait_for(lambda: os.path.isdir(folder) and os.listdir(folder), timeout=30), "no drag started")
+        self.xdotool("mousemove", x + 40, y + 30)
+        self.xdotool("mouseup", 1)
+        self.keys("Escape")
+        files = os.listdir(folder)
+        self.assertEqual(len(files), 1)
+        name = labels[1].split(" ")[-1]
+        self.assertTrue(files[0].endswith(f"-{name}.svg"), files)
+        with open(os.path.join(folder, files[0]), encoding="utf-8") as f:
+            svg = f.read()
+        self.assertEqual(dict(opening_attributes(svg))["fill"], "#242725")
+        ET.fromstring(svg)
+        self.wd.execute_async("const done = arguments[arguments.length - 1];"
+                              "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        self.assertIsNone(self.selected_label(), "the click after the drag selected the icon")
+
+    def test_favourites_recent_and_copies(self):
+        sprout = "查看 Lucide sprout"
+        self.type_search("sprout")
+        self.wait_tiles([sprout])
+        self.click(self.card_css(sprout))
+        self.wait_js("return !!document.querySelector(arguments[0])", PANEL)
+        self.click_text(PANEL, "收藏")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '已收藏')")
+        # Copies: SVG text, JSX and a PNG of the chosen size.
+        self.click_text(PANEL, "复制 SVG")
+        self.wait_toast("已复制 sprout SVG")
+        svg = self.clipboard_text()
+        ET.fromstring(svg)
+        self.assertIn('stroke-linecap="round"', svg)
+        self.click_text(PANEL, "JSX")
+        self.wait_toast("已复制 JSX 代码")
+        jsx = self.clipboard_text()
+        self.assertIn('strokeLinecap="round"', jsx)
+        self.assertNotIn("stroke-linecap", jsx)
+        self.click_text(PANEL, "64 px")
+        self.click_text(PANEL, "复制 PNG")
+        self.wait_toast("已复制 64px PNG 图片")
+        size, data = self.clipboard_image()
+        self.assertEqual(size, (64, 64))
+        self.assertEqual(png_size(data), (64, 64))
+        self.click_text(PANEL, "48 px")
+
+        # Favourites, with the query kept.
+        self.escape_everything()
+        self.js("document.querySelectorAll('.sidebar-entry')[2].click()")
+        self.wait_tiles([sprout])
+        self.assertEqual(self.text_of(".workspace-heading"), "我的收藏")
+        # Recent icons: the copied icon, removable through its menu.
+        self.js("document.querySelectorAll('.sidebar-entry')[1].click()")
+        self.wait_tiles([sprout])
+        self.assertEqual(self.text_of(".icons-footer .icons-total"), "1 个图标")
+        self.context_click(self.card_css(sprout))
+        self.click_text("[role=menu]", "从最近使用移除")
+        self.wait_toast("已从最近使用移除")
+        self.wait_js(SETTLED + "return settled() && document.querySelector('.empty-state h2')?.textContent === '没有找到匹配图标'")
+        # Unstar from the menu in favourites.
+        self.js("document.querySelectorAll('.sidebar-entry')[2].click()")
+        self.wait_tiles([sprout])
+        self.context_click(self.card_css(sprout))
+        self.click_text("[role=menu]", "取消收藏")
+        self.wait_js(SETTLED + "return settled() && document.querySelector('.empty-state h2')?.textContent === '没有找到匹配图标'")
+
+    def test_remove_a_set_and_undo(self):
+        entry = ".sidebar-set[data-prefix='eva']"
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+        self.click(entry)
+        self.wait_js(SETTLED + "return settled() && document.querySelector('.workspace-heading').textContent === 'Eva Icons'")
+        self.context_click(entry)
+        self.screenshot("zh-light-set-menu")
+        self.click_text("[role=menu]", "删除图标库")
+        self.wait_toast("已移入回收站「Eva Icons」")
+        self.wait_js("return !document.querySelector(arguments[0])", entry)
+        self.assertEqual(self.text_of(".workspace-heading"), "全部图标")
+        self.screenshot("zh-light-set-removed")
+        self.click_text(".toast", "撤销")
+        self.wait_toast("图标库已恢复")
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+
+    def test_exports_through_the_dialogs(self):
+        # SVG of a Tabler icon, at the picked path.
+        self.click(".sidebar-set[data-prefix='tabler']")
+        self.type_search("home")
+        self.wait_tiles(["查看 Tabler Icons home"])
+        self.click(self.card_css("查看 Tabler Icons home"))
+        self.wait_js("return !!document.querySelector(arguments[0])", PANEL)
+        target = os.path.join(self.out, "tabler-home.svg")
+        self.answer_dialog(lambda: self.click_text(PANEL, "导出 SVG"), "ctrl+a", f"type:{target}", "Return")
+        self.wait_toast("SVG 已导出")
+        with open(target, encoding="utf-8") as f:
+            svg = f.read()
+        root = ET.fromstring(svg)
+        self.assertEqual(root.get("viewBox"), "0 0 24 24")
+        self.assertEqual((root.get("width"), root.get("fill")), ("48", "#242725"))
+        # PNG at 96 px.
+        self.click_text(PANEL, "PNG")
+        self.click_text(PANEL, "96 px")
+        target = os.path.join(self.out, "tabler-home.png")
+        self.answer_dialog(lambda: self.click_text(PANEL, "导出 PNG"), "ctrl+a", f"type:{target}", "Return")
+        self.wait_toast("PNG 已导出")
+        with open(target, "rb") as f:
+            self.assertEqual(png_size(f.read()), (96, 96))
+        # A cancelled dialog writes nothing and says nothing.
+        self.wait_js("return !document.querySelector('[role=status].toast')", timeout=30)
+        self.answer_dialog(lambda: self.click_text(PANEL, "导出 PNG"), "Escape")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '导出 PNG' && !b.disabled)")
+        self.assertIsNone(self.toast())
+        # ICO of a Unicons icon at 256 px: the size is written as 0.
+        self.click(".sidebar-set[data-prefix='uil']")
+        self.wait_tiles(["查看 Unicons home"])
+        self.click(self.card_css("查看 Unicons home"))
+        self.wait_js("return !!document.querySelector(arguments[0])", PANEL)
+        self.click_text(PANEL, "ICO")
+        self.click_text(PANEL, "256 px")
+        target = os.path.join(self.out, "uil-home.ico")
+        self.answer_dialog(lambda: self.click_text(PANEL, "导出 ICO"), "ctrl+a", f"type:{target}", "Return")
+        self.wait_toast("ICO 已导出")
+        with open(target, "rb") as f:
+            ico = f.read()
+        self.assertEqual(struct.unpack("<HHHBBBBHHII", ico[:22]), (0, 1, 1, 0, 0, 0, 0, 1, 32, len(ico) - 22, 22))
+        self.assertEqual(png_size(ico, 22), (256, 256))
+        self.click_text(PANEL, "48 px")
+
+    def test_batch_export(self):
+        self.type_search("arrow left")
+        labels = ["查看 Lucide arrow-left", "查看 Tabler Icons arrow-left", "查看 Unicons arrow-left"]
+        self.wait_tiles(labels)
+        self.focus_window()
+        for label in labels:
+            x, y = self.screen_point(self.card_css(label))
+            self.xdotool("mousemove", x, y)
+            self.xdotool("keydown", "ctrl")
+            self.xdotool("click", 1)
+            self.xdotool("keyup", "ctrl")
+        self.wait_js("return document.querySelectorAll('.icon-card.multi-selected').length === 3")
+        self.assertEqual(self.text_of(".batch-count"), "已选 3 个图标")
+        self.screenshot("zh-light-batch-bar")
+        folder = os.path.join(self.out, "batch")
+        os.makedirs(folder)
+        self.answer_dialog(lambda: self.click_text(".batch-bar", "批量导出 PNG"), "alt+Home", "ctrl+l", f"type:{folder}", "Return")
+        self.wait_toast("已导出 3 个 PNG 图标")
+        self.assertFalse(self.exists(".batch-bar"))
+        files = sorted(os.listdir(folder))
+        self.assertEqual(files, ["lucide-arrow-left.png", "tabler-arrow-left.png", "uil-arrow-left.png"])
+        for name in files:
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(png_size(f.read()), (48, 48))
+
+
+class Screens:
+    """A screenshot of every state of the view, in light and dark."""
+
+    TEXTS = {
+        "zh": {"all": "全部图标", "recent": "最近使用", "favourites": "我的收藏", "no_match": "没有找到匹配图标",
+               "no_favourites": "还没有收藏", "no_recent": "还没有最近使用记录", "batch": "已选 2 个图标"},
+        "en": {"all": "All Icons", "recent": "Recent", "favourites": "Favorites", "no_match": "No matching icons",
+               "no_favourites": "No favorites yet", "no_recent": "No recent icons yet", "batch": "2 selected"},
+    }
+
+    def entry(self, index):
+        self.js("document.querySelectorAll('.sidebar-entry')[arguments[0]].click()", index)
+
+    def wait_heading(self, text):
+        self.wait_js(SETTLED + "return settled() && document.querySelector('.workspace-heading')?.textContent === arguments[0]", text)
+
+    def wait_empty(self, text):
+        self.wait_js(SETTLED + "return settled() && document.querySelector('.empty-state h2')?.textContent === arguments[0]", text)
+
+    def shoot(self, state):
+        self.screenshot(f"{self.language}-{self.theme}-icons-{state}")
+
+    def test_screens(self):
+        texts = self.TEXTS[self.language]
+        for theme in ("light", "dark"):
+            self.theme = theme
+            self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+            self.reload()
+            self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+            self.reset_view()
+            self.shoot("all")
+            # Empty favourites and recent icons, then one of each.
+            self.entry(2)
+            self.wait_empty(texts["no_favourites"])
+            self.shoot("favourites-empty")
+            self.entry(1)
+            self.wait_empty(texts["no_recent"])
+            self.shoot("recent-empty")
+            icon = self.wd.invoke("search", {"query": "rocket", "library": None, "favorites": False, "page": 0,
+                                             "style": "all", "pageSize": 1})["ok"]["items"][0]
+            self.wd.invoke("favorite", {"id": icon["id"], "value": True})
+            self.wd.invoke("record_recent_icon", {"iconId": icon["id"]})
+            self.entry(0)
+            self.wait_heading(texts["all"])
+            self.entry(1)
+            self.wait_js(SETTLED + "return settled() && document.querySelectorAll('.icon-card').length === 1")
+            self.shoot("recent")
+            self.entry(2)
+            self.wait_js(SETTLED + "return settled() && document.querySelectorAll('.icon-card').length === 1")
+            self.shoot("favourites")
+            self.wd.invoke("favorite", {"id": icon["id"], "value": False})
+            self.wd.invoke("clear_recent_icons")
+            # One set, a query without matches, the search popover.
+            self.click(".sidebar-set[data-prefix='tabler']")
+            self.wait_heading("Tabler Icons")
+            self.shoot("one-set")
+            self.type_search("zzqqxx")
+            self.wait_empty(texts["no_match"])
+            self.shoot("no-match")
+            self.click(".search-clear")
+            self.wait_js("return !!document.querySelector('.search-popover')")
+            self.shoot("search-popover")
+            self.reset_view()
+            # The detail panel on its three backgrounds.
+            self.type_search("rocket")
+            self.wait_js(SETTLED + "return settled() && document.querySelector('.icon-card')?.getAttribute('aria-label').endsWith(' rocket')")
+            self.click(".icon-card")
+            self.wait_panel()
+            for background in ("light", "dark", "checker"):
+                self.click(f".bg-dot--{background}")
+                self.wait_js("return document.querySelector('.preview').classList.contains('preview--' + arguments[0])", background)
+                self.shoot(f"detail-{background}")
+            self.click(".bg-dot--light")
+            # Menus and the batch bar.
+            self.context_click(".icon-card")
+            self.shoot("icon-menu")
+            self.keys("Escape")
+            self.wait_js("return !document.querySelector('[role=menu]')")
+            self.context_click(".sidebar-set[data-prefix='lucide']")
+            self.shoot("set-menu")
+            self.keys("Escape")
+            self.wait_js("return !document.querySelector('[role=menu]')")
+            self.escape_everything()
+            self.js("for (const card of [...document.querySelectorAll('.icon-card')].slice(0, 2))"
+                    "  card.dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: true, detail: 1 }))")
+            self.wait_js("return document.querySelector('.batch-count')?.textContent === arguments[0]", texts["batch"])
+            self.shoot("batch-bar")
+            self.reset_view()
+
+
+class ChineseScreens(Screens, IconsPageCase):
+    language = "zh"
+
+
+class EnglishScreens(Screens, IconsPageCase):
+    language = "en"
+
+
+if __name__ == "__main__":
+    unittest.main()
