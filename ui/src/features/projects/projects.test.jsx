@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { transformWithOxc } from 'vite';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { make_icon, reset_page, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 
 // jsdom has no canvas: a PNG is four signature bytes and the size.
@@ -110,13 +110,8 @@ async function open_project(name) {
 
 beforeEach(stub_layout);
 afterEach(async () => {
-  await mounted?.unmount();
+  await reset_page(mounted);
   mounted = null;
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
 });
 
 describe('project list', () => {
