@@ -70,6 +70,10 @@ class ProjectsPage(PageTestCase):
     def in_dialog(self):
         return "//dialog[@open]//"
 
+    def wait_text(self, css, text):
+        self.wait_js("return document.querySelector(arguments[0])?.textContent === arguments[1]", css, text,
+                     message=f"{css} never read {text!r} (it reads {self.text_of(css)!r})")
+
     def dialog_title(self):
         return self.text_of("dialog[open] h2")
 
@@ -157,15 +161,15 @@ class ChineseProjects(ProjectsPage):
 
     def test_1_list_create_rename_delete(self):
         self.open_projects()
-        self.assertEqual(self.text_of(".projects-main .empty-state h2"), "还没有项目")
+        self.wait_text(".projects-main .empty-state h2", "还没有项目")
         self.screenshot("zh-projects-empty")
         self.click_button("新建项目")
         self.type_into("input[aria-label='新项目名称']", "  官网改版 ")
         self.screenshot("zh-projects-create")
         self.click_button("创建")
         self.wait_js("return document.querySelector('.project-page h1')?.textContent === '官网改版'")
-        self.assertEqual(self.text_of(".project-count"), "0 项素材")
-        self.assertEqual(self.text_of(".projects-main .empty-state h2"), "项目还没有素材")
+        self.wait_text(".project-count", "0 项素材")
+        self.wait_text(".projects-main .empty-state h2", "项目还没有素材")
         self.screenshot("zh-project-page-empty")
         self.click_label("返回项目列表")
         self.wait_js("return document.activeElement?.classList.contains('project-open')")
@@ -193,7 +197,7 @@ class ChineseProjects(ProjectsPage):
         self.wait_js("return !document.querySelector('dialog[open]')")
 
         self.click_label("删除项目 App 图标")
-        self.assertEqual(self.dialog_title(), "删除「App 图标」？")
+        self.wait_text("dialog[open] h2", "删除「App 图标」？")
         self.screenshot("zh-projects-delete")
         self.click_button("删除项目", self.in_dialog())
         self.wait_toast("项目已删除")
@@ -238,7 +242,7 @@ class ChineseProjects(ProjectsPage):
         self.screenshot("zh-project-page")
         self.click_label(f"从项目移除 {name}")
         self.wait_js("return document.querySelectorAll('.asset-card').length === 3")
-        self.click_button("复制 SVG", "(//li[contains(@class,'asset-card')])[1]//")
+        self.click_button("复制 SVG", "(//div[contains(@class,'asset-card')])[1]//")
         self.wait_status("SVG 已复制")
         self.click_label("返回项目列表")
 
@@ -354,7 +358,7 @@ class EnglishProjects(ProjectsPage):
 
     def test_projects_in_english(self):
         self.open_projects("Projects")
-        self.assertEqual(self.text_of(".projects-main .empty-state h2"), "No projects yet")
+        self.wait_text(".projects-main .empty-state h2", "No projects yet")
         self.assertEqual(self.js("return [...document.querySelectorAll('.collection-tab')].map((b) => b.textContent)"),
                          ["Starred", "Projects"])
         self.screenshot("en-projects-empty")
@@ -362,7 +366,7 @@ class EnglishProjects(ProjectsPage):
         self.type_into("input[aria-label='New project name']", "Website")
         self.click_button("Create")
         self.wait_js("return document.querySelector('.project-page h1')?.textContent === 'Website'")
-        self.assertEqual(self.text_of(".projects-main .empty-state h2"), "No assets in this project")
+        self.wait_text(".projects-main .empty-state h2", "No assets in this project")
         self.screenshot("en-project-page-empty")
 
         self.click_button("Browse Icons")
