@@ -130,7 +130,6 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    # A first start seeds the database: slow under the sanitizers on a busy machine.
                     windows = wait_for(lambda: visible_windows(self.display), timeout=120)
                     self.assertTrue(windows)
                     time.sleep(0.5)
