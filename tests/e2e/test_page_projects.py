@@ -232,6 +232,7 @@ class ChineseProjects(ProjectsPage):
         self.assertEqual(self.text_of("dialog[open] label"), "加入测试（最近使用）")
         self.click_button("加入此项目", self.in_dialog())
         self.wait_toast("已将 3 个素材加入项目")
+        self.screenshot("zh-added-batch-toast")
         self.wait_js("return !document.querySelector('[aria-label=批量操作]')")
         self.assertEqual(len(self.wd.invoke("project_assets", {"project": project})["ok"]), 4)
 
@@ -364,6 +365,7 @@ class EnglishProjects(ProjectsPage):
         self.screenshot("en-projects-empty")
         self.click_button("New Project")
         self.type_into("input[aria-label='New project name']", "Website")
+        self.screenshot("en-projects-create")
         self.click_button("Create")
         self.wait_js("return document.querySelector('.project-page h1')?.textContent === 'Website'")
         self.wait_text(".projects-main .empty-state h2", "No assets in this project")
@@ -389,6 +391,17 @@ class EnglishProjects(ProjectsPage):
         self.click_label("返回项目列表")
         self.wait_js("return document.querySelectorAll('.project-open').length === 1")
         self.screenshot("en-projects-filled")
+        self.click_label("重命名项目 Website")
+        self.type_into("dialog[open] input", "Website 2026")
+        self.screenshot("en-projects-rename")
+        self.click_button("保存", self.in_dialog())
+        self.wait_toast("已重命名为「Website 2026」")
+        self.click_label("删除项目 Website 2026")
+        self.wait_text("dialog[open] h2", "删除「Website 2026」？")
+        self.screenshot("en-projects-delete")
+        self.click_button("删除项目", self.in_dialog())
+        self.wait_toast("项目已删除")
+        self.wait_text(".projects-main .empty-state h2", "No projects yet")
 
 
 if __name__ == "__main__":
