@@ -311,10 +311,10 @@ export default function App() {
       show_favorites,
       open_add_to_project,
       project_browse_bar,
-      // Actions whose screens have not landed are null: their buttons stay disabled.
-      show_projects: ProjectsView ? open_projects : null,
+      show_projects: open_projects,
       catalog_open,
       set_catalog_open,
+      // Null until the catalog dialog lands: its buttons stay disabled.
       open_catalog: CatalogDialog ? () => set_catalog_open(true) : null,
       settings_open,
       set_settings_open,
