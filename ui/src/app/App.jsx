@@ -167,6 +167,8 @@ export default function App() {
   // A backup restore replaced the database and the backed-up storage keys:
   // everything shown from them loads again in place.
   use_on_data_restored(() => {
+    // A set offered for undo belonged to the database that was replaced.
+    offer_undo(null);
     reload_brand_colors();
     browse.bump_refresh();
     browse.set_selected_icon(null);

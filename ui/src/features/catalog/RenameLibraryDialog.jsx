@@ -36,7 +36,7 @@ export default function RenameLibraryDialog({ language, target, close, done }) {
           className="text-field"
           aria-label={pick(language, '新图标库名称', 'New library name')}
           maxLength={60}
-          autoFocus
+          data-autofocus
           value={name}
           onChange={(event) => set_name(event.target.value)}
         />
