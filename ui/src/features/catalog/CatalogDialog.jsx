@@ -1,5 +1,6 @@
 import './catalog.css';
-import { memo, useMemo, useRef } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { format_count } from '../../lib/format.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { use_focus_trap } from '../../shared/focus_trap.js';
@@ -7,6 +8,7 @@ import { CloseGlyph, PlusGlyph, RefreshGlyph, SearchGlyph, TrendGlyph, UploadGly
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo from '../../shared/LibraryLogo.jsx';
+import { create_store } from '../../shared/store.js';
 import {
   entry_text,
   filter_catalog,
@@ -17,13 +19,31 @@ import {
   status_text,
 } from './catalog_logic.js';
 
+// Marks for the catalog benchmark, set once the frame that shows the change
+// has been painted (a task queued from its animation frame runs after it).
+function mark_after_paint(name) {
+  requestAnimationFrame(() => setTimeout(() => performance.mark(name), 0));
+}
+
+// The filter and the order of the list. Kept for the page's life, so that
+// the next opening shows the same; a store of its own, so that a keystroke
+// renders the dialog alone.
+const list_view = create_store({ query: '', sort: 'stars' });
+const set_query = (query) => list_view.set((view) => ({ ...view, query }));
+const set_sort = (sort) => list_view.set((view) => ({ ...view, sort }));
+
 // A text of catalog_logic: a dictionary label or a text with its twin.
 function say(language, text) {
   if (!text) return '';
   return text.label !== undefined ? translate(language, text.label) : pick(language, text.zh, text.en);
 }
 
-const CatalogRow = memo(function CatalogRow({ language, entry, installed, status, installing, checking, install, check }) {
+// Rows have one height, so that the list shows only those in view: a full
+// catalog of some 300 sets paints at once and filters within a frame.
+const ROW_HEIGHT = 68;
+const OVERSCAN_ROWS = 4;
+
+const CatalogRow = memo(function CatalogRow({ language, entry, installed, status, installing, checking, install, check, top }) {
   const name = entry_text(entry.name) || entry.prefix;
   const licence = entry_text(entry.license);
   const stats = stats_of(entry.prefix);
@@ -33,7 +53,7 @@ const CatalogRow = memo(function CatalogRow({ language, entry, installed, status
   const label = say(language, button.text);
   const Glyph = button.glyph === 'plus' && !button.spinning ? PlusGlyph : RefreshGlyph;
   return (
-    <li className="catalog-row" data-prefix={entry.prefix}>
+    <li className="catalog-row" data-prefix={entry.prefix} style={{ transform: `translateY(${top}px)` }}>
       <LibraryLogo prefix={entry.prefix} />
       <div className="catalog-row-text">
         <span className="catalog-row-name">{name}</span>
@@ -75,10 +95,33 @@ export default function CatalogDialog({ app }) {
   use_focus_trap(dialog, true);
 
   const installed = useMemo(() => new Set(icons.sets.map((set) => set.prefix)), [icons.sets]);
-  const sorted = useMemo(() => sort_catalog(actions.catalog ?? [], actions.catalog_sort), [actions.catalog, actions.catalog_sort]);
-  const shown = useMemo(() => filter_catalog(sorted, actions.catalog_query), [sorted, actions.catalog_query]);
+  const view = list_view.use();
+  const sorted = useMemo(() => sort_catalog(actions.catalog ?? [], view.sort), [actions.catalog, view.sort]);
+  const shown = useMemo(() => filter_catalog(sorted, view.query), [sorted, view.query]);
   const catalog_size = actions.catalog?.length ?? 0;
+  const [frame, set_frame] = useState(null);
+  const virtualizer = useVirtualizer({
+    count: shown.length,
+    getScrollElement: () => frame,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: OVERSCAN_ROWS,
+  });
+  // Another filter or order starts from the top of the list.
+  useEffect(() => {
+    if (frame) frame.scrollTop = 0;
+  }, [frame, view.query, view.sort]);
   const import_locked = actions.importing || !shell_present;
+
+  useLayoutEffect(() => {
+    if (catalog_size > 0) mark_after_paint('kemrit-catalog-painted');
+  }, [actions.catalog, catalog_size]);
+  const typed = useRef(false);
+  useLayoutEffect(() => {
+    if (!typed.current) return;
+    typed.current = false;
+    performance.mark('kemrit-catalog-filter-committed');
+    mark_after_paint('kemrit-catalog-filtered');
+  }, [shown]);
 
   const close = actions.close_catalog;
   const reset_chooser = () => {
@@ -132,20 +175,24 @@ export default function CatalogDialog({ app }) {
               type="search"
               aria-label={pick(language, '搜索图标库，例如 Lucide、Tabler', 'Search icon libraries, e.g. Lucide, Tabler')}
               placeholder={pick(language, '搜索图标库，例如 Lucide、Tabler', 'Search icon libraries, e.g. Lucide, Tabler')}
-              value={actions.catalog_query}
-              onChange={(event) => actions.set_catalog_query(event.target.value)}
+              value={view.query}
+              onChange={(event) => {
+                typed.current = true;
+                performance.mark('kemrit-catalog-filter-input', { startTime: event.timeStamp });
+                set_query(event.target.value);
+              }}
             />
           </label>
           <label className="catalog-sort">
             <span>{pick(language, '排序', 'Sort')}</span>
-            <select value={actions.catalog_sort} onChange={(event) => actions.set_catalog_sort(event.target.value)}>
+            <select value={view.sort} onChange={(event) => set_sort(event.target.value)}>
               <option value="stars">{pick(language, 'GitHub 热度', 'GitHub Stars')}</option>
               <option value="name">{pick(language, '名称', 'Name')}</option>
             </select>
           </label>
         </div>
         <ErrorBanner />
-        <div className="catalog-list-frame">
+        <div ref={set_frame} className="catalog-list-frame">
           {actions.catalog_loading ? (
             <div className="catalog-note">
               <RefreshGlyph size={22} className="spin" />
@@ -161,20 +208,24 @@ export default function CatalogDialog({ app }) {
           ) : shown.length === 0 ? (
             <div className="catalog-note">{pick(language, '没有找到匹配的图标库', 'No matching icon libraries')}</div>
           ) : (
-            <ul className="catalog-list">
-              {shown.map((entry) => (
-                <CatalogRow
-                  key={entry.prefix}
-                  language={language}
-                  entry={entry}
-                  installed={installed.has(entry.prefix)}
-                  status={actions.set_status[entry.prefix]}
-                  installing={actions.installing}
-                  checking={actions.checks_running.has(entry.prefix)}
-                  install={actions.install_icon_set}
-                  check={actions.check_icon_set_update}
-                />
-              ))}
+            <ul className="catalog-list" style={{ height: virtualizer.getTotalSize() }}>
+              {virtualizer.getVirtualItems().map(({ index, start }) => {
+                const entry = shown[index];
+                return (
+                  <CatalogRow
+                    key={entry.prefix}
+                    top={start}
+                    language={language}
+                    entry={entry}
+                    installed={installed.has(entry.prefix)}
+                    status={actions.set_status[entry.prefix]}
+                    installing={actions.installing}
+                    checking={actions.checks_running.has(entry.prefix)}
+                    install={actions.install_icon_set}
+                    check={actions.check_icon_set_update}
+                  />
+                );
+              })}
             </ul>
           )}
         </div>

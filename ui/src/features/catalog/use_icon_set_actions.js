@@ -23,8 +23,6 @@ function usable_entries(list) {
 export function use_icon_set_actions({ sets, browse, leave_projects }) {
   const [catalog, set_catalog] = useState(null);
   const [catalog_loading, set_catalog_loading] = useState(false);
-  const [catalog_query, set_catalog_query] = useState('');
-  const [catalog_sort, set_catalog_sort] = useState('stars');
   const [installing, set_installing] = useState(null);
   const [set_status, set_set_status] = useState({});
   const [checks_running, set_checks_running] = useState(() => new Set());
@@ -56,7 +54,10 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
     show_error('');
     try {
       const list = await invoke_native('catalog');
-      if (catalog_generation.current === mine) set_catalog(usable_entries(list));
+      if (catalog_generation.current !== mine) return;
+      // The catalog benchmark measures from here to the painted rows.
+      performance.mark('kemrit-catalog-answer');
+      set_catalog(usable_entries(list));
     } catch (error) {
       if (catalog_generation.current === mine) show_error(`图标目录加载失败：${String(error)}`);
     } finally {
@@ -195,10 +196,6 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
     () => ({
       catalog,
       catalog_loading,
-      catalog_query,
-      set_catalog_query,
-      catalog_sort,
-      set_catalog_sort,
       open_catalog,
       close_catalog,
       installing,
@@ -215,8 +212,6 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
     [
       catalog,
       catalog_loading,
-      catalog_query,
-      catalog_sort,
       open_catalog,
       close_catalog,
       installing,
