@@ -29,7 +29,7 @@ export default function RenameLibraryDialog({ language, target, close, done }) {
   };
 
   return (
-    <Modal title={pick(language, '重命名图标库', 'Rename Library')} close={close} close_label={translate(language, '关闭')} close_on_shade>
+    <Modal title={pick(language, '重命名图标库', 'Rename Library')} close={close} close_label={pick(language, '关闭', 'Close')} close_on_shade>
       <form className="rename-form" onSubmit={save}>
         <input
           type="text"
