@@ -185,7 +185,7 @@ export default function CatalogDialog({ app }) {
           </label>
           <label className="catalog-sort">
             <span>{pick(language, '排序', 'Sort')}</span>
-            <select value={view.sort} onChange={(event) => set_sort(event.target.value)}>
+            <select className="select-field" value={view.sort} onChange={(event) => set_sort(event.target.value)}>
               <option value="stars">{pick(language, 'GitHub 热度', 'GitHub Stars')}</option>
               <option value="name">{pick(language, '名称', 'Name')}</option>
             </select>

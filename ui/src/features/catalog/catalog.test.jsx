@@ -1,8 +1,9 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
-import { by_label, click, render, settle } from '../../test/render.jsx';
+import { start_app, stop_app } from '../../test/app_page.jsx';
+import { deferred } from '../../test/fake_shell.js';
+import { make_icon, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
+import { by_label, click, settle } from '../../test/render.jsx';
 import {
   check_due,
   CHECK_INTERVAL_MS,
@@ -31,21 +32,14 @@ const SETS = [
   { prefix: 'ic', name: 'Google Material Icons', license: 'Apache 2.0', url: '', count: 10955, lineCount: 10, fillCount: 10 },
 ];
 
-let mounted = null;
-async function start(handlers = {}) {
-  vi.resetModules();
-  localStorage.setItem('kemrit.lang', 'zh');
-  const shell = install_fake_shell({
+function start(handlers = {}) {
+  return start_app({
     libraries: () => SETS,
     search: () => search_answer([make_icon(1)]),
     catalog: () => CATALOG,
     check_library_update: () => false,
     ...handlers,
   });
-  const { default: App } = await import('../../app/App.jsx');
-  mounted = await render(<App />);
-  await settle();
-  return shell;
 }
 
 const eventually = (check) => vi.waitFor(check, { timeout: 15000, interval: 10 });
@@ -64,15 +58,7 @@ async function open_catalog() {
 beforeEach(stub_layout);
 
 afterEach(async () => {
-  await mounted?.unmount();
-  mounted = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
+  await stop_app();
 });
 
 describe('catalog rules', () => {

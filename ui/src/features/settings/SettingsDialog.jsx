@@ -43,7 +43,7 @@ export default function SettingsDialog({ app }) {
         <ErrorBanner />
         <div className="settings-body">
           <Section title={t('界面语言')}>
-            <select aria-label={t('界面语言')} value={language} onChange={(event) => set_language(event.target.value)}>
+            <select className="select-field" aria-label={t('界面语言')} value={language} onChange={(event) => set_language(event.target.value)}>
               <option value="zh">简体中文</option>
               <option value="en">English</option>
             </select>
@@ -51,6 +51,7 @@ export default function SettingsDialog({ app }) {
 
           <Section title={t('全局呼出快捷键')}>
             <select
+              className="select-field"
               aria-label={t('全局呼出快捷键')}
               value={app.shortcut_preset}
               disabled={!shell_present}

@@ -1,9 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { backed_up_keys } from '../../shared/storage_keys.js';
-import { FAKE_FACTS, install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
-import { make_icon, reset_layout, search_answer, stub_layout } from '../../test/icon_fixtures.js';
-import { by_label, click, render, settle } from '../../test/render.jsx';
+import { start_app, stop_app } from '../../test/app_page.jsx';
+import { FAKE_FACTS } from '../../test/fake_shell.js';
+import { make_icon, search_answer, stub_layout } from '../../test/icon_fixtures.js';
+import { by_label, click, settle } from '../../test/render.jsx';
 import { backup_file_name, feedback_link, home_address, mcp_snippet, restorable_prefs } from './settings_logic.js';
 
 const SETS = [{ prefix: 'lucide', name: 'Lucide', license: 'ISC', url: '', count: 2055, lineCount: 2055, fillCount: 0 }];
@@ -17,11 +18,8 @@ const UPDATE = {
   releasedAt: '2026-12-01',
 };
 
-let mounted = null;
-async function start(handlers = {}, { language = 'zh' } = {}) {
-  vi.resetModules();
-  localStorage.setItem('kemrit.lang', language);
-  const shell = install_fake_shell({
+function start(handlers = {}, { language = 'zh' } = {}) {
+  return start_app({
     libraries: () => SETS,
     search: () => search_answer([make_icon(1)]),
     check_library_update: () => false,
@@ -29,11 +27,7 @@ async function start(handlers = {}, { language = 'zh' } = {}) {
     set_global_shortcut: () => null,
     'plugin:clipboard-manager|write_text': () => null,
     ...handlers,
-  });
-  const { default: App } = await import('../../app/App.jsx');
-  mounted = await render(<App />);
-  await settle();
-  return shell;
+  }, { language });
 }
 
 const eventually = (check) => vi.waitFor(check, { timeout: 15000, interval: 10 });
@@ -55,15 +49,7 @@ async function choose(select, value) {
 beforeEach(stub_layout);
 
 afterEach(async () => {
-  await mounted?.unmount();
-  mounted = null;
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  vi.resetModules();
-  reset_layout();
-  remove_fake_shell();
-  localStorage.clear();
+  await stop_app();
   delete process.env.TZ;
 });
 
