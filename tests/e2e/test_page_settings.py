@@ -147,6 +147,17 @@ class SettingsDialog(PageTestCase):
                                     self.t("本地数据备份与恢复", "Local Backup & Restore"),
                                     self.t("AI 编程接入（本地 MCP Server）", "AI Coding Integration (Local MCP Server)")])
         self.shot("sections")
+        # The same in the dark theme (system → light → dark, and back to system).
+        self.close_settings()
+        theme = self.t("外观主题", "Theme:")
+        self.click_rail(theme)
+        self.click_rail(theme)
+        self.wait_js("return document.documentElement.dataset.theme === 'dark'")
+        self.open_settings()
+        self.shot("sections-dark")
+        self.close_settings()
+        self.click_rail(theme)
+        self.open_settings()
 
         # The other language at once, then back.
         other = "en" if self.language == "zh" else "zh"
