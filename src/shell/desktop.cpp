@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "common/embedded.h"
+#include "shell/reports.h"
 
 KEMRIT_DECLARE_EMBEDDED(shell_bridge_js)
 KEMRIT_DECLARE_EMBEDDED(shell_icon_png)
@@ -41,12 +42,6 @@ void run_on_main_thread(std::function<void()> task) {
 // Tests drive the real application through WebDriver; only they set this.
 bool automation_requested() {
   const char* value = std::getenv("KEMRIT_TEST_AUTOMATION");
-  return value && std::string_view(value) == "1";
-}
-
-// The start-up benchmark measures the time until the page has loaded.
-bool ready_reports_requested() {
-  const char* value = std::getenv("KEMRIT_BENCH_REPORT_READY");
   return value && std::string_view(value) == "1";
 }
 
@@ -179,6 +174,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
+        report("navigation refused");
       }
       return TRUE;
     }
@@ -313,6 +309,7 @@ void GtkDesktop::on_activate() {
       _exit(101);
     }
   }
+  report("setup done");
 }
 
 std::unique_ptr<WindowEntry> GtkDesktop::make_view(bool automation_view) {
@@ -345,10 +342,12 @@ std::unique_ptr<WindowEntry> GtkDesktop::make_view(bool automation_view) {
   g_signal_connect(entry->view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(entry->view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(entry->view, "button-press-event", G_CALLBACK(on_button_press), this);
-  if (ready_reports_requested()) {
+  if (reports_requested()) {
     g_signal_connect(entry->view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
       const char* uri = webkit_web_view_get_uri(view);
-      if (event == WEBKIT_LOAD_FINISHED && uri && is_own_origin(uri)) std::cerr << "kemrit: page ready" << std::endl;
+      if (event == WEBKIT_LOAD_FINISHED && uri && is_own_origin(uri)) {
+        report("page ready", webkit_web_view_is_controlled_by_automation(view));
+      }
     }), nullptr);
   }
   return entry;
@@ -424,6 +423,26 @@ WebKitWebView* GtkDesktop::create_window(const std::string& label, bool automati
   if (menu_model_) add_menu_bar(*entry);
 
   if (ws.accepts_file_drops) connect_drop_handlers(*this, *entry);
+
+  if (reports_requested()) {
+    auto mapped = +[](GtkWidget*, GdkEvent* event, gpointer automation) -> gboolean {
+      report(event->type == GDK_MAP ? "window mapped" : "window unmapped", automation != nullptr);
+      return FALSE;
+    };
+    gpointer automation = automation_view ? entry->window : nullptr;
+    g_signal_connect(entry->window, "map-event", G_CALLBACK(mapped), automation);
+    g_signal_connect(entry->window, "unmap-event", G_CALLBACK(mapped), automation);
+    g_signal_connect(entry->window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event,
+                                                                       gpointer data) -> gboolean {
+      auto* entry = static_cast<WindowEntry*>(data);
+      if (entry->placed && (entry->x != event->x || entry->y != event->y)) report("window moved");
+      entry->placed = true;
+      entry->x = event->x;
+      entry->y = event->y;
+      return FALSE;
+    }), entry.get());
+  }
+  g_object_set_data(G_OBJECT(entry->window), "kemrit-web-view-window", GINT_TO_POINTER(1));
 
   // A page (or an automation client) closing itself closes its window.
   g_signal_connect(entry->view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
@@ -579,6 +598,7 @@ void GtkDesktop::handle_shell_command(WindowEntry& entry, const std::string& com
     gtk_window_begin_move_drag(GTK_WINDOW(entry.window), static_cast<gint>(entry.press_button),
                                static_cast<gint>(entry.press_x_root), static_cast<gint>(entry.press_y_root),
                                entry.press_time);
+    report("window drag started");
     responder->resolve("null");
   } else if (command == "plugin:window|internal_toggle_maximize") {
     GtkWindow* window = GTK_WINDOW(entry.window);
@@ -612,10 +632,48 @@ Result<bool> GtkDesktop::window_is_visible(std::string_view label) {
   return gtk_widget_get_visible(it->second->window) != FALSE;
 }
 
+namespace {
+
+// Whether the X server's input focus is on `toplevel` or inside it. A key
+// grab, the global shortcut's own included, takes the focus from the window
+// while the keys are down (GTK then calls it inactive, just when the shortcut
+// asks), but it does not move the server's input focus. Without an explicit
+// focus (PointerRoot, no window manager) GTK's view is all there is.
+bool has_input_focus(GtkWidget* toplevel) {
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  const bool active = gtk_window_is_active(GTK_WINDOW(toplevel)) != FALSE;
+  if (!window || !GDK_IS_X11_WINDOW(window)) return active;
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  const Window own = GDK_WINDOW_XID(window);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return active;
+  GdkDisplay* gdk_display = gdk_window_get_display(window);
+  gdk_x11_display_error_trap_push(gdk_display);  // the focus window may go meanwhile
+  bool found = false;
+  for (int depth = 0; depth < 64 && focus != None && !found; ++depth) {
+    if (focus == own) {
+      found = true;
+      break;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root) break;
+    focus = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  return found;
+}
+
+}  // namespace
+
 Result<bool> GtkDesktop::window_is_focused(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return no_window(label);
-  return gtk_window_is_active(GTK_WINDOW(it->second->window)) != FALSE;
+  return has_input_focus(it->second->window);
 }
 
 Result<void> GtkDesktop::window_hide(std::string_view label) {
@@ -694,10 +752,15 @@ Result<void> GtkDesktop::register_shortcut(const app::Shortcut& shortcut) {
 }
 
 void GtkDesktop::on_shortcut_key(const std::string& accelerator) {
+  report("shortcut pressed");
   auto it = bound_.find(accelerator);
   if (it == bound_.end() || !builder_.hooks.on_shortcut) return;
   app::Shortcut shortcut = it->second;
   builder_.hooks.on_shortcut(*this, shortcut, true);
+  if (reports_requested()) {
+    WindowEntry* entry = main_window();
+    report(entry && gtk_widget_get_visible(entry->window) ? "shortcut: window shown" : "shortcut: window hidden");
+  }
 }
 
 void GtkDesktop::start_file_drag(std::string_view window_label, const std::string& path) {
@@ -845,9 +908,12 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
   }
+  report_dialogs_and_menus();
   keybinder_init();
   // In the default (cooked) mode Shift combinations bind but never fire.
   keybinder_set_use_cooked_accelerators(FALSE);
+  g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "keys-changed",
+                   G_CALLBACK(+[](GdkKeymap*, gpointer) { report("keymap changed"); }), nullptr);
   return std::unique_ptr<Application>(new GtkDesktop(std::move(builder), std::move(context), automation_requested()));
 }
 

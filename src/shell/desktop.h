@@ -33,6 +33,10 @@ struct WindowEntry {
   unsigned drop_generation = 0;
   int drop_x = 0;  // last pointer position of the drag over the page
   int drop_y = 0;
+  // Where the window was last placed (for the "window moved" report).
+  bool placed = false;
+  int x = 0;
+  int y = 0;
 };
 
 class GtkDesktop final : public app::DesktopShell, public Application {

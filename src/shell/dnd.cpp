@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/desktop.h"
+#include "shell/reports.h"
 
 namespace kemrit::shell {
 namespace {
@@ -136,6 +137,7 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
         gtk_drag_set_icon_pixbuf(context, image, gdk_pixbuf_get_width(image) / 2, gdk_pixbuf_get_height(image) / 2);
         g_object_unref(image);
       }
+      report("file drag started");
     }), nullptr);
   }
   // The drag follows the pressed button; started after its release it would
