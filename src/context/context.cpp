@@ -4,6 +4,7 @@
 
 #include <brotli/decode.h>
 
+#include "common/app_names.h"
 #include "common/embedded.h"
 #include "context/ui_asset_index.h"
 
@@ -166,7 +167,7 @@ Result<Context> generate_context(UiAssetTable table) {
       .product_name = "Kemrit",
       .version_text = std::string(kVersion),
       .version = *version,
-      .identifier = "dev.vellox.desktop",
+      .identifier = std::string(kAppIdentifier),
       .package_name = "vellox",
       .windows = {WindowSettings{}},
       .content_security_policy = std::string(kContentSecurityPolicy),
@@ -174,7 +175,7 @@ Result<Context> generate_context(UiAssetTable table) {
                        "icons/icon.ico"},
   };
   CommandAllowList allow{.commands = {std::begin(kAllowedCommands), std::end(kAllowedCommands)},
-                         .windows = {"main"}};
+                         .windows = {std::string(kMainWindowLabel)}};
   return Context{std::move(settings), AssetProvider(std::move(table)), std::move(allow)};
 }
 

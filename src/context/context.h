@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/app_names.h"
 #include "common/result.h"
 
 namespace kemrit::context {
@@ -26,7 +27,7 @@ struct SemVer {
 Result<SemVer> parse_semver(std::string_view text);
 
 struct WindowSettings {
-  std::string label = "main";
+  std::string label = std::string(kMainWindowLabel);
   std::string title = "Kemrit";
   std::string page = "index.html";
   int width = 1280;

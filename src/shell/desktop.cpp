@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/app_names.h"
 #include "common/embedded.h"
 #include "shell/reports.h"
 
@@ -282,7 +283,7 @@ GtkDesktop::GtkDesktop(Builder builder, context::Context context, bool automatio
       webkit_automation_session_set_application_info(session, info);
       webkit_application_info_unref(info);
       g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
-        return GTK_WIDGET(static_cast<GtkDesktop*>(self)->create_window("main", true));
+        return GTK_WIDGET(static_cast<GtkDesktop*>(self)->create_window(std::string(kMainWindowLabel), true));
       }), self);
     }), this);
   }
@@ -301,7 +302,7 @@ void GtkDesktop::on_activate() {
     gtk_window_present(GTK_WINDOW(entry->window));
     return;
   }
-  create_window("main", false);
+  create_window(std::string(kMainWindowLabel), false);
   if (builder_.hooks.setup) {
     if (auto done = builder_.hooks.setup(*this); !done) {
       std::cerr << "Failed to setup app: error encountered during setup hook: " << done.error() << std::endl;
@@ -489,7 +490,7 @@ std::string GtkDesktop::label_of_view(WebKitWebView* view) {
 }
 
 WindowEntry* GtkDesktop::main_window() {
-  auto it = windows_.find(std::string_view("main"));
+  auto it = windows_.find(kMainWindowLabel);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
