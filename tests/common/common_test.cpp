@@ -77,8 +77,7 @@ TEST(Files, ReadAndWriteWithoutExceptions) {
   EXPECT_EQ(files::read_file(dir.path() / "missing").error(), "No such file or directory (os error 2)");
   EXPECT_EQ(files::read_file(dir.path()).error(), "Is a directory (os error 21)");
   EXPECT_EQ(files::write_file(dir.path(), "x").error(), "Is a directory (os error 21)");
-  EXPECT_EQ(files::write_file(dir.path() / "missing" / "a.txt", "x").error(),
-            "No such file or directory (os error 2)");
+  EXPECT_EQ(files::write_file(dir.path() / "missing" / "a.txt", "x").error(), "No such file or directory (os error 2)");
 }
 
 }  // namespace
