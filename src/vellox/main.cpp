@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "main/desktop_start.h"
 #include "mcp/server.h"
+#include "vellox/desktop_start.h"
 
 namespace {
 
