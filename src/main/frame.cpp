@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <variant>
@@ -88,6 +89,53 @@ std::string unexpected(const nlohmann::json& found) {
   return "null";
 }
 
+// One text field of a record, by its name in the page's JSON.
+template <class R>
+struct Field {
+  std::string_view name;
+  std::string R::*member;
+};
+
+// A record from an object or from an array of its field values. The first
+// `required` fields must be present; the others, when absent, stay empty.
+template <class R, std::size_t N>
+Result<R> read_record(const nlohmann::json& value, std::string_view expecting, const Field<R> (&fields)[N],
+                      std::size_t required) {
+  R record{};
+  if (value.is_object()) {
+    bool seen[N] = {};
+    for (const auto& [name, field_value] : value.items()) {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i].name != name) continue;
+        auto text = Decode<std::string>::read(field_value);
+        if (!text) return fail(std::move(text.error()));
+        record.*fields[i].member = std::move(*text);
+        seen[i] = true;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < required; ++i) {
+      if (!seen[i]) return fail("missing field `" + std::string(fields[i].name) + "`");
+    }
+    return record;
+  }
+  if (value.is_array()) {
+    const std::size_t length = value.size();
+    for (std::size_t i = 0; i < N && i < length; ++i) {
+      auto text = Decode<std::string>::read(value[i]);
+      if (!text) return fail(std::move(text.error()));
+      record.*fields[i].member = std::move(*text);
+    }
+    if (length < required) {
+      return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expecting) + " with " +
+                  std::to_string(N) + " elements");
+    }
+    if (length > N) return fail("invalid length " + std::to_string(length) + ", expected fewer elements in array");
+    return record;
+  }
+  return fail(invalid_type(value, expecting));
+}
+
 }  // namespace
 
 std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
@@ -124,14 +172,37 @@ Result<bool> Decode<bool>::read(const nlohmann::json& value) {
   return value.get<bool>();
 }
 
-Result<std::vector<std::string>> Decode<std::vector<std::string>>::read(const nlohmann::json& value) {
-  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(value.size());
-  for (const auto& element : value) {
-    auto text = Decode<std::string>::read(element);
+Result<store::Asset> Decode<store::Asset>::read(const nlohmann::json& value) {
+  using store::Asset;
+  static constexpr Field<Asset> fields[] = {{"key", &Asset::key},         {"title", &Asset::title},
+                                            {"kind", &Asset::kind},       {"svg", &Asset::svg},
+                                            {"license", &Asset::license}, {"source", &Asset::source}};
+  return read_record<Asset>(value, expecting_asset, fields, 6);
+}
+
+Result<store::ImportedSvg> Decode<store::ImportedSvg>::read(const nlohmann::json& value) {
+  using store::ImportedSvg;
+  static constexpr Field<ImportedSvg> fields[] = {
+      {"id", &ImportedSvg::id},   {"name", &ImportedSvg::name},         {"title", &ImportedSvg::title},
+      {"svg", &ImportedSvg::svg}, {"viewBox", &ImportedSvg::view_box}, {"collection", &ImportedSvg::collection}};
+  return read_record<ImportedSvg>(value, expecting_imported_svg, fields, 5);
+}
+
+Result<store::CustomIconInput> Decode<store::CustomIconInput>::read(const nlohmann::json& value) {
+  using store::CustomIconInput;
+  static constexpr Field<CustomIconInput> fields[] = {{"name", &CustomIconInput::name},
+                                                      {"svg", &CustomIconInput::svg}};
+  return read_record<CustomIconInput>(value, expecting_custom_icon_input, fields, 2);
+}
+
+Result<std::map<std::string, std::string>> Decode<std::map<std::string, std::string>>::read(
+    const nlohmann::json& value) {
+  if (!value.is_object()) return fail(invalid_type(value, "a map"));
+  std::map<std::string, std::string> out;
+  for (const auto& [key, entry] : value.items()) {
+    auto text = Decode<std::string>::read(entry);
     if (!text) return fail(std::move(text.error()));
-    out.push_back(std::move(*text));
+    out.insert_or_assign(key, std::move(*text));
   }
   return out;
 }
@@ -154,8 +225,58 @@ Result<std::string> write_json(const nlohmann::json& value) {
   }
 }
 
+Result<void> append_json_string(std::string& out, std::string_view text) {
+  // Text that is not UTF-8: the JSON writer's own message.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !text::is_valid_utf8(text)) {
+    auto written = write_json(nlohmann::json(text));
+    if (!written) return fail(std::move(written.error()));
+    out += *written;
+    return {};
+  }
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+  }
+  out.append(text, plain);
+  out += '"';
+  return {};
+}
+
 Result<std::string> write_json_string(std::string_view text) {
-  return write_json(nlohmann::json(text));
+  std::string out;
+  if (auto ok = append_json_string(out, text); !ok) return fail(std::move(ok.error()));
+  return out;
+}
+
+Result<std::string> write_json_texts(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += ',';
+    if (auto ok = append_json_string(out, texts[i]); !ok) return fail(std::move(ok.error()));
+  }
+  out += ']';
+  return out;
 }
 
 Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)

@@ -95,6 +95,104 @@ TEST(ReaderTest, MessagesByKindAndValue) {
   }
 }
 
+// A record's fields joined by "|", or the reader's message.
+template <class R>
+std::string record_fields(const std::string& input) {
+  auto read = Decode<R>::read(json::parse(input));
+  if (!read) return "error: " + read.error();
+  if constexpr (std::is_same_v<R, store::Asset>) {
+    return read->key + "|" + read->title + "|" + read->kind + "|" + read->svg + "|" + read->license + "|" +
+           read->source;
+  } else if constexpr (std::is_same_v<R, store::ImportedSvg>) {
+    return read->id + "|" + read->name + "|" + read->title + "|" + read->svg + "|" + read->view_box + "|" +
+           read->collection;
+  } else {
+    return read->name + "|" + read->svg;
+  }
+}
+
+std::string read_record_kind(const std::string& kind, const std::string& input) {
+  if (kind == "asset") return record_fields<store::Asset>(input);
+  if (kind == "svg") return record_fields<store::ImportedSvg>(input);
+  if (kind == "icon") return record_fields<store::CustomIconInput>(input);
+  if (kind == "svgs") {
+    auto read = Decode<std::vector<store::ImportedSvg>>::read(json::parse(input));
+    if (!read) return "error: " + read.error();
+    std::string out;
+    for (const auto& svg : *read) out += "[" + svg.id + "|" + svg.collection + "]";
+    return out;
+  }
+  return "unknown kind";
+}
+
+TEST(ReaderTest, RecordsFromObjectsAndArrays) {
+  const ReaderCase cases[] = {
+      // Objects: fields by name, other keys ignored, the first absent required field in declared order.
+      {"asset", R"({"source":"f","license":"e","svg":"d","kind":"c","title":"b","key":"a","extra":1})", "a|b|c|d|e|f"},
+      {"asset", R"({"key":"a","title":"b","kind":"c","svg":"d","license":"e"})", "error: missing field `source`"},
+      {"asset", R"({"title":"b"})", "error: missing field `key`"},
+      {"asset", R"({})", "error: missing field `key`"},
+      {"asset", R"({"key":"a","title":5})", "error: invalid type: integer `5`, expected a string"},
+      // Arrays: field values in declared order.
+      {"asset", R"(["a","b","c","d","e","f"])", "a|b|c|d|e|f"},
+      {"asset", R"(["a","b","c","d","e"])", "error: invalid length 5, expected struct Asset with 6 elements"},
+      {"asset", R"([])", "error: invalid length 0, expected struct Asset with 6 elements"},
+      {"asset", R"(["a","b","c","d","e","f","g"])", "error: invalid length 7, expected fewer elements in array"},
+      {"asset", R"(["a",null])", "error: invalid type: null, expected a string"},
+      {"asset", R"(["a","b","c","d","e","f",7])", "error: invalid length 7, expected fewer elements in array"},
+      // Anything else: the record's own expectation.
+      {"asset", "null", "error: invalid type: null, expected struct Asset"},
+      {"asset", R"("a")", R"(error: invalid type: string "a", expected struct Asset)"},
+      {"asset", "3", "error: invalid type: integer `3`, expected struct Asset"},
+      // ImportedSvg: the collection may be left out of either form, but not be null.
+      {"svg", R"({"id":"i","name":"n","title":"t","svg":"s","viewBox":"v"})", "i|n|t|s|v|"},
+      {"svg", R"({"id":"i","name":"n","title":"t","svg":"s","viewBox":"v","collection":"c"})", "i|n|t|s|v|c"},
+      {"svg", R"({"id":"i","name":"n","title":"t","svg":"s","viewBox":"v","collection":null})",
+       "error: invalid type: null, expected a string"},
+      {"svg", R"({"id":"i","name":"n","title":"t","svg":"s","view_box":"v"})", "error: missing field `viewBox`"},
+      {"svg", R"(["i","n","t","s","v"])", "i|n|t|s|v|"},
+      {"svg", R"(["i","n","t","s","v","c"])", "i|n|t|s|v|c"},
+      {"svg", R"(["i","n","t","s"])", "error: invalid length 4, expected struct ImportedSvg with 6 elements"},
+      {"svg", R"(["i","n","t","s","v","c","x"])", "error: invalid length 7, expected fewer elements in array"},
+      {"svg", R"(["i","n","t","s","v",null])", "error: invalid type: null, expected a string"},
+      {"svg", "true", "error: invalid type: boolean `true`, expected struct ImportedSvg"},
+      // CustomIconInput.
+      {"icon", R"({"name":"a.svg","svg":"<svg/>","width":24})", "a.svg|<svg/>"},
+      {"icon", R"({"svg":"<svg/>"})", "error: missing field `name`"},
+      {"icon", R"(["a","b"])", "a|b"},
+      {"icon", R"(["a"])", "error: invalid length 1, expected struct CustomIconInput with 2 elements"},
+      {"icon", R"(["a","b","c"])", "error: invalid length 3, expected fewer elements in array"},
+      {"icon", "[[]]", "error: invalid type: sequence, expected a string"},
+      {"icon", "1.5", "error: invalid type: floating point `1.5`, expected struct CustomIconInput"},
+      // Lists of records: an array, and the first bad element decides.
+      {"svgs", "[]", ""},
+      {"svgs", R"([["a","n","t","s","v"],{"id":"b","name":"n","title":"t","svg":"s","viewBox":"v","collection":"c"}])",
+       "[a|][b|c]"},
+      {"svgs", R"([["a","n","t","s","v"],["b"],null])", "error: invalid length 1, expected struct ImportedSvg with 6 elements"},
+      {"svgs", R"({"id":"a"})", "error: invalid type: map, expected a sequence"},
+      {"svgs", "null", "error: invalid type: null, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_record_kind(c.kind, c.input), c.expected) << c.kind << " from " << c.input;
+  }
+}
+
+TEST(ArgsTest, RecordArgumentsNameTheKeyAndTheCommand) {
+  const json payload = json::parse(R"({"libraryName":"x","items":[{"name":"a"}]})");
+  Args args("import_custom_icons", payload);
+  args.get<std::string>("libraryName");
+  args.get<std::vector<store::CustomIconInput>>("items");
+  ASSERT_FALSE(args);
+  EXPECT_EQ(args.error(), "invalid args `items` for command `import_custom_icons`: missing field `svg`");
+
+  const json missing = json::parse(R"({"project":1})");
+  Args project_args("project_add", missing);
+  project_args.get<std::int64_t>("project");
+  project_args.get<store::Asset>("asset");
+  ASSERT_FALSE(project_args);
+  EXPECT_EQ(project_args.error(), "invalid args `asset` for command `project_add`: command project_add missing required key asset");
+}
+
 TEST(ArgsTest, MissingWrongTypeOptionalAndFirstFailureOnly) {
   struct Case {
     const char* args;
@@ -140,6 +238,14 @@ TEST(WriterTest, CompactKeyOrderedAndEscapedAsJsonRequires) {
   EXPECT_EQ(write_null(), "null");
   EXPECT_EQ(write_bool(true), "true");
   EXPECT_EQ(write_bool(false), "false");
+  // Every ASCII byte, and text around it, is written as the JSON library writes it.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string text = "a" + std::string(1, static_cast<char>(c)) + "é图😀";
+    EXPECT_EQ(*write_json_string(text), json(text).dump()) << c;
+  }
+  EXPECT_EQ(*write_json_texts({"a", "\"", ""}), R"(["a","\"",""])");
+  EXPECT_EQ(*write_json_texts({}), "[]");
+  EXPECT_FALSE(write_json_texts({"a", "\xed\xa0\x80"}));
   auto broken = write_json_string("\xff");
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().find("invalid UTF-8"), std::string::npos) << broken.error();
