@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "common/json.h"
 #include "shell/desktop.h"
 #include "shell/reports.h"
 
@@ -113,15 +114,18 @@ constexpr Facility kFacilities[] = {
      }},
     {"plugin:clipboard-manager|write_image",
      [](GtkDesktop&, WindowEntry&, const json& args, std::shared_ptr<app::Responder> responder) {
-       const json* image = args.is_object() && args.contains("image") ? &args["image"] : nullptr;
-       if (!image || !image->is_object() || !text_arg(*image, "rgba") || !image->contains("width") ||
-           !(*image)["width"].is_number_integer() || !image->contains("height") ||
-           !(*image)["height"].is_number_integer()) {
+       static const json none;
+       auto member = [](const json& object, const char* key) -> const json& {
+         return object.is_object() && object.contains(key) ? object[key] : none;
+       };
+       const json& image = member(args, "image");
+       const std::string* rgba = text_arg(image, "rgba");
+       const auto width = json_numbers::to_int64(member(image, "width"));
+       const auto height = json_numbers::to_int64(member(image, "height"));
+       if (!rgba || !width || !height) {
          return responder->reject("invalid args: expected `image` with `rgba`, `width` and `height`");
        }
-       answer(*responder,
-              clipboard_write_image(base64_decoded(*text_arg(*image, "rgba")), (*image)["width"].get<long long>(),
-                                    (*image)["height"].get<long long>()));
+       answer(*responder, clipboard_write_image(base64_decoded(*rgba), *width, *height));
      }},
     {"plugin:image|new", page_side},
     {"plugin:event|listen", page_side},
