@@ -194,7 +194,7 @@ class WebDriver:
     """WebKitWebDriver with one session on the real application, whose
     reports (it writes them through the driver's output) are in `reports`."""
 
-    def __init__(self, display, home, extra_env=None):
+    def __init__(self, display, home, extra_env=None, binary=None):
         self.port = free_port()
         env = display.env(HOME=home, KEMRIT_TEST_AUTOMATION="1", **REPORTS_ENV, **(extra_env or {}))
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
@@ -202,7 +202,7 @@ class WebDriver:
         self.reports = Reports(self.driver.stdout)
         self._wait_until_listening()
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(VELLOX), "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": os.path.abspath(binary or VELLOX), "args": []}}}}
         answer = self.request("POST", "/session", caps, timeout=SIGNAL_TIMEOUT)
         self.session = answer["value"]["sessionId"]
 
@@ -221,17 +221,54 @@ class WebDriver:
 
     def wait_for_page(self, timeout=SIGNAL_TIMEOUT):
         """Waits for the session's window and page (the application's reports),
-        then for the page's first heading."""
+        then for the page's frame (the workspace rail) with the shell's bridge."""
         self.reports.wait("window mapped (automation)", timeout=timeout)
         self.reports.wait("page ready (automation)", timeout=timeout)
-        rendered = self.execute_async("""
-            const done = arguments[arguments.length - 1];
-            const ready = () => !!window.__KEMRIT_INTERNALS__ && !!document.querySelector('h1');
-            if (ready()) return done(true);
-            const watch = new MutationObserver(() => { if (ready()) { watch.disconnect(); done(true); } });
-            watch.observe(document, { childList: true, subtree: true });""", timeout=timeout)
-        if not rendered:
-            raise RuntimeError("the page did not render")
+        self.wait_js("return !!window.__KEMRIT_INTERNALS__ && !!document.querySelector('nav.workspace-rail')",
+                     timeout=timeout, message="the page did not draw its frame")
+
+    def reload(self, timeout=SIGNAL_TIMEOUT):
+        """Reloads the page and waits for the new document's frame."""
+        loads = self.reports.count("page ready (automation)")
+        self.execute("location.reload()")
+        self.reports.wait("page ready (automation)", count=loads + 1, timeout=timeout)
+        self.wait_for_page(timeout)
+
+    def wait_js(self, script, *args, timeout=SIGNAL_TIMEOUT, message=None):
+        """Waits until `script` (a function body reading `arguments`) returns a
+        true value, evaluated in the page now and again whenever the document
+        changes or a frame is drawn; returns that value."""
+        value = self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            # An arrow function: `arguments` inside is this script's own.
+            "const check = () => {" + script + "\n};"
+            """
+            let finished = false;
+            const settle = () => {
+              if (finished) return;
+              let value;
+              try { value = check(); } catch (e) { value = false; }
+              if (!value) return;
+              finished = true;
+              watch.disconnect();
+              done(value);
+            };
+            const watch = new MutationObserver(settle);
+            watch.observe(document, { childList: true, subtree: true, attributes: true, characterData: true });
+            const frame = () => { settle(); if (!finished) requestAnimationFrame(frame); };
+            frame();""", *args, timeout=timeout)
+        if not value:
+            raise AssertionError(message or f"never true: {script}")
+        return value
+
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        found = self.session_request("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, css):
+        """A real click (pointer events through the web view) on the element."""
+        self.session_request("POST", f"/element/{self.find(css)}/click", {})
 
     def request(self, method, path, body=None, timeout=30):
         data = None if body is None else json.dumps(body).encode()
@@ -270,9 +307,10 @@ class WebDriver:
             ".then((value) => done({ ok: value }), (error) => done({ error: String(error) }));",
             command, {} if args is None else args)
 
-    def focus_page(self, display):
-        """Gives the page the keyboard focus as a user's click would, and
-        waits until the page has it and has heard one key (Shift).
+    def focus_window(self, display):
+        """Gives the window the X input focus, as a window manager would, and
+        waits until the page (which must have the keyboard) has heard one key
+        (Shift).
 
         The first key an X client receives from the test keyboard changes the
         keymap it sees, and the global-shortcut library answers a keymap
@@ -280,19 +318,23 @@ class WebDriver:
         that moment would reach the window instead. After this first key the
         grabs stay put."""
         window = visible_windows(display)[-1]
-        env = display.env()
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-        subprocess.run(["xdotool", "mousemove", "--window", window, "640", "600", "click", "1"], env=env, check=True)
-        self.execute_async("""
-            const done = arguments[arguments.length - 1];
-            if (document.hasFocus()) return done(true);
-            window.addEventListener('focus', () => done(true), { once: true });""", timeout=SIGNAL_TIMEOUT)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=display.env(), check=True)
         self.execute("window.__shift = new Promise((heard) => window.addEventListener('keyup',"
                      " (e) => { if (e.key === 'Shift') heard(true); }));")
-        subprocess.run(["xdotool", "key", "shift"], env=env, check=True)
+        subprocess.run(["xdotool", "key", "shift"], env=display.env(), check=True)
         self.execute_async("const done = arguments[arguments.length - 1]; window.__shift.then(done);",
                            timeout=SIGNAL_TIMEOUT)
         return window
+
+    def focus_page(self, display):
+        """Gives the page the keyboard focus as a user's click would (then as
+        focus_window)."""
+        window = visible_windows(display)[-1]
+        env = display.env()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", window, "640", "600", "click", "1"], env=env, check=True)
+        self.wait_js("return document.hasFocus()")
+        return self.focus_window(display)
 
     def url(self):
         return self.session_request("GET", "/url")
@@ -337,19 +379,27 @@ class AppTestCase(unittest.TestCase):
         return {}
 
     @classmethod
+    def open_app(cls):
+        cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
+        cls.wd.wait_for_page()
+
+    @classmethod
     def setUpClass(cls):
         cls.display = Display()
         cls.home = fresh_home()
+        cls.wd = None
         try:
-            cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
-            cls.wd.wait_for_page()
+            cls.open_app()
         except Exception:
+            if cls.wd:
+                cls.wd.close()
             cls.display.close()
             remove_tree(cls.home)
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.close()
+        if cls.wd:
+            cls.wd.close()
         cls.display.close()
         remove_tree(cls.home)

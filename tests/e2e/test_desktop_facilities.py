@@ -198,11 +198,13 @@ class Facilities(AppTestCase):
         self.keys("Up", "Return")
         selected = self.wd.execute_async("""
             const done = arguments[arguments.length - 1];
-            const text = () => window.getSelection().toString();
+            const text = () => window.getSelection().toString().trim();
             if (text()) return done(text());
             document.addEventListener('selectionchange', () => { if (text()) done(text()); });""",
                                          timeout=SIGNAL_TIMEOUT)
-        self.assertIn("Kemrit", selected)
+        first_line = self.wd.execute("return document.body.innerText.trim().split('\\n')[0]")
+        self.assertTrue(first_line)
+        self.assertIn(first_line, selected)
         self.wd.execute("window.getSelection().removeAllRanges();")
         # Kemrit > 关于Kemrit.
         menus = reports.count("menu mapped")
