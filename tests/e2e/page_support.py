@@ -256,18 +256,20 @@ class PageTestCase(AppTestCase):
 
     def answer_dialog(self, open_dialog, *keys):
         """Opens a file dialog through the page and answers it with keys
-        ("type:TEXT" types the text)."""
+        ("type:TEXT" types the text) once the application has reported the
+        dialog mapped. The dialog is destroyed, not unmapped, when it
+        answers: callers wait for what the page does with the answer."""
+        reports = self.wd.reports
+        mapped = len(reports.starting("dialog mapped: "))
         before = self.all_windows()
         open_dialog()
-        dialogs = wait_for(lambda: sorted(self.all_windows() - before), timeout=30)
-        self.assertTrue(dialogs, "no dialog")
-        dialog = dialogs[-1]
-        self.xdotool("windowfocus", "--sync", dialog)
-        # Keys go to the dialog only once it has the focus.
-        self.assertTrue(wait_for(lambda: self.focused_window() == dialog, timeout=30), "the dialog never had the focus")
+        reports.wait_starting("dialog mapped: ", count=mapped + 1)
+        dialogs = sorted(self.all_windows() - before)
+        self.assertTrue(dialogs, "no dialog window")
+        # Keys go to the dialog only once it has the focus (--sync waits for it).
+        self.xdotool("windowfocus", "--sync", dialogs[-1])
         for key in keys:
             if key.startswith("type:"):
                 self.xdotool("type", "--delay", 20, key[5:])
             else:
                 self.xdotool("key", key)
-        self.assertTrue(wait_for(lambda: dialog not in self.all_windows(), timeout=30), "the dialog stayed open")

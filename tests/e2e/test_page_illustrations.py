@@ -12,12 +12,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import (VELLOX, Display, WebDriver, data_dir, fresh_home, remove_tree, visible_windows,  # noqa: E402
-                             wait_for)
+from desktop_support import (REPORTS_ENV, VELLOX, Display, Reports, WebDriver, data_dir, fresh_home,  # noqa: E402
+                             remove_tree, visible_windows)
 from page_support import DRIVER, PAGE_ARTIFACTS, PageTestCase, language_env, png_size  # noqa: E402
 
 NS = 'xmlns="http://www.w3.org/2000/svg"'
@@ -30,6 +31,17 @@ SOURCE_DIR = os.environ.get("KEMRIT_SOURCE_DIR", os.path.join(os.path.dirname(__
 with open(os.path.join(SOURCE_DIR, "ui", "public", "illustrations", "catalog.json"), encoding="utf-8") as catalog_file:
     CATALOG = json.load(catalog_file)
 RASTER = f'<svg {NS} viewBox="0 0 10 10"><image href="data:image/png;base64,iVBORw0KGgo=" width="10" height="10"/></svg>'
+
+
+def until(condition, seconds):
+    """Whether `condition` held within `seconds`, for what a window that no
+    test session controls shows only on the screen."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 def write(folder, name, text):
@@ -384,14 +396,14 @@ class RealFileChooser(unittest.TestCase):
         try:
             wd.wait_for_page()
             wd.click("nav.workspace-rail button[aria-label^='Illustrations']")
-            wait_for(lambda: wd.execute("return !!document.querySelector('.import-button:not(:disabled)')"), timeout=60)
+            wd.wait_js("return !!document.querySelector('.import-button:not(:disabled)')")
             centre = ("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
                       "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]")
             cls.rail = wd.execute(centre, "nav.workspace-rail button[aria-label^='Illustrations']")
             cls.import_button = wd.execute(centre, ".import-button")
         finally:
+            # Closing waits for the application to end.
             wd.close()
-        wait_for(lambda: not visible_windows(cls.display), timeout=30)
 
     @classmethod
     def tearDownClass(cls):
@@ -418,52 +430,71 @@ class RealFileChooser(unittest.TestCase):
         top = int(values["HEIGHT"]) - self.PAGE_HEIGHT - side
         self.xdotool("mousemove", "--window", window, point[0] + side, point[1] + top, "click", 1)
 
-    def choose(self, window, keys, expected_count):
+    CHOOSER = "Select Files"
+
+    def choose(self, reports, window, keys, expected_count):
         """Opens the chooser from the page, answers it with keys, confirms the
         series dialog with Return until the files are stored."""
-        # The page may still be loading: the illustrations and the import
-        # button are clicked again until the chooser shows.
-        chooser = None
-        for _ in range(20):
+        # The page may not have drawn its frame yet when it reports itself
+        # loaded: the clicks are repeated until the chooser is reported.
+        opened = reports.count("dialog mapped: " + self.CHOOSER)
+        for attempt in range(6):
             self.click_page(window, self.rail)
             self.click_page(window, self.import_button)
-            chooser = wait_for(lambda: visible_windows(self.display, "Select Files"), timeout=3)
-            if chooser:
+            try:
+                reports.wait("dialog mapped: " + self.CHOOSER, count=opened + 1, timeout=20)
                 break
-        self.assertTrue(chooser, "the file chooser did not open")
+            except AssertionError:
+                if attempt == 5:
+                    raise
+        self.answer_chooser(reports, keys)
+        self.xdotool("windowfocus", "--sync", window)
+        # Return confirms the page's series dialog once it is open (it takes
+        # the focus); a Return that comes before reaches the import button,
+        # whose chooser is then cancelled.
+        for _ in range(5):
+            opened = reports.count("dialog mapped: " + self.CHOOSER)
+            self.xdotool("key", "Return")
+            reopened = lambda: reports.count("dialog mapped: " + self.CHOOSER) > opened  # noqa: E731
+            if until(lambda: len(self.imported()) == expected_count or reopened(), 20) and not reopened():
+                break
+            if reopened():
+                self.answer_chooser(reports, ["Escape"])
+                self.xdotool("windowfocus", "--sync", window)
+        self.assertEqual(len(self.imported()), expected_count)
+
+    def answer_chooser(self, reports, keys):
+        chooser = visible_windows(self.display, self.CHOOSER)
+        self.assertTrue(chooser, "the file chooser is not on the screen")
         self.xdotool("windowfocus", "--sync", chooser[-1])
         for key in keys:
             if key.startswith("type:"):
                 self.xdotool("type", "--delay", 20, key[5:])
             else:
                 self.xdotool("key", key)
-        # Return opens what is chosen; a first one may only close the
-        # location's completion.
-        for _ in range(5):
+        # The chooser's window is destroyed, not unmapped, when it answers: the
+        # test sees it leave the screen. Return opens what is chosen; a first
+        # one may only close the location's completion.
+        gone = lambda: not visible_windows(self.display, self.CHOOSER)  # noqa: E731
+        for _ in range(0 if keys[-1:] == ["Escape"] else 5):
             self.xdotool("key", "Return")
-            if wait_for(lambda: not visible_windows(self.display, "Select Files"), timeout=5):
+            if until(gone, 10):
                 break
-        self.assertFalse(visible_windows(self.display, "Select Files"), "the file chooser stayed open")
-        self.xdotool("windowfocus", "--sync", window)
-        # Return confirms the page's series dialog once it has the focus.
-        for _ in range(10):
-            self.xdotool("key", "Return")
-            if wait_for(lambda: len(self.imported()) == expected_count, timeout=5):
-                break
-        self.assertEqual(len(self.imported()), expected_count)
+        self.assertTrue(until(gone, 60), "the file chooser stayed open")
 
     def test_pick_files_one_after_the_other(self):
         poster = write(self.files, "poster.svg", GOOD_1)
         triangle = write(self.files, "triangle.svg", GOOD_2)
-        env = self.display.env(HOME=self.home, **language_env("en"))
-        proc = subprocess.Popen([VELLOX], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = self.display.env(HOME=self.home, **REPORTS_ENV, **language_env("en"))
+        proc = subprocess.Popen([VELLOX], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        reports = Reports(proc.stderr)
         try:
-            window = wait_for(lambda: visible_windows(self.display), timeout=120)
-            self.assertTrue(window)
-            window = window[-1]
+            reports.wait("window mapped")
+            reports.wait("page ready")
+            window = visible_windows(self.display)[-1]
             self.xdotool("windowfocus", "--sync", window)
-            self.choose(window, ["ctrl+l", f"type:{poster}"], 1)
-            self.choose(window, ["ctrl+l", f"type:{triangle}"], 2)
+            self.choose(reports, window, ["ctrl+l", f"type:{poster}"], 1)
+            self.choose(reports, window, ["ctrl+l", f"type:{triangle}"], 2)
             os.makedirs(PAGE_ARTIFACTS, exist_ok=True)
             subprocess.run(["import", "-window", "root", os.path.join(PAGE_ARTIFACTS, "en-light-illustrations-chooser.png")],
                            env=self.display.env(), check=True)
@@ -473,6 +504,7 @@ class RealFileChooser(unittest.TestCase):
         finally:
             proc.terminate()
             proc.wait(20)
+            reports.close()
 
 
 if __name__ == "__main__":
