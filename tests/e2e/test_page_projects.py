@@ -129,6 +129,18 @@ class ProjectsPage(PageTestCase):
         self.wait_js("return document.querySelector('.project-status')?.textContent === arguments[0]", text,
                      message=f"no status {text!r} (status: {self.status()!r})")
 
+    def settle_grid(self):
+        """Waits until the grid's column count holds over two animation frames."""
+        columns = ("const row = document.querySelector('.icon-row');"
+                   "return row ? getComputedStyle(row).gridTemplateColumns.split(' ').length : 0;")
+        for _ in range(50):
+            before = self.js(columns)
+            self.wd.execute_async("const done = arguments[arguments.length - 1];"
+                                  "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+            if before and self.js(columns) == before:
+                return
+        self.fail("the grid's columns never settled")
+
     def select_card(self, index, ctrl=False):
         """A real click on the grid's card number `index`, Ctrl held for the batch."""
         self.wait_js("return document.querySelectorAll('.icon-card').length > arguments[0]", index)
@@ -224,8 +236,14 @@ class ChineseProjects(ProjectsPage):
         self.assertEqual(self.js("return localStorage.getItem('kemrit-recent-project')"), str(project))
 
         self.click_button("收起")
+        # The grid takes the panel's room and may change its columns: the
+        # cards are clicked once they have settled.
+        self.wait_js("return !document.querySelector('.detail-panel')")
+        self.settle_grid()
         for index in (1, 2, 3):
             self.select_card(index, ctrl=True)
+            self.wait_js("return document.querySelectorAll('.icon-card.multi-selected').length === arguments[0]", index,
+                         message=f"Ctrl+click {index} did not add to the batch")
         self.wait_js("return !!document.querySelector('[aria-label=批量操作]')")
         self.click_button("加入项目", "//*[@aria-label='批量操作']//")
         self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '将 3 个素材加入项目'")
