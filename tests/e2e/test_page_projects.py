@@ -399,7 +399,7 @@ class EnglishProjects(ProjectsPage):
         self.click_button("加入此项目", self.in_dialog())
         self.wait_toast("已加入「Website」")
         self.click_button("查看项目")
-        self.wait_js("return document.querySelector('.project-count')?.textContent === '1 项素材'")
+        self.wait_text(".project-count", "1 项素材")
         self.wait_js("return [...document.querySelectorAll('.asset-card img')].every((i) => i.complete && i.naturalWidth > 0)")
         self.screenshot("en-project-page")
         self.click_button("Batch Export")
