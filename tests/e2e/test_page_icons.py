@@ -67,7 +67,17 @@ class IconsPageCase(PageTestCase):
 
     @classmethod
     def extra_env(cls):
-        return {"TMPDIR": cls.tmp}
+        return {"TMPDIR": cls.tmp, "GSETTINGS_BACKEND": "keyfile"}
+
+    @classmethod
+    def open_app(cls):
+        # The file dialogs open on a folder (the working one), not on the
+        # list of recent files, where a typed folder path is not taken.
+        settings = os.path.join(cls.home, ".config", "glib-2.0", "settings")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "keyfile"), "w") as f:
+            f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
+        super().open_app()
 
     def setUp(self):
         self.reset_view()
@@ -224,7 +234,11 @@ class IconsPageCase(PageTestCase):
                 self.xdotool("type", "--delay", 20, key[5:])
             else:
                 self.xdotool("key", key)
-        self.assertTrue(wait_for(lambda: dialog not in self.all_windows(), timeout=30), "the dialog stayed open")
+        if not wait_for(lambda: dialog not in self.all_windows(), timeout=30):
+            # A modal dialog left open would hold every later test.
+            self.xdotool("windowfocus", "--sync", dialog)
+            self.xdotool("key", "Escape")
+            self.fail("the dialog stayed open")
 
 
 class ChineseIcons(IconsPageCase):
@@ -444,7 +458,7 @@ class ChineseIcons(IconsPageCase):
         self.screenshot("zh-light-batch-bar")
         folder = os.path.join(self.out, "batch")
         os.makedirs(folder)
-        self.answer_dialog(lambda: self.click_text(".batch-bar", "批量导出 PNG"), "alt+Home", "ctrl+l", f"type:{folder}", "Return")
+        self.answer_dialog(lambda: self.click_text(".batch-bar", "批量导出 PNG"), "ctrl+l", f"type:{folder}", "Return")
         self.wait_toast("已导出 3 个 PNG 图标")
         self.assertFalse(self.exists(".batch-bar"))
         files = sorted(os.listdir(folder))

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import answer_folder_picker, data_dir, remove_tree, screenshot  # noqa: E402
+from desktop_support import answer_folder_picker, data_dir, file_dialogs_on_working_folder, remove_tree  # noqa: E402
 from page_support import DRIVER, PageTestCase, js  # noqa: E402
 
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -39,6 +39,10 @@ EXPORTED = [
 
 class ProjectsPage(PageTestCase):
     """Helpers shared by both languages."""
+
+    @classmethod
+    def extra_env(cls):
+        return file_dialogs_on_working_folder(cls.home)
 
     # --- the page --------------------------------------------------------
 
@@ -108,9 +112,7 @@ class ProjectsPage(PageTestCase):
     # --- the GTK folder picker ----------------------------------------------
 
     def pick_folder(self, title, folder):
-        if not answer_folder_picker(self.display, title, folder):
-            screenshot(self.display, "page/picker-stayed-open.png")
-            self.fail(f"the folder picker {title!r} did not appear or stayed open (see picker-stayed-open.png)")
+        answer_folder_picker(self.display, self.wd.reports, title, folder)
 
     def export(self, project, fmt, folder, size=None, export_label="选择文件夹并导出"):
         """Runs the batch export dialog of the open project page into `folder`."""
