@@ -73,6 +73,21 @@ const check = () => {
 requestAnimationFrame(check);
 """
 
+# Frame intervals of the same page standing still: the machine's own pace,
+# printed beside the scrolling figures.
+IDLE = """
+const done = arguments[arguments.length - 1];
+const intervals = [];
+let last = null;
+const frame = (t) => {
+  if (last !== null) intervals.push(t - last);
+  last = t;
+  if (intervals.length < 120) requestAnimationFrame(frame);
+  else done(intervals);
+};
+requestAnimationFrame(frame);
+"""
+
 # Scrolls every page of the grid top to bottom at `speed` px/ms and turns the
 # pages; answers every frame interval meanwhile.
 SCROLL = """
@@ -212,6 +227,8 @@ def interactions(display, home):
         total = wd.execute("return document.querySelector('.icons-total').textContent")
         # The session's own script timeout (30 s) would end the scroll.
         wd.session_request("POST", "/timeouts", {"script": 600_000})
+        idle = wd.execute_async(IDLE, timeout=600)
+        print(f"standing still (baseline, {len(idle)} frames): frame interval {spread(idle)}")
         scrolled = wd.execute_async(SCROLL, 3.0, scroll_pages, timeout=600)
         intervals = scrolled["intervals"]
         slow = sum(1 for v in intervals if v > 33)

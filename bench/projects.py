@@ -20,8 +20,8 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE,
 os.environ["KEMRIT_BUILD_DIR"] = build
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 
-from desktop_support import (Display, WebDriver, answer_folder_picker, data_dir, fresh_home,  # noqa: E402
-                             remove_tree, wait_for)
+from desktop_support import (Display, WebDriver, answer_folder_picker, data_dir,  # noqa: E402
+                             file_dialogs_on_working_folder, fresh_home, remove_tree)
 
 DRIVER = os.path.join(build, "kemrit-driver")
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -58,24 +58,17 @@ def add(db, project, icons):
     }}) for icon in icons])
 
 
-def wait_js(wd, script, *args, timeout=60):
-    value = wait_for(lambda: wd.execute(script, *args), timeout=timeout, step=0.005)
-    if not value:
-        raise RuntimeError(f"timed out: {script}")
-    return value
-
-
 def open_page(wd, project):
     """Milliseconds from the click on the project's row to its page painted."""
     wd.execute("performance.clearMarks();"
                "document.addEventListener('click', () => performance.mark('bench-click'), { capture: true, once: true });")
     wd.click(f".project-open[data-project-id='{project}']")
-    wait_js(wd, "return performance.getEntriesByName('kemrit-project-painted').length > 0")
+    wd.wait_js("return performance.getEntriesByName('kemrit-project-painted').length > 0")
     took = wd.execute("return performance.getEntriesByName('kemrit-project-painted')[0].startTime"
                       " - performance.getEntriesByName('bench-click')[0].startTime")
     cards = wd.execute("return parseInt(document.querySelector('.project-count').textContent, 10)")
     wd.click("[aria-label='返回项目列表']")
-    wait_js(wd, "return !!document.querySelector('.project-open')")
+    wd.wait_js("return !!document.querySelector('.project-open')")
     return took, cards
 
 
@@ -84,7 +77,7 @@ def main():
     home = fresh_home()
     out = tempfile.mkdtemp(prefix="kemrit-bench-projects-")
     try:
-        wd = WebDriver(display, home, {"LANG": "C.UTF-8"})
+        wd = WebDriver(display, home, {"LANG": "C.UTF-8", **file_dialogs_on_working_folder(home)})
         wd.wait_for_page()
         wd.execute("localStorage.setItem('kemrit.lang', 'zh')")
         db = os.path.join(data_dir(home), "icons.sqlite")
@@ -96,7 +89,7 @@ def main():
         png = seed(db, "导出两百项", icons[:200])
         wd.reload()
         wd.click("nav.workspace-rail button[aria-label^='项目素材夹']")
-        wait_js(wd, "return !!document.querySelector('.project-open')")
+        wd.wait_js("return !!document.querySelector('.project-open')")
 
         open_page(wd, big)  # warm-up
         samples = [open_page(wd, big) for _ in range(runs)]
@@ -105,17 +98,16 @@ def main():
               f"max {max(times):.0f} ms over {runs} runs (target 500 ms)")
 
         wd.click(f".project-open[data-project-id='{png}']")
-        wait_js(wd, "return document.querySelector('.project-count')?.textContent === '200 项素材'")
+        wd.wait_js("return document.querySelector('.project-count')?.textContent === '200 项素材'")
         wd.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '批量导出').click()")
-        wait_js(wd, "return !!document.querySelector('dialog[open] input[value=png]')")
+        wd.wait_js("return !!document.querySelector('dialog[open] input[value=png]')")
         wd.click("dialog[open] input[name=batch-format][value=png]")
         wd.click("dialog[open] input[name=batch-size][value='256']")
         wd.click("dialog[open] button.primary-button")
-        if not answer_folder_picker(display, "导出「导出两百项」素材", out):
-            raise RuntimeError("the folder picker did not answer")
+        answer_folder_picker(display, wd.reports, "导出「导出两百项」素材", out)
         picked = time.monotonic()
-        wait_js(wd, "return document.querySelector('.project-status')?.textContent === '已导出 200 个 PNG 素材'",
-                timeout=300)
+        wd.wait_js("return document.querySelector('.project-status')?.textContent === '已导出 200 个 PNG 素材'",
+               timeout=300)
         took = time.monotonic() - picked
         written = [f for f in os.listdir(out) if f.endswith(".png")]
         print(f"batch export, {len(written)} PNG files at 256 px: {took:.2f} s from the folder picked "

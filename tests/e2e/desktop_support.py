@@ -165,27 +165,40 @@ def titled_windows(display, title):
     outside Latin-1 only as _NET_WM_NAME, which xdotool's --name does not search."""
     def run(*args):
         return subprocess.run(["xdotool", *args], env=display.env(), capture_output=True, text=True).stdout
-    return [window for window in run("search", "--onlyvisible", "--name", ".*").split()
+    return [window for window in run("search", "--onlyvisible", "--name", "").split()
             if run("getwindowname", window).rstrip("\n") == title]
 
 
-def answer_folder_picker(display, title, folder, timeout=30):
-    """Answers the GTK folder picker titled `title` as a person would: the home
-    folder (out of "Recent", where a typed path leads nowhere), then the typed
-    path and Return; None cancels it. True once the picker has closed. The
-    folder should hold no subfolder, which the path entry would complete into."""
-    windows = wait_for(lambda: titled_windows(display, title), timeout=timeout)
-    if not windows:
-        return False
+def file_dialogs_on_working_folder(home):
+    """Environment that makes GTK's file dialogs open on the working folder
+    instead of the list of recent files, where a typed path is not taken."""
+    settings = os.path.join(home, ".config", "glib-2.0", "settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "keyfile"), "w") as f:
+        f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
+    return {"GSETTINGS_BACKEND": "keyfile"}
+
+
+def answer_folder_picker(display, reports, title, folder):
+    """Answers the GTK folder picker titled `title` as a person would: the
+    typed path and Return, or Escape when `folder` is None. Waits on the
+    application's reports of the dialog's mapping and unmapping (the earlier
+    pickers of that title have closed). The dialogs must open on a folder
+    (file_dialogs_on_working_folder)."""
+    opened = reports.count(f"dialog unmapped: {title}") + 1
+    reports.wait(f"dialog mapped: {title}", count=opened)
+    window = titled_windows(display, title)[-1]
     env = display.env()
-    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=env, check=True)
-    if folder is None:
-        subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)
-    else:
-        for step in (["key", "alt+Home"], ["key", "ctrl+l"], ["type", "--delay", "15", folder], ["key", "Return"]):
-            subprocess.run(["xdotool", *step], env=env, check=True)
-            time.sleep(0.3)
-    return wait_for(lambda: not titled_windows(display, title), timeout=timeout)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+    keys = [["key", "Escape"]] if folder is None else [["key", "ctrl+l"], ["type", "--delay", "15", folder], ["key", "Return"]]
+    for step in keys:
+        subprocess.run(["xdotool", *step], env=env, check=True)
+    try:
+        reports.wait(f"dialog unmapped: {title}", count=opened, timeout=60)
+    except AssertionError:
+        # A modal dialog left open would hold every later step.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=env)
+        raise
 
 
 class Peer:

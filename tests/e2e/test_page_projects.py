@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import answer_folder_picker, data_dir, remove_tree, screenshot  # noqa: E402
+from desktop_support import answer_folder_picker, data_dir, file_dialogs_on_working_folder, remove_tree  # noqa: E402
 from page_support import DRIVER, PageTestCase, js  # noqa: E402
 
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -39,6 +39,10 @@ EXPORTED = [
 
 class ProjectsPage(PageTestCase):
     """Helpers shared by both languages."""
+
+    @classmethod
+    def extra_env(cls):
+        return file_dialogs_on_working_folder(cls.home)
 
     # --- the page --------------------------------------------------------
 
@@ -108,9 +112,7 @@ class ProjectsPage(PageTestCase):
     # --- the GTK folder picker ----------------------------------------------
 
     def pick_folder(self, title, folder):
-        if not answer_folder_picker(self.display, title, folder):
-            screenshot(self.display, "page/picker-stayed-open.png")
-            self.fail(f"the folder picker {title!r} did not appear or stayed open (see picker-stayed-open.png)")
+        answer_folder_picker(self.display, self.wd.reports, title, folder)
 
     def export(self, project, fmt, folder, size=None, export_label="选择文件夹并导出"):
         """Runs the batch export dialog of the open project page into `folder`."""
@@ -128,6 +130,18 @@ class ProjectsPage(PageTestCase):
     def wait_status(self, text):
         self.wait_js("return document.querySelector('.project-status')?.textContent === arguments[0]", text,
                      message=f"no status {text!r} (status: {self.status()!r})")
+
+    def settle_grid(self):
+        """Waits until the grid's column count holds over two animation frames."""
+        columns = ("const row = document.querySelector('.icon-row');"
+                   "return row ? getComputedStyle(row).gridTemplateColumns.split(' ').length : 0;")
+        for _ in range(50):
+            before = self.js(columns)
+            self.wd.execute_async("const done = arguments[arguments.length - 1];"
+                                  "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+            if before and self.js(columns) == before:
+                return
+        self.fail("the grid's columns never settled")
 
     def select_card(self, index, ctrl=False):
         """A real click on the grid's card number `index`, Ctrl held for the batch."""
@@ -224,8 +238,14 @@ class ChineseProjects(ProjectsPage):
         self.assertEqual(self.js("return localStorage.getItem('kemrit-recent-project')"), str(project))
 
         self.click_button("收起")
+        # The grid takes the panel's room and may change its columns: the
+        # cards are clicked once they have settled.
+        self.wait_js("return !document.querySelector('.detail-panel')")
+        self.settle_grid()
         for index in (1, 2, 3):
             self.select_card(index, ctrl=True)
+            self.wait_js("return document.querySelectorAll('.icon-card.multi-selected').length === arguments[0]", index,
+                         message=f"Ctrl+click {index} did not add to the batch")
         self.wait_js("return !!document.querySelector('[aria-label=批量操作]')")
         self.click_button("加入项目", "//*[@aria-label='批量操作']//")
         self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '将 3 个素材加入项目'")
@@ -381,7 +401,7 @@ class EnglishProjects(ProjectsPage):
         self.click_button("加入此项目", self.in_dialog())
         self.wait_toast("已加入「Website」")
         self.click_button("查看项目")
-        self.wait_js("return document.querySelector('.project-count')?.textContent === '1 项素材'")
+        self.wait_text(".project-count", "1 项素材")
         self.wait_js("return [...document.querySelectorAll('.asset-card img')].every((i) => i.complete && i.naturalWidth > 0)")
         self.screenshot("en-project-page")
         self.click_button("Batch Export")

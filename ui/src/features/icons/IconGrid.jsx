@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useEffect, useImperativeHandle, useState } from 'react';
+import { memo, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { card_image } from './card_images.js';
@@ -69,6 +69,22 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     estimateSize: () => ROW_HEIGHT,
     overscan: OVERSCAN_ROWS,
   });
+
+  // A new column count moves cards into other rows, which React builds
+  // anew: the card that had the keyboard focus gets it back.
+  const columns_seen = useRef(columns);
+  const focused_card = useRef(null);
+  if (columns_seen.current !== columns) {
+    columns_seen.current = columns;
+    focused_card.current = document.activeElement?.closest?.('.icon-card')?.dataset.iconId ?? null;
+  }
+  useLayoutEffect(() => {
+    const id = focused_card.current;
+    focused_card.current = null;
+    const active = document.activeElement;
+    if (id === null || !scroll_element || (active && active !== document.body)) return;
+    scroll_element.querySelector(`.icon-card[data-icon-id="${id}"]`)?.focus({ preventScroll: true });
+  }, [columns, scroll_element]);
 
   // Observed anew whenever the scroll area is a new element.
   useEffect(() => {

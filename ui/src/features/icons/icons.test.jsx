@@ -294,6 +294,18 @@ describe('cards, keys and copies', () => {
     expect(document.querySelector('.detail-panel')).toBeNull();
   });
 
+  it('a card keeps the keyboard focus when a new column count moves it to another row', async () => {
+    await start({ search: () => answer(Array.from({ length: 12 }, (_, i) => make_icon(i + 1))) });
+    await eventually(() => expect(cards()).toHaveLength(12));
+    await resize_grid(96 * 10);
+    await act(async () => card(9).focus());
+    const before = card(9);
+    await resize_grid(96 * 7);
+    await eventually(() => expect(document.querySelector('.icon-grid-scroll').dataset.columns).toBe('7'));
+    expect(card(9)).not.toBe(before);
+    expect(document.activeElement).toBe(card(9));
+  });
+
   it('Cmd/Ctrl-click builds the batch; the batch exports into the picked folder', async () => {
     const written = [];
     const shell = await start({
