@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from catalog_support import collection, logo_network, png  # noqa: E402
-from desktop_support import data_dir, remove_tree  # noqa: E402
+from desktop_support import data_dir, remove_tree, wait_for  # noqa: E402
 from network_support import HttpsHarness  # noqa: E402
 from page_support import PageTestCase, js  # noqa: E402
 
@@ -44,7 +44,7 @@ class CatalogDialog(PageTestCase):
         cls.harness = HttpsHarness()
         cls.network = logo_network(cls.harness)
         cls.files = tempfile.mkdtemp(prefix="kemrit-page-catalog-")
-        cls.set_catalog(COLLECTIONS, delay=1500)
+        cls.set_catalog(COLLECTIONS, delay=3000)
         try:
             super().setUpClass()
         except Exception:
@@ -166,10 +166,15 @@ class CatalogDialog(PageTestCase):
         self.assertEqual(self.db_rows("SELECT count(*) FROM icons WHERE library='zeta'"), [(3,)])
         self.shot("installed")
 
-        # Eva's copy is nowhere to be had: the background check failed quietly,
-        # the foreground one marks the row and shows the banner.
-        self.wait_js("const b = document.querySelector(arguments[0]); return !!b && !b.disabled", self.row_button("eva"),
-                     timeout=60)
+        # Eva's copy is nowhere to be had: the background check failed quietly
+        # (the start's pass has asked every source for all six sets, and the
+        # next is due in 15 minutes), the foreground one marks the row and
+        # shows the banner.
+        built_in = ["eva", "lucide", "ic", "mingcute", "tabler", "uil"]
+        done = wait_for(lambda: all(self.harness.repository_path(p) in self.harness.requested_paths()
+                                    for p in built_in), timeout=120)
+        self.assertTrue(done, "the background checks did not finish")
+        self.wait_js("const b = document.querySelector(arguments[0]); return !!b && !b.disabled", self.row_button("eva"))
         self.assertIsNone(self.js("return document.querySelector(\".catalog-row[data-prefix='eva'] .catalog-status\")"))
         self.click(self.row_button("eva"))
         failure = "主源与备用源均下载失败。GitHub：下载源返回 HTTP 404"

@@ -13,7 +13,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -110,10 +109,11 @@ class SettingsDialog(PageTestCase):
         return [w for w in found if subprocess.run(["xdotool", "getwindowname", w], env=env,
                                                    capture_output=True, text=True).stdout.strip()]
 
-    def native_dialog(self, press, *steps):
+    def native_dialog(self, press, keys, path):
         """Presses the page's button `press`, then answers the native file
-        dialog it opens as a person would: each step is ("key", name) or
-        ("type", text)."""
+        dialog it opens as a person would: `keys` (such as ctrl+l for the
+        location field), the path typed in, and Return until the dialog has
+        taken it (GTK looks the typed file up before it answers)."""
         main = set(self.titled_windows())
         self.click(press)
         dialogs = wait_for(lambda: [w for w in self.titled_windows() if w not in main], timeout=30)
@@ -121,16 +121,23 @@ class SettingsDialog(PageTestCase):
             self.shot("no-dialog")
             self.fail(f"no file dialog (toast {self.toast()!r}, banner {self.banner()!r})")
         env = self.display.env()
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialogs[-1]], env=env, capture_output=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=env, check=True)
-        time.sleep(0.5)  # GTK maps the dialog's widgets after the window itself
-        for kind, value in steps:
-            if kind == "key":
-                subprocess.run(["xdotool", "key", value], env=env, check=True)
-            else:
-                subprocess.run(["xdotool", "type", "--delay", "15", value], env=env, check=True)
-            time.sleep(0.3)
-        wait_for(lambda: all(w not in self.titled_windows() for w in dialogs), timeout=30)
+        dialog = dialogs[-1]
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env, capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], env=env, check=True)
+        # The keys go to the dialog once it has the input focus; X delivers them in order.
+        focused = wait_for(lambda: subprocess.run(["xdotool", "getwindowfocus", "-f"], env=env, capture_output=True,
+                                                  text=True).stdout.strip() == dialog, timeout=30)
+        self.assertTrue(focused, "the file dialog never had the focus")
+        subprocess.run(["xdotool", "key", keys], env=env, check=True)
+        subprocess.run(["xdotool", "type", "--delay", "15", path], env=env, check=True)
+        gone = lambda: dialog not in self.titled_windows()  # noqa: E731
+        for _ in range(10):
+            # Sent to the dialog itself: once it is gone, no key reaches the page.
+            subprocess.run(["xdotool", "key", "--window", dialog, "Return"], env=env, capture_output=True)
+            if wait_for(gone, timeout=5):
+                return
+        self.shot("dialog-stuck")
+        self.fail("the file dialog did not take the typed path")
 
     def storage(self, keys):
         return self.js("return Object.fromEntries(arguments[0].map((k) => [k, localStorage.getItem(k)]))", keys)
@@ -182,7 +189,7 @@ class SettingsDialog(PageTestCase):
     def test_2_update_found_and_links(self):
         # The silent check 2.5 s after start has found it: the rail says so.
         settings_with_update = self.t("设置与数据备份 (v0.3.0)", "Settings & Backup (v0.3.0)")
-        self.wait_js("return !!document.querySelector(arguments[0])", self.labelled(settings_with_update))
+        self.wait_js("return !!document.querySelector(arguments[0])", self.labelled(settings_with_update), timeout=90)
         self.open_settings()
         self.assertEqual(self.text_of(".update-banner strong"),
                          self.t("发现新版本 v0.3.0 · 2026-12-01", "New version v0.3.0 available · 2026-12-01"))
@@ -208,8 +215,7 @@ class SettingsDialog(PageTestCase):
         self.js("for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);", BACKED_UP)
         self.open_settings()
         # The save dialog proposes the name; the person types a whole path.
-        self.native_dialog(self.dialog_button(self.t("导出数据备份", "Export Backup")),
-                           ("key", "ctrl+a"), ("type", target), ("key", "Return"))
+        self.native_dialog(self.dialog_button(self.t("导出数据备份", "Export Backup")), "ctrl+a", target)
         self.wait_toast("数据备份已导出（含排序与重命名）")
         with sqlite3.connect(target) as backup:
             self.assertEqual(dict(backup.execute("SELECT key, value FROM app_prefs")), BACKED_UP)
@@ -231,8 +237,7 @@ class SettingsDialog(PageTestCase):
         theme_before = self.js("return localStorage.getItem('kemrit-theme')")
 
         self.open_settings()
-        self.native_dialog(self.dialog_button(self.t("从备份恢复", "Restore Backup")),
-                           ("key", "ctrl+l"), ("type", target), ("key", "Return"))
+        self.native_dialog(self.dialog_button(self.t("从备份恢复", "Restore Backup")), "ctrl+l", target)
         self.wait_toast("数据备份已恢复")
         self.assertFalse(self.exists("[role=dialog]"))
         # The removal's undo belonged to the database that was replaced.
@@ -256,8 +261,7 @@ class SettingsDialog(PageTestCase):
         with self.db() as live:
             before = live.execute("SELECT count(*) FROM libraries").fetchone()
         self.open_settings()
-        self.native_dialog(self.dialog_button(self.t("从备份恢复", "Restore Backup")),
-                           ("key", "ctrl+l"), ("type", other), ("key", "Return"))
+        self.native_dialog(self.dialog_button(self.t("从备份恢复", "Restore Backup")), "ctrl+l", other)
         self.wait_js("return document.querySelector('[role=dialog] [role=alert] .error-text')?.textContent === arguments[0]",
                      "恢复备份失败：所选文件不是Kemrit的数据备份")
         self.assertTrue(self.exists("[role=dialog]"))

@@ -32,7 +32,11 @@ const SETS = [
   { prefix: 'ic', name: 'Google Material Icons', license: 'Apache 2.0', url: '', count: 10955, lineCount: 10, fillCount: 10 },
 ];
 
-function start(handlers = {}) {
+// Without `background_checks` the page reports itself offline, so that the
+// background schedule stays out of what a test watches, however slow the
+// machine (checks in the foreground do not look at it).
+function start(handlers = {}, { background_checks = false } = {}) {
+  if (!background_checks) vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
   return start_app({
     libraries: () => SETS,
     search: () => search_answer([make_icon(1)]),
@@ -263,9 +267,10 @@ describe('update checks in the background', () => {
   it('checks every installed set 1.2 s after start, retries a failure after 15 minutes and a success after a day', async () => {
     fake_time();
     let fail_ic = true;
-    const shell = await start({
-      check_library_update: ({ prefix }) => (prefix === 'ic' && fail_ic ? Promise.reject('offline') : false),
-    });
+    const shell = await start(
+      { check_library_update: ({ prefix }) => (prefix === 'ic' && fail_ic ? Promise.reject('offline') : false) },
+      { background_checks: true },
+    );
     await advance(1199);
     expect(shell.calls_of('check_library_update')).toEqual([]);
     await advance(1);
@@ -301,7 +306,7 @@ describe('update checks in the background', () => {
     fake_time();
     const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
     const install = deferred();
-    const shell = await start({ install: () => install.promise });
+    const shell = await start({ install: () => install.promise }, { background_checks: true });
     await advance(2000);
     expect(shell.calls_of('check_library_update')).toEqual([]);
     online.mockReturnValue(true);
