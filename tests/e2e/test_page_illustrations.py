@@ -17,8 +17,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import (REPORTS_ENV, VELLOX, Display, Reports, WebDriver, data_dir, fresh_home,  # noqa: E402
-                             remove_tree, visible_windows)
+from desktop_support import (REPORTS_ENV, VELLOX, Display, Reports, WebDriver, data_dir,  # noqa: E402
+                             file_dialogs_on_working_folder, fresh_home, remove_tree, visible_windows)
 from page_support import DRIVER, PAGE_ARTIFACTS, PageTestCase, language_env, png_size  # noqa: E402
 
 NS = 'xmlns="http://www.w3.org/2000/svg"'
@@ -485,7 +485,9 @@ class RealFileChooser(unittest.TestCase):
     def test_pick_files_one_after_the_other(self):
         poster = write(self.files, "poster.svg", GOOD_1)
         triangle = write(self.files, "triangle.svg", GOOD_2)
-        env = self.display.env(HOME=self.home, **REPORTS_ENV, **language_env("en"))
+        # A typed path is taken in a folder, not in the list of recent files.
+        env = self.display.env(HOME=self.home, **REPORTS_ENV, **language_env("en"),
+                               **file_dialogs_on_working_folder(self.home))
         proc = subprocess.Popen([VELLOX], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         reports = Reports(proc.stderr)
         try:
