@@ -31,7 +31,7 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE,
 os.environ["KEMRIT_BUILD_DIR"] = build
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 
-from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tree, wait_for  # noqa: E402
+from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tree  # noqa: E402
 
 RAIL = "nav.workspace-rail button[aria-label^='{}']"
 
@@ -176,7 +176,7 @@ def measure_view(wd, label):
     cpu = cpu_ms(wd)
     for _ in range(runs):
         wd.execute(f"document.querySelector(\"{RAIL.format('图标库')}\").click()")
-        wait_for(lambda: not wd.execute("return !!document.querySelector('.illustration-scroll')"), timeout=30)
+        wd.wait_js("return !document.querySelector('.illustration-scroll')")
         samples.append(wd.execute_async(RAIL_TO_PAGE, RAIL.format("插画库"), timeout=60))
     cpu = (cpu_ms(wd) - cpu) / runs
     print(f"rail to first page, {label} ({samples[0]['cards']} cards a page, {runs} runs): "
@@ -201,14 +201,14 @@ def measure_import(wd, folder):
         size = sum(os.path.getsize(p) for p in paths)
         field = wd.find(".illustrations-file-input")
         wd.session_request("POST", f"/element/{field}/value", {"text": "\n".join(paths)})
-        wait_for(lambda: wd.execute("return !!document.querySelector('dialog[open]')"), timeout=60)
+        wd.wait_js("return !!document.querySelector('dialog[open]')")
         cpu = cpu_ms(wd)
         answer = wd.execute_async(CONFIRM, timeout=120)
         cpus.append(cpu_ms(wd) - cpu)
         if not answer["notice"].startswith("已导入 100 幅") or answer["banner"]:
             raise RuntimeError(f"import failed: {answer}")
         samples.append(answer["ms"])
-        wait_for(lambda: not wd.execute("return !!document.querySelector('.illustrations-notice')"), timeout=30)
+        wd.wait_js("return !document.querySelector('.illustrations-notice')")
     print(f"import of 100 files ({size / 100 / 1000:.0f} KB each), {len(samples)} runs: {spread(samples)} (target 4000 ms); "
           f"CPU {statistics.median(cpus):.0f} ms an import (median)")
 
