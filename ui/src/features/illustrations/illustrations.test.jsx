@@ -155,6 +155,27 @@ describe('loading', () => {
     );
   });
 
+  it('needs no more of a pack than id, name, licence and count, nor of an item than its seven read fields', async () => {
+    const keep = (record, keys) => Object.fromEntries(keys.map((k) => [k, record[k]]));
+    catalog_answer = {
+      ok: true,
+      body: {
+        version: 1,
+        libraries: CATALOG.libraries.map((l) => keep(l, ['id', 'name', 'license', 'count'])),
+        items: CATALOG.items.map((i) => keep(i, ['id', 'library', 'name', 'title', 'enTitle', 'file', 'tags'])),
+      },
+    };
+    const shell = await start();
+    await eventually(() => expect(cards().length).toBe(96));
+    await type_into(search(), 'coffee');
+    expect(card_titles()).toEqual(['喝咖啡']);
+    await open_card('喝咖啡');
+    expect(document.querySelector('.illustration-detail').textContent).toContain('Mega Doodles · CC BY-SA 4.0');
+    await click(button_named('导出 SVG'));
+    await eventually(() => expect(shell.calls_of('plugin:fs|write_text_file')).toHaveLength(1));
+    expect(shell.calls_of('plugin:dialog|save')[0].options.defaultPath).toBe('mega-doodles-coffee.svg');
+  });
+
   it('shows a failed catalog with its text, and loads again on retry', async () => {
     catalog_answer = { ok: false };
     await start();
