@@ -228,8 +228,14 @@ class PageTestCase(AppTestCase):
         self.xdotool("click", 3)
         self.wait_js("return !!document.querySelector('[role=menu]')")
 
+    def peer_env(self):
+        # GTK and D-Bus keep allocations until the peer exits: not a finding
+        # of the sanitizer build this peer may come from (the suite asks for
+        # leak checks in the environment, over the peer's own default).
+        return self.display.env(ASAN_OPTIONS="detect_leaks=0")
+
     def clipboard_text(self):
-        done = subprocess.run([CLIPBOARD_PEER, "text"], env=self.display.env(), capture_output=True, timeout=60)
+        done = subprocess.run([CLIPBOARD_PEER, "text"], env=self.peer_env(), capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.decode("utf-8")
 
@@ -237,7 +243,7 @@ class PageTestCase(AppTestCase):
         """(width, height) and the PNG bytes of the clipboard's image."""
         with tempfile.TemporaryDirectory(prefix="kemrit-clipboard-") as folder:
             path = os.path.join(folder, "clipboard.png")
-            done = subprocess.run([CLIPBOARD_PEER, "image", path], env=self.display.env(), capture_output=True,
+            done = subprocess.run([CLIPBOARD_PEER, "image", path], env=self.peer_env(), capture_output=True,
                                   text=True, timeout=60)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(path, "rb") as f:
