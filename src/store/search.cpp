@@ -292,10 +292,10 @@ Result<void> register_ranking(sqlite3* db, const Ranking& ranking) {
 std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query) {
   FuzzyWords fuzzy(query);
   if (fuzzy.words.empty() || fuzzy.ends_early) return std::nullopt;
-  for (std::size_t i = 0; i < vocabulary.terms.size(); ++i) {
-    const std::int64_t length = vocabulary.lengths[i];
+  for (std::size_t i = 0; i < vocabulary.size(); ++i) {
+    const std::int64_t length = vocabulary.length(i);
     if (length < fuzzy.shortest || length > fuzzy.longest) continue;
-    fuzzy.score(vocabulary.terms[i], length, vocabulary.masks[i]);
+    fuzzy.score(vocabulary.term(i), length, vocabulary.mask(i));
   }
   return fuzzy.expression_found();
 }

@@ -9,45 +9,23 @@ namespace {
 constexpr const char* kAdditions =
     "CREATE INDEX IF NOT EXISTS icons_search_row ON icons(id,library,name,style,favorite);\n"
     "CREATE INDEX IF NOT EXISTS icons_name_library ON icons(name,library,style,favorite);\n"
-    "CREATE TABLE IF NOT EXISTS search_terms(term TEXT PRIMARY KEY) WITHOUT ROWID;\n"
-    "CREATE TABLE IF NOT EXISTS search_terms_mark(id INTEGER PRIMARY KEY CHECK(id=1),"
-    "structure BLOB NOT NULL);\n";
+    "CREATE TABLE IF NOT EXISTS search_terms(id INTEGER PRIMARY KEY CHECK(id=1),"
+    "structure BLOB NOT NULL,terms BLOB NOT NULL);\n";
 
 // FTS5 keeps its segment list in one record of its data table; the record
 // changes with every committed write to the index.
 constexpr std::string_view kStructure = "SELECT block FROM icons_fts_data WHERE id=10";
-constexpr std::string_view kMarkIsCurrent =
-    "SELECT m.structure=d.block FROM search_terms_mark m, icons_fts_data d WHERE m.id=1 AND d.id=10";
+constexpr std::string_view kCurrentTerms =
+    "SELECT t.terms FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
+    "t.structure=d.block";
 
-Result<bool> mark_is_current(sqlite3* db) {
-  auto stmt = prepare(db, kMarkIsCurrent);
-  if (!stmt) return fail(stmt.error());
-  auto row = step(stmt->get());
-  if (!row) return fail(row.error());
-  if (!*row) return false;
-  return sqlite3_column_int(stmt->get(), 0) == 1;
-}
+// Terms are stored one after another, each ended by a line feed, which the
+// full-text tokenizer never leaves in a term.
+constexpr char kTermEnd = '\n';
 
-// Reading the vocabulary table makes FTS5 write out what this transaction
-// added, so the structure record read after it is the one the commit keeps.
-Result<void> take_terms(sqlite3* db) {
-  if (auto ok = exec(db, "DELETE FROM search_terms"); !ok) return ok;
-  if (auto ok = exec(db, "INSERT INTO search_terms SELECT term FROM icons_vocab"); !ok) return ok;
-  auto structure = prepare(db, kStructure);
-  if (!structure) return fail(structure.error());
-  auto row = step(structure->get());
-  if (!row) return fail(row.error());
-  if (!*row || sqlite3_column_type(structure->get(), 0) != SQLITE_BLOB) {
-    return fail("the full-text index has no structure record");
-  }
-  const std::string block(static_cast<const char*>(sqlite3_column_blob(structure->get(), 0)),
-                          static_cast<std::size_t>(sqlite3_column_bytes(structure->get(), 0)));
-  auto mark = prepare(db, "INSERT OR REPLACE INTO search_terms_mark(id,structure) VALUES(1,?)");
-  if (!mark) return fail(mark.error());
-  if (sqlite3_bind_blob64(mark->get(), 1, block.data(), block.size(), SQLITE_TRANSIENT) != SQLITE_OK) {
-    return fail(error_text(db));
-  }
-  return run(mark->get());
+std::string_view blob_column(sqlite3_stmt* stmt, int index) {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+  return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))};
 }
 
 Result<std::string_view> term_at(sqlite3_stmt* stmt) {
@@ -56,20 +34,47 @@ Result<std::string_view> term_at(sqlite3_stmt* stmt) {
   return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
 }
 
-Result<Vocabulary> read_terms(sqlite3* db, std::string_view sql) {
-  auto stmt = prepare(db, sql);
-  if (!stmt) return fail(stmt.error());
-  Vocabulary vocabulary;
-  for (;;) {
-    auto row = step(stmt->get());
-    if (!row) return fail(row.error());
-    if (!*row) return vocabulary;
-    auto term = term_at(stmt->get());
-    if (!term) return fail(term.error());
-    vocabulary.terms.emplace_back(*term);
-    vocabulary.lengths.push_back(static_cast<std::int64_t>(text::code_point_count(*term)));
-    vocabulary.masks.push_back(byte_mask(*term));
+// Reading the vocabulary table makes FTS5 write out what this transaction
+// added, so the structure record read after it is the one the commit keeps.
+Result<void> take_terms(sqlite3* db) {
+  std::string terms;
+  {
+    auto vocab = prepare(db, "SELECT term FROM icons_vocab");
+    if (!vocab) return fail(vocab.error());
+    for (;;) {
+      auto row = step(vocab->get());
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto term = term_at(vocab->get());
+      if (!term) return fail(term.error());
+      if (term->find(kTermEnd) != std::string_view::npos) return fail("a term holding a line feed");
+      terms += *term;
+      terms += kTermEnd;
+    }
   }
+  auto structure = prepare(db, kStructure);
+  if (!structure) return fail(structure.error());
+  auto row = step(structure->get());
+  if (!row) return fail(row.error());
+  if (!*row || sqlite3_column_type(structure->get(), 0) != SQLITE_BLOB) {
+    return fail("the full-text index has no structure record");
+  }
+  const std::string block(blob_column(structure->get(), 0));
+  auto save = prepare(db, "INSERT OR REPLACE INTO search_terms(id,structure,terms) VALUES(1,?,?)");
+  if (!save) return fail(save.error());
+  if (sqlite3_bind_blob64(save->get(), 1, block.data(), block.size(), SQLITE_STATIC) != SQLITE_OK ||
+      sqlite3_bind_blob64(save->get(), 2, terms.data(), terms.size(), SQLITE_STATIC) != SQLITE_OK) {
+    return fail(error_text(db));
+  }
+  return run(save->get());
+}
+
+Result<bool> terms_are_current(sqlite3* db) {
+  auto stmt = prepare(db, kCurrentTerms);
+  if (!stmt) return fail(stmt.error());
+  auto row = step(stmt->get());
+  if (!row) return fail(row.error());
+  return *row;
 }
 
 }  // namespace
@@ -84,7 +89,7 @@ Result<void> add_search_tables(sqlite3* db) {
   auto tx = Transaction::begin(db);
   if (!tx) return fail(tx.error());
   if (auto ok = exec(db, kAdditions); !ok) return ok;
-  auto current = mark_is_current(db);
+  auto current = terms_are_current(db);
   if (!current) return fail(current.error());
   if (!*current) {
     if (auto ok = take_terms(db); !ok) return ok;
@@ -98,14 +103,42 @@ void refresh_search_terms(sqlite3* db) {
   (void)exec(db, "RELEASE refresh_search_terms");
 }
 
-std::optional<Vocabulary> read_search_terms(sqlite3* db) {
-  auto current = mark_is_current(db);
-  if (!current || !*current) return std::nullopt;
-  auto terms = read_terms(db, "SELECT term FROM search_terms");
-  if (!terms) return std::nullopt;
-  return std::move(*terms);
+void Vocabulary::add(std::string_view term) {
+  text_ += term;
+  ends_.push_back(text_.size());
+  lengths_.push_back(static_cast<std::int64_t>(text::code_point_count(term)));
+  masks_.push_back(byte_mask(term));
 }
 
-Result<Vocabulary> read_vocabulary(sqlite3* db) { return read_terms(db, "SELECT term FROM icons_vocab"); }
+std::optional<Vocabulary> read_search_terms(sqlite3* db) {
+  auto stmt = prepare(db, kCurrentTerms);
+  if (!stmt) return std::nullopt;
+  auto row = step(stmt->get());
+  if (!row || !*row || sqlite3_column_type(stmt->get(), 0) != SQLITE_BLOB) return std::nullopt;
+  std::string_view terms = blob_column(stmt->get(), 0);
+  Vocabulary vocabulary;
+  vocabulary.reserve(terms.size());
+  while (!terms.empty()) {
+    const auto end = terms.find(kTermEnd);
+    if (end == std::string_view::npos) return std::nullopt;  // not written by this program
+    vocabulary.add(terms.substr(0, end));
+    terms.remove_prefix(end + 1);
+  }
+  return vocabulary;
+}
+
+Result<Vocabulary> read_vocabulary(sqlite3* db) {
+  auto stmt = prepare(db, "SELECT term FROM icons_vocab");
+  if (!stmt) return fail(stmt.error());
+  Vocabulary vocabulary;
+  for (;;) {
+    auto row = step(stmt->get());
+    if (!row) return fail(row.error());
+    if (!*row) return vocabulary;
+    auto term = term_at(stmt->get());
+    if (!term) return fail(term.error());
+    vocabulary.add(*term);
+  }
+}
 
 }  // namespace kemrit::store

@@ -8,13 +8,14 @@
 //                       SVG bodies that fill the icons rows
 //   icons_name_library  index icons(name,library,style,favorite): the blank
 //                       query's order
-//   search_terms        the distinct terms of the full-text index, which the
-//                       vocabulary table can only give by walking all of it
-//   search_terms_mark   the full-text index's structure record at the moment
-//                       search_terms was taken. FTS5 rewrites that record on
-//                       every committed change of icons_fts, whoever makes it
-//                       (an older program, a plain SQL shell), so a list whose
-//                       mark differs is stale and is not used.
+//   search_terms        one row: the distinct terms of the full-text index
+//                       (which the vocabulary table can only give by walking
+//                       all of it), one text read at once, and the index's
+//                       structure record at the moment they were taken. FTS5
+//                       rewrites that record on every committed change of
+//                       icons_fts, whoever makes it (an older program, a plain
+//                       SQL shell), so terms whose record differs are stale
+//                       and are not used.
 // Nothing here is ever required: a search that finds any of it missing,
 // stale or unreadable uses the full-text tables directly.
 #include <cstdint>
@@ -47,11 +48,24 @@ void refresh_search_terms(sqlite3* db);
 std::uint64_t byte_mask(std::string_view text);
 
 // The full-text vocabulary as the search's fuzzy retry reads it: each term
-// with its length in characters and its byte mask.
-struct Vocabulary {
-  std::vector<std::string> terms;
-  std::vector<std::int64_t> lengths;
-  std::vector<std::uint64_t> masks;
+// with its length in characters and its byte mask, the terms in one buffer.
+class Vocabulary {
+ public:
+  void add(std::string_view term);
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view term(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  std::int64_t length(std::size_t i) const { return lengths_[i]; }
+  std::uint64_t mask(std::size_t i) const { return masks_[i]; }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::int64_t> lengths_;
+  std::vector<std::uint64_t> masks_;
 };
 
 // Inside a read transaction: the stored term list when its mark equals the

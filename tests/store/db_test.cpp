@@ -56,8 +56,7 @@ TEST(InitDb, NewFileEndsAtCurrentVersionInWalModeWithWholeSchema) {
             "table|recent_icons\n"
             "index|recent_icons_used_at\n"
             "table|removed_libraries\n"
-            "table|search_terms\n"         // the search's own
-            "table|search_terms_mark\n");  // the search's own
+            "table|search_terms\n");  // the search's own
   EXPECT_EQ(query_text(path, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('icons') "
                              "WHERE name='style'"),
             "style|TEXT|1|'line'\n");
