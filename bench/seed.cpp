@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check.h"
 #include "store/db.h"
 #include "store/fts.h"
 #include "store/install.h"
@@ -34,14 +35,7 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-template <class T>
-T check(kemrit::Result<T> result, const char* what) {
-  if (!result) {
-    std::fprintf(stderr, "%s: %s\n", what, result.error().c_str());
-    std::exit(1);
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
+using kemrit::bench::check;
 
 void sql(const std::string& path, const char* text) {
   auto db = check(store::open_db(path), "open");

@@ -2,6 +2,8 @@
 // Whole-file reads and writes through the system calls, with every failure
 // as a value. (A read error inside a std::ifstream iterator throws, which is
 // how a folder named like a file once ended the start.)
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +11,31 @@
 #include "common/result.h"
 
 namespace kemrit::files {
+
+// An owned file descriptor, closed when it goes (-1: none).
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&&) = delete;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now and reports what close reports (a write may fail only there).
+  int close() { return ::close(release()); }
+
+ private:
+  int fd_;
+};
 
 // The whole file, or the system's text for the first failure ("Is a
 // directory (os error 21)").

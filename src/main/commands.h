@@ -4,18 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "downloads/hosts.h"
 #include "main/frame.h"
 
 namespace kemrit::app {
 
 // The two web pages open_external_url may open: the product's site and its
-// mirror on a static-hosting service. Settings of this build; each is the
-// HTTPS scheme, a host and a closing "/".
-inline constexpr std::string_view kSiteUrlPrefix = "https://kemrit.vellox-labs.com/";
-inline constexpr std::string_view kMirrorUrlPrefix = "https://kemrit-apps.pages.dev/";
-static_assert(kSiteUrlPrefix.size() == 31 && kMirrorUrlPrefix.size() == 30);
+// mirror, the roots the update check trusts too.
+inline constexpr std::string_view kSiteUrlPrefix = downloads::kSiteRoot;
+inline constexpr std::string_view kMirrorUrlPrefix = downloads::kSiteMirrorRoot;
 
-// The file name (without ".svg") a dragged icon named `name` is written as.
+// The file name (without ".svg") a dragged icon named `name` is written as:
+// at most 64 characters, and cut at a character boundary so that the whole
+// file name, ".svg" included, fits the system's 255 bytes.
 std::string drag_file_name(std::string_view name);
 
 namespace commands {
@@ -39,6 +40,25 @@ void record_recent_icon(Task& task);
 void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
+
+// Projects and their assets: asynchronous, each one blocking job.
+void project_list(Task& task);
+void project_create(Task& task);
+void project_assets(Task& task);
+void project_add(Task& task);
+void project_delete(Task& task);
+void project_rename(Task& task);
+void project_remove(Task& task);
+
+// Backups and stored preferences: asynchronous, each one blocking job.
+void export_backup(Task& task);
+void restore_backup(Task& task);
+void save_app_prefs(Task& task);
+void load_app_prefs(Task& task);
+
+// The network: asynchronous; the transfer waits on the blocking pool.
+void install(Task& task);
+void check_app_update(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);

@@ -25,6 +25,8 @@ constexpr std::string_view kMainWindow = "main";
 constexpr std::string_view kShortcutFile = "shortcut.txt";
 constexpr std::size_t kMaxDragSvgBytes = 10'485'760;
 constexpr std::size_t kMaxDragNameChars = 64;
+// File names are at most 255 bytes; ".svg" takes four of them.
+constexpr std::size_t kMaxDragNameBytes = 255 - 4;
 
 // The program that opens a web page in the user's browser, found on PATH.
 constexpr const char* kUrlOpener = "xdg-open";
@@ -148,7 +150,7 @@ std::string drag_file_name(std::string_view name) {
   if (first == last) return "icon";
   last = std::min(last, first + kMaxDragNameChars);
   std::string out;
-  for (std::size_t i = first; i < last; ++i) out += chars[i];
+  for (std::size_t i = first; i < last && out.size() + chars[i].size() <= kMaxDragNameBytes; ++i) out += chars[i];
   return out;
 }
 

@@ -204,6 +204,18 @@ Result<store::CustomIconInput> Decode<store::CustomIconInput>::read(const nlohma
   return read_record<CustomIconInput>(value, expecting_custom_icon_input, fields, 2);
 }
 
+Result<std::map<std::string, std::string>> Decode<std::map<std::string, std::string>>::read(
+    const nlohmann::json& value) {
+  if (!value.is_object()) return fail(invalid_type(value, "a map"));
+  std::map<std::string, std::string> out;
+  for (const auto& [key, entry] : value.items()) {
+    auto text = Decode<std::string>::read(entry);
+    if (!text) return fail(std::move(text.error()));
+    out.insert_or_assign(key, std::move(*text));
+  }
+  return out;
+}
+
 const nlohmann::json* Args::find(std::string_view key) const {
   if (!args_.is_object()) return nullptr;  // every key counts as missing
   auto it = args_.find(key);

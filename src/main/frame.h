@@ -23,7 +23,8 @@
 //
 //   kind: text "a string", integer "i64", count "u32", boolean "a boolean",
 //   list "a sequence" (a bad element: its own message), record "struct Asset",
-//   "struct ImportedSvg" or "struct CustomIconInput".
+//   "struct ImportedSvg" or "struct CustomIconInput", map of texts "a map" (a
+//   value that is no string: its own message, kind "a string").
 //
 // A record is read from an object (fields by name, other keys ignored, each
 // value a string; then "missing field `{name}`" for the first absent required
@@ -36,6 +37,7 @@
 //   Optional X: missing key or null is none; any other value is read as X.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +98,11 @@ struct Decode<store::ImportedSvg> {
 template <>
 struct Decode<store::CustomIconInput> {
   static Result<store::CustomIconInput> read(const nlohmann::json& value);
+};
+// A map of texts: an object whose every value is a string ("a map").
+template <>
+struct Decode<std::map<std::string, std::string>> {
+  static Result<std::map<std::string, std::string>> read(const nlohmann::json& value);
 };
 // A list: an array whose every element is read as T; the first bad element decides.
 template <class T>
@@ -244,6 +251,10 @@ inline Result<std::string> write_answer(const nlohmann::json& value) { return wr
 inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
   return write_json(nlohmann::json(texts));
 }
+// Records with their keys in field order: id, name; key, title, kind, svg,
+// license, source (project_commands.cpp).
+Result<std::string> write_answer(const std::vector<store::Project>& projects);
+Result<std::string> write_answer(const std::vector<store::Asset>& assets);
 
 // An argument of a command's row: its key and its kind.
 template <class T>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "downloads/http.h"
 #include "main/desktop_start.h"
 #include "mcp/server.h"
 
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  kemrit::downloads::init_http();  // before any thread can fetch
   return kemrit::app::run_desktop();
 }

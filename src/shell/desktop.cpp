@@ -487,12 +487,26 @@ void GtkDesktop::on_script_message(WebKitWebView* view, JSCValue* message, WebKi
     return;
   }
   gchar* text = jsc_value_to_string(message);
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json parsed;
+  std::string unreadable;
+  try {
+    parsed = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    // A string cut inside an emoji (a lone surrogate) is one way to get here.
+    unreadable = std::string("invalid call: the message is not JSON: ") + error.what();
+  }
   g_free(text);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("key") || !parsed["key"].is_string() ||
-      parsed["key"].get_ref<const std::string&>() != builder_.invoke_key || !parsed.contains("command") ||
-      !parsed["command"].is_string()) {
+  if (!unreadable.empty()) {
+    webkit_script_message_reply_return_error_message(reply, unreadable.c_str());
+    return;
+  }
+  if (!parsed.is_object() || !parsed.contains("key") || !parsed["key"].is_string() ||
+      parsed["key"].get_ref<const std::string&>() != builder_.invoke_key) {
     webkit_script_message_reply_return_error_message(reply, "refused: the call does not carry the invoke key");
+    return;
+  }
+  if (!parsed.contains("command") || !parsed["command"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "invalid call: no command name");
     return;
   }
   std::string command = parsed["command"].get<std::string>();

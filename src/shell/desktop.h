@@ -107,7 +107,7 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
 // Shell facilities: dialogs, file writes, clipboard.
 void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohmann::json& options,
                 std::shared_ptr<app::Responder> responder);
-Result<void> write_picked_file(const PickedPaths& picked, const std::string& path, std::string_view bytes);
+Result<void> write_picked_file(PickedPaths& picked, const std::string& path, std::string_view bytes);
 Result<void> clipboard_write_text(const std::string& text);
 Result<void> clipboard_write_image(std::string_view rgba, long long width, long long height);
 

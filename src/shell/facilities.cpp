@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "common/files.h"
 #include "shell/desktop.h"
 
 namespace kemrit::shell {
 namespace {
+
+using files::Fd;
 
 struct DialogState {
   GtkDesktop* desktop;
@@ -28,6 +35,17 @@ bool bool_option(const nlohmann::json& options, const char* key) {
   return options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
 }
 
+// Remembers what the user picked, resolved now: the page may write only
+// there, and only for the action that asked.
+void grant_picked(PickedPaths& picked, const std::string& path, bool save) {
+  const auto now = PickedPaths::Clock::now();
+  if (save) {
+    if (auto resolved = resolve_picked_file(path)) picked.add_file(path, std::move(*resolved), now);
+  } else if (auto resolved = resolve_picked_folder(path)) {
+    picked.add_folder(path, std::move(*resolved), now);
+  }
+}
+
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* state = static_cast<DialogState*>(data);
   nlohmann::json answer = nullptr;
@@ -39,13 +57,8 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_free(it->data);
     }
     g_slist_free(files);
-    // Remember what the user picked: the page may write only there.
     for (const auto& path : paths) {
-      if (state->save) {
-        state->desktop->picked_paths().add_file(path);
-      } else if (state->directory) {
-        state->desktop->picked_paths().add_folder(path);
-      }
+      if (state->save || state->directory) grant_picked(state->desktop->picked_paths(), path, state->save);
     }
     if (state->multiple && !state->save) {
       answer = paths;
@@ -107,38 +120,24 @@ void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohma
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-Result<void> write_picked_file(const PickedPaths& picked, const std::string& path, std::string_view bytes) {
-  PickedPaths::Grant grant = picked.grant(path);
-  int fd = -1;
-  if (grant == PickedPaths::Grant::kFile) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } else if (grant == PickedPaths::Grant::kChildOfFolder) {
-    // A child of a picked folder: never through a symbolic link.
-    auto [folder, name] = split_parent(path);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail(path + ": " + std::strerror(errno));
-    fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    int saved = errno;
-    ::close(dir);
-    errno = saved;
-  } else {
-    return fail("forbidden path: " + path + " (not picked in a dialog)");
-  }
-  if (fd < 0) return fail(path + ": " + std::strerror(errno));
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, at, left);
+Result<void> write_picked_file(PickedPaths& picked, const std::string& path, std::string_view bytes) {
+  auto target = picked.grant(path, PickedPaths::Clock::now());
+  if (!target) return fail("forbidden path: " + path + " (not picked in a dialog)");
+  // The resolved places, and never through a link planted since the pick.
+  Fd folder(::open(target->folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) return fail(path + ": " + std::strerror(errno));
+  Fd file(::openat(folder.get(), target->name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.get() < 0) return fail(path + ": " + std::strerror(errno));
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return fail(path + ": " + std::strerror(saved));
+      return fail(path + ": " + std::strerror(errno));
     }
-    at += n;
-    left -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::close(fd) != 0) return fail(path + ": " + std::strerror(errno));
+  if (file.close() != 0) return fail(path + ": " + std::strerror(errno));
+  picked.written(path, PickedPaths::Clock::now());
   return {};
 }
 

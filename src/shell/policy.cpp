@@ -1,13 +1,25 @@
 #include "shell/policy.h"
 
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace kemrit::shell {
 namespace {
+
+std::optional<std::string> real_path(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
 
 std::string_view strip_trailing_slashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -84,17 +96,65 @@ std::pair<std::string, std::string> split_parent(std::string_view path) {
   return {std::string(strip_trailing_slashes(parent)), std::string(path.substr(slash + 1))};
 }
 
-void PickedPaths::add_file(const std::string& path) { files_.insert(path); }
+std::optional<std::string> resolve_picked_file(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    if (auto resolved = real_path(path)) return resolved;
+    if (errno != ENOENT) return std::nullopt;
+    auto [folder, name] = split_parent(path);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+      const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+      if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+      target.resize(static_cast<std::size_t>(n));
+      path = target.starts_with('/') ? target : folder + "/" + target;
+      continue;
+    }
+    auto real_folder = real_path(folder);
+    if (!real_folder || name.empty()) return std::nullopt;
+    return (*real_folder == "/" ? "" : *real_folder) + "/" + name;
+  }
+  return std::nullopt;
+}
 
-void PickedPaths::add_folder(const std::string& path) { folders_.insert(std::string(strip_trailing_slashes(path))); }
+std::optional<std::string> resolve_picked_folder(const std::string& path) { return real_path(path); }
 
-PickedPaths::Grant PickedPaths::grant(std::string_view path) const {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return Grant::kNone;
-  if (files_.contains(path)) return Grant::kFile;
+void PickedPaths::add_file(std::string_view picked, std::string resolved, Clock::time_point now) {
+  files_.insert_or_assign(std::string(picked), Entry{std::move(resolved), now});
+}
+
+void PickedPaths::add_folder(std::string_view picked, std::string resolved, Clock::time_point now) {
+  folders_.insert_or_assign(std::string(strip_trailing_slashes(picked)),
+                            Entry{std::string(strip_trailing_slashes(resolved)), now});
+}
+
+void PickedPaths::drop_expired(Clock::time_point now) {
+  for (auto* grants : {&files_, &folders_}) {
+    std::erase_if(*grants, [now](const auto& grant) { return now - grant.second.last_use > kIdleLimit; });
+  }
+}
+
+std::optional<PickedPaths::Target> PickedPaths::grant(std::string_view path, Clock::time_point now) {
+  drop_expired(now);
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (auto file = files_.find(path); file != files_.end()) {
+    auto [folder, name] = split_parent(file->second.resolved);
+    return Target{Target::Kind::file, std::move(folder), std::move(name)};
+  }
   auto [parent, name] = split_parent(path);
-  if (name.empty() || name == "." || name == "..") return Grant::kNone;
-  if (folders_.contains(parent)) return Grant::kChildOfFolder;
-  return Grant::kNone;
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  if (auto folder = folders_.find(parent); folder != folders_.end()) {
+    return Target{Target::Kind::child_of_folder, folder->second.resolved, std::move(name)};
+  }
+  return std::nullopt;
+}
+
+void PickedPaths::written(std::string_view path, Clock::time_point now) {
+  if (auto file = files_.find(path); file != files_.end()) {
+    files_.erase(file);
+    return;
+  }
+  if (auto folder = folders_.find(split_parent(path).first); folder != folders_.end()) folder->second.last_use = now;
 }
 
 }  // namespace kemrit::shell

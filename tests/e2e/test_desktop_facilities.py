@@ -59,6 +59,51 @@ class Facilities(AppTestCase):
         self.assertIn("forbidden path", self.write(sibling, text="x")["error"])
         self.assertFalse(os.path.exists(sibling))
 
+    def test_a_grant_serves_one_write_and_no_link_planted_after_the_pick(self):
+        outside = os.path.join(self.folder, "outside.txt")
+        with open(outside, "w") as f:
+            f.write("untouched")
+        target = os.path.join(self.folder, "icon.svg")
+        self.assertEqual(self.dialog("plugin:dialog|save", {"defaultPath": target}, "Return"), {"ok": target})
+        os.symlink(outside, target)  # planted between the pick and the write
+        self.assertIn("error", self.write(target, text="<svg/>"))
+        with open(outside) as f:
+            self.assertEqual(f.read(), "untouched")
+
+        os.remove(target)
+        self.assertEqual(self.dialog("plugin:dialog|save", {"defaultPath": target}, "Return"), {"ok": target})
+        self.assertEqual(self.write(target, text="<svg/>"), {"ok": None})
+        # The action is over: the same path is no longer writable.
+        self.assertIn("forbidden path", self.write(target, text="later")["error"])
+        with open(target) as f:
+            self.assertEqual(f.read(), "<svg/>")
+
+    def test_picked_links_write_to_where_they_pointed_when_picked(self):
+        real = os.path.join(self.folder, "real")
+        elsewhere = os.path.join(self.folder, "elsewhere")
+        os.makedirs(real)
+        os.makedirs(elsewhere)
+        linked = os.path.join(self.folder, "linked")
+        os.symlink(real, linked)
+
+        # A new file in a linked folder, picked in a save dialog.
+        target = os.path.join(linked, "saved.svg")
+        self.assertEqual(self.dialog("plugin:dialog|save", {"defaultPath": target}, "Return"), {"ok": target})
+        self.assertEqual(self.write(target, text="saved"), {"ok": None})
+        with open(os.path.join(real, "saved.svg")) as f:
+            self.assertEqual(f.read(), "saved")
+
+        # A linked folder picked for an export: re-pointing the link later
+        # does not move the export.
+        answer = self.dialog("plugin:dialog|open", {"directory": True, "defaultPath": linked}, "Return")
+        self.assertEqual(answer, {"ok": linked})
+        self.assertEqual(self.write(os.path.join(linked, "a.svg"), text="a"), {"ok": None})
+        os.remove(linked)
+        os.symlink(elsewhere, linked)
+        self.assertEqual(self.write(os.path.join(linked, "b.svg"), text="b"), {"ok": None})
+        self.assertEqual(sorted(os.listdir(real)), ["a.svg", "b.svg", "saved.svg"])
+        self.assertEqual(os.listdir(elsewhere), [])
+
     def test_cancelled_dialog_answers_null(self):
         answer = self.dialog("plugin:dialog|save", {"defaultPath": os.path.join(self.folder, "a.svg")}, "Escape")
         self.assertEqual(answer, {"ok": None})

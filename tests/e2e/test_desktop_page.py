@@ -153,6 +153,18 @@ class PageAndBridge(AppTestCase):
         self.assertIn("error", answer)
         self.assertIn("invoke key", answer["error"])
 
+    def test_a_call_that_is_not_json_is_refused_as_such(self):
+        # JavaScript's slice can cut an emoji in half: JSON.stringify then
+        # writes a lone surrogate, which no JSON reader takes.
+        answer = self.wd.execute_async("""
+            const done = arguments[arguments.length - 1];
+            window.__KEMRIT_INTERNALS__.invoke('search', { query: '😀'.slice(0, 1) })
+              .then((value) => done({ ok: value }), (e) => done({ error: String(e) }));""")
+        self.assertIn("error", answer)
+        self.assertTrue(answer["error"].startswith("invalid call: the message is not JSON: "), answer)
+        self.assertIn("surrogate", answer["error"])
+        self.assertNotIn("invoke key", answer["error"])
+
     def test_subframes_get_no_bridge(self):
         answer = self.wd.execute_async("""
             const done = arguments[arguments.length - 1];

@@ -90,10 +90,12 @@ class DesktopStart(unittest.TestCase):
         home = fresh_home()
         proc = self.start(home)
         try:
-            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=30), "no window appeared")
+            # A first start installs the six sets first: under AddressSanitizer
+            # on a loaded machine that took more than 30 s.
+            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=120), "no window appeared")
             folder = data_dir(home)
             database = os.path.join(folder, "icons.sqlite")
-            self.assertTrue(wait_for(lambda: library_count(database) >= 6, timeout=30), "the six sets never appeared")
+            self.assertTrue(wait_for(lambda: library_count(database) >= 6, timeout=120), "the six sets never appeared")
             self.assertTrue(os.path.isdir(folder))
             self.assertTrue(os.path.isfile(database))
             self.assertFalse(os.path.exists(os.path.join(folder, "shortcut.txt")))
@@ -128,7 +130,7 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    windows = wait_for(lambda: visible_windows(self.display), timeout=30)
+                    windows = wait_for(lambda: visible_windows(self.display), timeout=120)
                     self.assertTrue(windows)
                     time.sleep(0.5)
                     subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env())

@@ -2,27 +2,16 @@
 headless driver: what the page would get, line by line."""
 import os
 import stat
-import tempfile
 import time
 import unittest
 
-from driver import by_id, drive, isolated_env
+from driver import DriverTestCase
 
 
-class DesktopCommands(unittest.TestCase):
+class DesktopCommands(DriverTestCase):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.home = os.path.join(self.dir.name, "home")
-        self.tmp = os.path.join(self.dir.name, "tmp")
-        os.makedirs(self.home)
-        self.db = os.path.join(self.dir.name, "icons.sqlite")
+        super().setUp()
         self.data = os.path.join(self.home, "Library", "Application Support", "dev.vellox.desktop")
-
-    def tearDown(self):
-        self.dir.cleanup()
-
-    def drive(self, requests, **env):
-        return by_id(drive(self.db, requests, isolated_env(self.home, self.tmp, **env)))
 
     def test_shortcut_preset_is_saved_and_read_back(self):
         os.makedirs(self.data)

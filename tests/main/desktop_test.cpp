@@ -85,6 +85,14 @@ TEST(DragFileNameTest, SanitisedNames) {
   std::string wide;
   for (int i = 0; i < 70; ++i) wide += "图";
   EXPECT_EQ(text::code_point_count(drag_file_name(wide)), 64u);
+  // Four-byte letters: 64 of them would pass the 255-byte limit of a file
+  // name with ".svg"; the name stops at the last whole character that fits.
+  const std::string four = "\U00020000";  // 𠀀, a letter of four bytes
+  std::string long_name;
+  for (int i = 0; i < 70; ++i) long_name += four;
+  EXPECT_EQ(drag_file_name(long_name).size(), 248u);  // 62 characters
+  EXPECT_EQ(drag_file_name("ab" + long_name).size(), 250u);  // 2 + 62 × 4
+  EXPECT_EQ(drag_file_name("图" + long_name).size(), 251u);  // 3 + 62 × 4: the file name is 255 bytes
 }
 
 TEST_F(DesktopTest, StartSvgDragWritesThePrivateFileAndHandsTheDragToTheMainThread) {
@@ -102,6 +110,12 @@ TEST_F(DesktopTest, StartSvgDragWritesThePrivateFileAndHandsTheDragToTheMainThre
   // The same name again replaces the file.
   EXPECT_EQ(call("start_svg_drag", {{"name", "Arrow-Up"}, {"svg", "<svg/>"}}), "ok:null");
   EXPECT_EQ(testing::read_bytes(file), "<svg/>");
+
+  // 63 four-byte letters and more: the longest name the system takes.
+  std::string wide;
+  for (int i = 0; i < 63; ++i) wide += "\U00020000";
+  EXPECT_EQ(call("start_svg_drag", {{"name", "a" + wide}, {"svg", "<svg/>"}}), "ok:null");
+  EXPECT_EQ(shell.drags_.back().second.size() - drag_dir().string().size() - 1, 4u * 62 + 1 + 4);
 }
 
 TEST_F(DesktopTest, StartSvgDragRefusals) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "support/temp_dir.h"
+
 namespace kemrit::shell {
 namespace {
 
@@ -55,31 +61,104 @@ TEST(Policy, HeaderAddsTheScriptHashes) {
 }
 
 TEST(Policy, WritesOnlyAtPickedPaths) {
+  using Clock = PickedPaths::Clock;
+  const Clock::time_point t0{};
   PickedPaths picked;
-  picked.add_file("/home/u/backup.sqlite");
-  picked.add_folder("/home/u/export/");
-  using G = PickedPaths::Grant;
+  // The user picked a link to a file, and a folder given with a slash.
+  picked.add_file("/home/u/backup.sqlite", "/data/u/backups/backup.sqlite", t0);
+  picked.add_folder("/home/u/export/", "/data/u/export/", t0);
+  using K = PickedPaths::Target::Kind;
   struct Case {
     const char* path;
-    G grant;
+    std::optional<K> kind;  // none: refused
+    const char* folder;
+    const char* name;
   };
   const Case cases[] = {
-      {"/home/u/backup.sqlite", G::kFile},
-      {"/home/u/export/icon.svg", G::kChildOfFolder},
-      {"/home/u/export//icon.svg", G::kChildOfFolder},
-      {"/home/u/export/sub/icon.svg", G::kNone},
-      {"/home/u/export/../secret", G::kNone},
-      {"/home/u/export/..", G::kNone},
-      {"/home/u/export/.", G::kNone},
-      {"/home/u/export/", G::kNone},
-      {"/home/u/export", G::kNone},
-      {"/home/u/other.sqlite", G::kNone},
-      {"/home/u/backup.sqlite2", G::kNone},
-      {"home/u/export/icon.svg", G::kNone},
-      {"", G::kNone},
+      {"/home/u/backup.sqlite", K::file, "/data/u/backups", "backup.sqlite"},
+      {"/home/u/export/icon.svg", K::child_of_folder, "/data/u/export", "icon.svg"},
+      {"/home/u/export//icon.svg", K::child_of_folder, "/data/u/export", "icon.svg"},
+      {"/home/u/export/sub/icon.svg", std::nullopt, "", ""},
+      {"/home/u/export/../secret", std::nullopt, "", ""},
+      {"/home/u/export/..", std::nullopt, "", ""},
+      {"/home/u/export/.", std::nullopt, "", ""},
+      {"/home/u/export/", std::nullopt, "", ""},
+      {"/home/u/export", std::nullopt, "", ""},
+      {"/data/u/export/icon.svg", std::nullopt, "", ""},  // the resolved path is not what was picked
+      {"/home/u/other.sqlite", std::nullopt, "", ""},
+      {"/home/u/backup.sqlite2", std::nullopt, "", ""},
+      {"home/u/export/icon.svg", std::nullopt, "", ""},
+      {"", std::nullopt, "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(picked.grant(c.path), c.grant) << c.path;
-  EXPECT_EQ(PickedPaths().grant("/home/u/backup.sqlite"), G::kNone);
+  for (const Case& c : cases) {
+    auto target = picked.grant(c.path, t0);
+    ASSERT_EQ(target.has_value(), c.kind.has_value()) << c.path;
+    if (!target) continue;
+    EXPECT_EQ(target->kind, *c.kind) << c.path;
+    EXPECT_EQ(target->folder, c.folder) << c.path;
+    EXPECT_EQ(target->name, c.name) << c.path;
+  }
+  EXPECT_FALSE(PickedPaths().grant("/home/u/backup.sqlite", t0));
+}
+
+TEST(Policy, GrantsServeTheirActionThenExpire) {
+  using Clock = PickedPaths::Clock;
+  const Clock::time_point t0{};
+  const auto limit = PickedPaths::kIdleLimit;
+  PickedPaths picked;
+  picked.add_file("/u/a.svg", "/u/a.svg", t0);
+  picked.add_folder("/u/out", "/u/out", t0);
+
+  // A saved file: one write, then the grant is gone.
+  ASSERT_TRUE(picked.grant("/u/a.svg", t0));
+  picked.written("/u/a.svg", t0);
+  EXPECT_FALSE(picked.grant("/u/a.svg", t0));
+
+  // A folder: every write of the export renews it, so a long export is not
+  // cut off; once unused for the limit, it is gone.
+  auto t = t0;
+  for (int i = 0; i < 5; ++i) {
+    t += limit - std::chrono::seconds(1);
+    ASSERT_TRUE(picked.grant("/u/out/" + std::to_string(i) + ".png", t)) << i;
+    picked.written("/u/out/" + std::to_string(i) + ".png", t);
+  }
+  EXPECT_TRUE(picked.grant("/u/out/late.png", t + limit));
+  EXPECT_FALSE(picked.grant("/u/out/late.png", t + limit + std::chrono::seconds(1)));
+
+  // A file never written expires too; picking it again grants it anew.
+  picked.add_file("/u/b.svg", "/u/b.svg", t0);
+  EXPECT_FALSE(picked.grant("/u/b.svg", t0 + limit + std::chrono::seconds(1)));
+  picked.add_file("/u/b.svg", "/u/b.svg", t0 + limit * 2);
+  EXPECT_TRUE(picked.grant("/u/b.svg", t0 + limit * 2));
+}
+
+TEST(Policy, PickedPathsAreResolvedThroughLinks) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const fs::path root = fs::canonical(dir.path());
+  fs::create_directories(root / "real" / "inner");
+  fs::create_directory_symlink(root / "real", root / "linked");
+  { std::ofstream(root / "real" / "there.svg") << "x"; }
+  fs::create_symlink(root / "real" / "there.svg", root / "link-to-file.svg");
+  fs::create_symlink("real/not-yet.svg", root / "dangling.svg");
+  fs::create_symlink("dangling.svg", root / "link-to-dangling.svg");
+  fs::create_symlink("loop-b.svg", root / "loop-a.svg");
+  fs::create_symlink("loop-a.svg", root / "loop-b.svg");
+
+  const std::string r = root.string();
+  const std::pair<std::string, std::optional<std::string>> files[] = {
+      {r + "/real/new.svg", r + "/real/new.svg"},
+      {r + "/linked/new.svg", r + "/real/new.svg"},             // a new file in a linked folder
+      {r + "/link-to-file.svg", r + "/real/there.svg"},         // a link to a file
+      {r + "/dangling.svg", r + "/real/not-yet.svg"},           // a link to a file yet to be made
+      {r + "/link-to-dangling.svg", r + "/real/not-yet.svg"},
+      {r + "/missing/new.svg", std::nullopt},
+      {r + "/loop-a.svg", std::nullopt},
+  };
+  for (const auto& [picked, resolved] : files) EXPECT_EQ(resolve_picked_file(picked), resolved) << picked;
+  EXPECT_EQ(resolve_picked_folder(r + "/linked/"), r + "/real");
+  EXPECT_EQ(resolve_picked_folder(r + "/linked/inner"), r + "/real/inner");
+  EXPECT_EQ(resolve_picked_folder(r + "/missing"), std::nullopt);
 }
 
 TEST(Policy, SplitParent) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/fake_shell.h"
+#include "downloads/http.h"
 #include "main/dispatcher.h"
 #include "store/db.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kemrit::app::tune_process_for_jobs();  // first, as the application's start does
+  kemrit::downloads::init_http();
   const std::string db_path = argv[1];
   if (auto ready = kemrit::store::init_db(db_path); !ready) {
     std::fprintf(stderr, "kemrit-driver: %s\n", ready.error().c_str());

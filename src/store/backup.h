@@ -1,0 +1,23 @@
+#pragma once
+// Backups: the whole database exported into one compact SQLite file at a
+// path the user picks, and such a file restored over the live database.
+//
+// Neither may be what destroys the user's data. An export writes a new file
+// beside the destination and renames it over the old one only when it is
+// complete and on disk, and never replaces the live database or its side
+// files. A restore checks the file (opened read-only, never copied as raw
+// bytes) before anything touches the live database, migrates an older backup
+// on a staged copy, and then replaces the content in one transaction through
+// SQLite's online backup API: other connections, MCP processes included, keep
+// their snapshot or wait for the write lock, and any failure leaves the live
+// database as it was.
+#include <string>
+
+#include "common/result.h"
+
+namespace kemrit::store {
+
+Result<void> export_backup_job(const std::string& db_path, const std::string& dest_path);
+Result<void> restore_backup_job(const std::string& db_path, const std::string& src_path);
+
+}  // namespace kemrit::store

@@ -1,0 +1,325 @@
+"""Backups and stored preferences through the headless driver: what an export
+writes and what it refuses, what a restore accepts, and that a refused or
+failed one leaves the user's files byte for byte as they were."""
+import glob
+import json
+import os
+import sqlite3
+import subprocess
+import tempfile
+import unittest
+import urllib.parse
+
+from driver import Session, drive, isolated_env
+
+TOOL = os.path.join(os.environ["KEMRIT_BUILD_DIR"], "kemrit-dbtool")
+CANNOT_REPLACE = "无法覆盖目标文件："
+LIVE_REFUSED = CANNOT_REPLACE + "不能覆盖正在使用的数据库"
+NOT_SQLITE = "所选文件不是有效的 SQLite 备份文件"
+NO_STRUCTURE = "备份文件缺少Kemrit数据结构"
+NOT_KEMRIT = "所选文件不是Kemrit的数据备份"
+
+
+def document(prefix, count, name="Set"):
+    return {"prefix": prefix, "info": {"name": name, "license": {"title": "MIT", "url": ""}},
+            "width": 24, "height": 24,
+            "icons": {f"signal-{i}": {"body": f'<path d="M{i} 0h{i % 7}v1z"/>'} for i in range(count)}}
+
+
+def install(db, doc, folder):
+    path = os.path.join(folder, doc["prefix"] + ".json")
+    with open(path, "w") as out:
+        json.dump(doc, out)
+    subprocess.run([TOOL, db, "install", path], check=True, capture_output=True, timeout=120)
+
+
+def sql(db, *statements):
+    conn = sqlite3.connect(db, isolation_level=None)
+    try:
+        for statement in statements:
+            conn.execute(statement)
+    finally:
+        conn.close()
+
+
+def rows(db, query):
+    conn = sqlite3.connect(f"file:{urllib.parse.quote(db)}?mode=ro", uri=True)
+    try:
+        return conn.execute(query).fetchall()
+    finally:
+        conn.close()
+
+
+def content(db):
+    """Every table's name and rows (the full-text shadow tables included)."""
+    tables = [name for (name,) in rows(db, "SELECT name FROM sqlite_master WHERE type='table' "
+                                           "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name")]
+    return {table: sorted(rows(db, f'SELECT * FROM "{table}"'), key=repr) for table in tables}
+
+
+def file_bytes(*paths):
+    out = {}
+    for path in paths:
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                out[path] = f.read()
+    return out
+
+
+def leftovers(*folders):
+    return [p for folder in folders for p in glob.glob(os.path.join(folder, ".kemrit-*"))]
+
+
+class Backups(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="kemrit-backup-")
+        self.root = self.dir.name
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+        self.env = isolated_env(self.home, self.root)
+        self.live = os.path.join(self.root, "icons.sqlite")
+        install(self.live, document("tools", 40, "Tools"), self.root)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def session(self, **kwargs):
+        s = Session(self.live, env=self.env, **kwargs)
+        self.addCleanup(s.close)
+        return s
+
+    def backup_with(self, name, doc, *statements):
+        """A Kemrit database made as the program makes one, then changed."""
+        path = self.path(name)
+        install(path, doc, self.root)
+        sql(path, *statements)
+        return path
+
+
+class Preferences(Backups):
+    def test_saving_keeps_other_keys_and_a_bad_map_stores_nothing(self):
+        s = self.session()
+        self.assertEqual(s.call("load_app_prefs"), ("ok", {}))
+        self.assertEqual(rows(self.live, "SELECT sql FROM sqlite_master WHERE name='app_prefs'"),
+                         [("CREATE TABLE app_prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)",)])
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"a": "0", "b": "2"}}), ("ok", None))
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"a": "1"}}), ("ok", None))
+        bad = [
+            ({"prefs": {"c": "3", "d": 4}}, "invalid type: integer `4`, expected a string"),
+            ({"prefs": {"c": None}}, "invalid type: null, expected a string"),
+            ({"prefs": [["c", "3"]]}, "invalid type: sequence, expected a map"),
+            ({"prefs": "c=3"}, 'invalid type: string "c=3", expected a map'),
+            ({}, "command save_app_prefs missing required key prefs"),
+        ]
+        for args, text in bad:
+            self.assertEqual(s.call("save_app_prefs", args),
+                             ("err", f"invalid args `prefs` for command `save_app_prefs`: {text}"), args)
+        self.assertEqual(s.call("load_app_prefs"), ("ok", {"a": "1", "b": "2"}))
+        # Any key is stored as it is, the empty one included.
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"": "", "语言": "zh\n\"x\""}}), ("ok", None))
+        self.assertEqual(s.call("load_app_prefs"), ("ok", {"a": "1", "b": "2", "": "", "语言": "zh\n\"x\""}))
+
+
+class Export(Backups):
+    def test_the_file_holds_every_table_and_replaces_what_was_there(self):
+        s = self.session()
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"kemrit-order": "[\"tools\"]"}}), ("ok", None))
+        self.assertEqual(s.call("project_create", {"name": "Site"}), ("ok", 1))
+        # Tables that other parts of the program create on first use.
+        sql(self.live, "CREATE TABLE IF NOT EXISTS illustration_favorites(id TEXT PRIMARY KEY)",
+            "INSERT INTO illustration_favorites VALUES('pack/one')",
+            "CREATE TABLE IF NOT EXISTS hidden_illustrations(id TEXT PRIMARY KEY)",
+            "INSERT INTO hidden_illustrations VALUES('pack/two')")
+        old_file = self.path("old.sqlite")
+        with open(old_file, "wb") as f:
+            f.write(b"an older backup")
+        link_target = self.path("target.txt")
+        with open(link_target, "wb") as f:
+            f.write(b"not to be touched")
+        linked = self.path("linked.sqlite")
+        os.symlink(link_target, linked)
+
+        for dest in (self.path("new.sqlite"), old_file, linked):
+            self.assertEqual(s.call("export_backup", {"destPath": dest}), ("ok", None), dest)
+            self.assertFalse(os.path.islink(dest))
+            self.assertEqual(content(dest), content(self.live), dest)
+            self.assertEqual(rows(dest, "PRAGMA integrity_check"), [("ok",)])
+        self.assertIn("app_prefs", content(self.path("new.sqlite")))
+        self.assertIn("illustration_favorites", content(self.path("new.sqlite")))
+        self.assertEqual(file_bytes(link_target), {link_target: b"not to be touched"})
+        self.assertEqual(leftovers(self.root), [])
+
+    def test_refusals_leave_the_live_file_and_the_destination_alone(self):
+        os.makedirs(self.path("x"))
+        os.makedirs(self.path("folder"))
+        os.symlink(self.live, self.path("link-to-live.sqlite"))
+        os.link(self.live, self.path("hard-link.sqlite"))
+        os.symlink(self.root, self.path("link-to-folder"))
+        os.mkfifo(self.path("pipe"))
+        s = self.session()
+        s.ready()
+        before = file_bytes(self.live, self.live + "-wal", self.live + "-shm")
+        cases = [
+            (self.live, LIVE_REFUSED),
+            (self.path("x", "..", "icons.sqlite"), LIVE_REFUSED),
+            (self.path("link-to-live.sqlite"), LIVE_REFUSED),
+            (self.path("hard-link.sqlite"), LIVE_REFUSED),
+            (self.path("link-to-folder", "icons.sqlite"), LIVE_REFUSED),
+            (self.live + "-wal", LIVE_REFUSED),
+            (self.live + "-journal", LIVE_REFUSED),
+            (self.path("folder"), CANNOT_REPLACE + "Is a directory (os error 21)"),
+            (self.path("pipe"), CANNOT_REPLACE + "not a regular file"),
+            ("", "无效的备份路径"),
+            (self.path("nul\u0000.sqlite"), "无效的备份路径"),
+            (self.path("x") + "/", "无效的备份路径"),
+        ]
+        for dest, text in cases:
+            self.assertEqual(s.call("export_backup", {"destPath": dest}), ("err", text), dest)
+        missing = s.call("export_backup", {"destPath": self.path("no-such-folder", "b.sqlite")})
+        self.assertEqual(missing, ("err", "导出备份失败：No such file or directory (os error 2)"))
+        s.close()
+        self.assertEqual(file_bytes(self.live, self.live + "-wal", self.live + "-shm"), before)
+        self.assertTrue(os.path.isdir(self.path("folder")))
+        self.assertEqual(leftovers(self.root, self.path("x")), [])
+
+    def test_a_relative_name_beginning_with_file_is_a_file_in_the_working_folder(self):
+        # SQLite would read "file:…" as a URI: mode=memory writes nothing and succeeds.
+        work = self.path("work")
+        os.makedirs(work)
+        s = self.session(cwd=work)
+        self.assertEqual(s.call("export_backup", {"destPath": "file:b.sqlite?mode=memory"}), ("ok", None))
+        written = os.path.join(work, "file:b.sqlite?mode=memory")
+        self.assertEqual(content(written), content(self.live))
+
+    def test_a_failed_export_keeps_the_old_destination(self):
+        dest = self.path("kept.sqlite")
+        install(dest, document("older", 3), self.root)
+        kept = file_bytes(dest)
+        s = self.session()
+        s.ready()
+        # The live file damaged after the start: every page after the first.
+        size = os.path.getsize(self.live)
+        with open(self.live, "r+b") as f:
+            f.seek(4096)
+            f.write(os.urandom(size - 4096))
+        outcome, text = s.call("export_backup", {"destPath": dest})
+        self.assertEqual(outcome, "err")
+        self.assertTrue(text.startswith("导出备份失败："), text)
+        self.assertEqual(file_bytes(dest), kept)
+        self.assertEqual(leftovers(self.root), [])
+
+
+class Restore(Backups):
+    def hold_live_open(self):
+        """Another program's connection with commits still in the live "-wal"."""
+        conn = sqlite3.connect(self.live, isolation_level=None)
+        conn.execute("PRAGMA wal_autocheckpoint=0")
+        conn.execute("INSERT INTO projects(name) VALUES('only in the log')")
+        self.addCleanup(conn.close)
+        self.assertGreater(os.path.getsize(self.live + "-wal"), 0)
+        return conn
+
+    def test_a_refused_backup_changes_nothing(self):
+        good = self.backup_with("good.sqlite", document("newer", 30))
+        with open(good, "rb") as f:
+            image = f.read()
+        noisy = bytearray(image)
+        middle = len(image) // 2
+        noisy[middle:middle + 8192] = os.urandom(8192)
+        fixtures = {
+            "text.sqlite": b"name,value\nnot,a database\n" * 100,
+            "truncated.sqlite": image[:len(image) // 2],
+            "noise.sqlite": bytes(noisy),
+        }
+        for name, data in fixtures.items():
+            with open(self.path(name), "wb") as f:
+                f.write(data)
+        sql(self.path("icons-alone.sqlite"),
+            "CREATE TABLE icons(id INTEGER PRIMARY KEY,library TEXT,name TEXT,body TEXT,width INT,height INT,favorite INT)")
+        sql(self.path("columns.sqlite"), "CREATE TABLE icons(id INTEGER PRIMARY KEY,name TEXT,body TEXT)",
+            "CREATE TABLE libraries(prefix TEXT PRIMARY KEY,name TEXT)")
+        self.backup_with("no-count.sqlite", document("c", 2), "ALTER TABLE libraries DROP COLUMN count")
+        cases = [
+            ("missing.sqlite", "备份文件不存在"),
+            ("", "备份文件不存在"),
+            ("text.sqlite", NO_STRUCTURE),
+            ("icons-alone.sqlite", NOT_KEMRIT),
+            ("truncated.sqlite", NO_STRUCTURE),
+            ("noise.sqlite", NOT_SQLITE),
+            ("columns.sqlite", NOT_KEMRIT),
+            ("no-count.sqlite", NOT_KEMRIT),
+            (".", NOT_SQLITE),
+            ("pipe", NOT_SQLITE),
+        ]
+        os.mkfifo(self.path("pipe"))
+        self.hold_live_open()
+        s = self.session()
+        s.ready()
+        side_files = (self.live, self.live + "-wal", self.live + "-shm")
+        before = file_bytes(*side_files)
+        self.assertEqual(len(before), 3)
+        for name, text in cases:
+            source = self.path(name) if name else ""
+            self.assertEqual(s.call("restore_backup", {"srcPath": source}), ("err", text), name)
+            self.assertEqual(file_bytes(*side_files), before, name)
+        self.assertEqual(leftovers(self.root), [])
+
+    def test_the_live_file_restored_onto_itself_stays_intact(self):
+        os.symlink(self.live, self.path("link.sqlite"))
+        s = self.session()
+        s.ready()
+        before = content(self.live)
+        for source in (self.live, self.path("link.sqlite")):
+            self.assertEqual(s.call("restore_backup", {"srcPath": source}), ("ok", None))
+            self.assertEqual(content(self.live), before)
+            self.assertEqual(rows(self.live, "PRAGMA integrity_check"), [("ok",)])
+
+    def test_older_versions_other_page_sizes_and_write_ahead_logs_restore_completely(self):
+        v4 = self.backup_with("v4.sqlite", document("four", 25),
+                              "INSERT INTO projects(name) VALUES('from v4')", "DELETE FROM icons_fts",
+                              "PRAGMA user_version=4")
+        small_pages = self.path("1024.sqlite")
+        sql(small_pages, "PRAGMA page_size=1024", "CREATE TABLE first(x)")
+        install(small_pages, document("small", 25), self.root)
+        sql(small_pages, "DROP TABLE first")
+        wal = self.backup_with("wal.sqlite", document("logged", 25))
+        conn = sqlite3.connect(wal, isolation_level=None)
+        conn.execute("PRAGMA wal_autocheckpoint=0")
+        conn.execute("CREATE TABLE IF NOT EXISTS app_prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)")
+        conn.execute("INSERT INTO app_prefs VALUES('kemrit-language','en')")
+        conn.execute("UPDATE icons SET favorite=1 WHERE name='signal-3'")
+        self.addCleanup(conn.close)
+        empty = self.path("empty.sqlite")
+        sql(empty, "CREATE TABLE libraries(prefix TEXT PRIMARY KEY,name TEXT NOT NULL,license TEXT NOT NULL,"
+                   "url TEXT NOT NULL,count INTEGER NOT NULL)",
+            "CREATE TABLE icons(id INTEGER PRIMARY KEY,library TEXT NOT NULL,name TEXT NOT NULL,body TEXT NOT NULL,"
+            "width INTEGER NOT NULL,height INTEGER NOT NULL,favorite INTEGER NOT NULL DEFAULT 0)")
+
+        s = self.session()
+        for source, prefix, found in ((v4, "four", 25), (small_pages, "small", 25), (wal, "logged", 25),
+                                      (empty, None, 0)):
+            self.assertEqual(s.call("restore_backup", {"srcPath": source}), ("ok", None), source)
+            self.assertEqual(rows(self.live, "PRAGMA user_version"), [(9,)], source)
+            self.assertEqual(rows(self.live, "PRAGMA page_size"), [(4096,)], source)
+            self.assertEqual(rows(self.live, "PRAGMA journal_mode"), [("wal",)], source)
+            self.assertEqual(rows(self.live, "PRAGMA integrity_check"), [("ok",)], source)
+            self.assertEqual(rows(self.live, "SELECT prefix FROM libraries"), [(prefix,)] if prefix else [])
+            outcome, result = s.call("search", {"query": "signal", "library": None, "favorites": False, "page": 0,
+                                                "style": "all", "pageSize": 100})
+            self.assertEqual((outcome, result["total"]), ("ok", found), source)
+        self.assertEqual(leftovers(self.root), [])
+
+        # The newest restore's content: the v4 project came and went with its backup.
+        s.call("restore_backup", {"srcPath": wal})
+        self.assertEqual(s.call("load_app_prefs"), ("ok", {"kemrit-language": "en"}))
+        self.assertEqual(rows(self.live, "SELECT name FROM icons WHERE favorite=1"), [("signal-3",)])
+        s.call("restore_backup", {"srcPath": v4})
+        self.assertEqual(s.call("project_list"), ("ok", [{"id": 1, "name": "from v4"}]))
+        self.assertEqual(s.call("load_app_prefs"), ("ok", {}))
+
+
+if __name__ == "__main__":
+    unittest.main()

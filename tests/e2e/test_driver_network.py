@@ -1,0 +1,134 @@
+"""The network commands through the headless driver, against the local HTTPS
+harness: what the page gets from install and check_app_update, what reaches
+the database, and that stalled downloads hold up nothing else."""
+import os
+import sqlite3
+import unittest
+
+from driver import DriverTestCase, by_id, drive, isolated_env
+from network_support import HttpsHarness
+
+
+def icon_set(prefix, names=("home",), info=None):
+    document = {"prefix": prefix, "width": 24, "height": 24,
+                "icons": {name: {"body": f'<path d="M0 0h{i + 1}"/>'} for i, name in enumerate(names)}}
+    if info is not None:
+        document["info"] = info
+    return document
+
+
+def rows(db, sql, *args):
+    with sqlite3.connect(db) as connection:
+        return connection.execute(sql, args).fetchall()
+
+
+class NetworkCommands(DriverTestCase):
+    def setUp(self):
+        super().setUp()
+        self.harness = HttpsHarness()
+
+    def tearDown(self):
+        self.harness.close()
+        super().tearDown()
+
+    def drive(self, requests, network=None, **env):
+        """(answer lines in order, {id: answer}), with the harness as the network."""
+        env.setdefault("KEMRIT_TEST_NETWORK", network or self.harness.network_file())
+        answers = drive(self.db, requests, isolated_env(self.home, self.tmp, **env))
+        return answers, by_id(answers)
+
+    def serve_mirror(self, number, prefix, document, description):
+        h = self.harness
+        return [{"path": h.mirror_path(number, prefix, "icons.json"), "json": document},
+                {"path": h.mirror_path(number, prefix, "info.json"), "json": description}]
+
+    def test_a_bad_prefix_is_refused_before_any_request(self):
+        requests = [{"id": i, "cmd": "install", "args": {"prefix": prefix}}
+                    for i, prefix in enumerate(["", "a" * 81, "Lucide", "my_set", "图标", "a/b", "lucide "])]
+        requests += [{"id": 100, "cmd": "install", "args": {"prefix": 5}},
+                     {"id": 101, "cmd": "install", "args": {}}]
+        _, got = self.drive(requests)
+        for request in requests[:-2]:
+            self.assertEqual(got[request["id"]]["err"], "Invalid collection prefix", request)
+        self.assertEqual(got[100]["err"],
+                         "invalid args `prefix` for command `install`: invalid type: integer `5`, expected a string")
+        self.assertEqual(got[101]["err"],
+                         "invalid args `prefix` for command `install`: command install missing required key prefix")
+        self.assertEqual(self.harness.log(), [])
+
+    def test_every_source_failing_gives_the_repository_text(self):
+        prefix = "7" * 80  # the longest prefix passes the check and is downloaded
+        _, got = self.drive([{"id": 1, "cmd": "install", "args": {"prefix": prefix}}])
+        self.assertEqual(got[1], {"id": 1, "err": "主源与备用源均下载失败。GitHub：下载源返回 HTTP 404"})
+        h = self.harness
+        self.assertEqual(h.requested_paths(), [h.mirror_path(n, prefix, "icons.json") for n in (1, 2, 3, 4)]
+                         + [h.repository_path(prefix)])
+        self.assertEqual(rows(self.db, "SELECT prefix FROM libraries"), [])
+
+    def test_mirror_two_wins_and_its_description_names_the_set(self):
+        prefix = "demo"
+        self.harness.set_routes(
+            [{"path": self.harness.mirror_path(1, prefix, "icons.json"), "status": 404}]
+            + self.serve_mirror(2, prefix, icon_set(prefix, ("home", "star"), info={"name": "Old name"}),
+                                {"name": "Demo Icons", "license": {"title": "MIT", "url": "https://example.com/mit"}}))
+        answers, got = self.drive([{"id": 1, "cmd": "install", "args": {"prefix": prefix}}])
+        self.assertEqual(answers[0][0], '{"id":1,"ok":{"count":2,"prefix":"demo"}}')
+        self.assertEqual(rows(self.db, "SELECT name, license FROM libraries WHERE prefix=?", prefix),
+                         [("Demo Icons", "MIT")])
+        self.assertEqual(rows(self.db, "SELECT name FROM icons WHERE library=? ORDER BY name", prefix),
+                         [("home",), ("star",)])
+
+        # A second install whose download fails keeps the installed copy.
+        before = rows(self.db, "SELECT id, name, body FROM icons ORDER BY id")
+        self.harness.set_routes([])
+        _, got = self.drive([{"id": 2, "cmd": "install", "args": {"prefix": prefix}}])
+        self.assertEqual(got[2]["err"], "主源与备用源均下载失败。GitHub：下载源返回 HTTP 404")
+        self.assertEqual(rows(self.db, "SELECT id, name, body FROM icons ORDER BY id"), before)
+        self.assertEqual(rows(self.db, "SELECT name FROM libraries WHERE prefix=?", prefix), [("Demo Icons",)])
+
+    def test_stalled_downloads_hold_up_no_search(self):
+        # Mirror 1 never answers: each install waits out the read timeout on
+        # the blocking pool, then takes mirror 2. With two scheduler workers,
+        # a download waiting on a worker would keep the searches from running.
+        prefix = "slow"
+        self.harness.set_routes(
+            [{"path": self.harness.mirror_path(1, prefix, "icons.json"), "noResponse": True}]
+            + self.serve_mirror(2, prefix, icon_set(prefix), {"name": "Slow"}))
+        network = self.harness.network_file(timeouts={"read": 8000})
+        installs = [{"id": i, "cmd": "install", "args": {"prefix": prefix}} for i in range(8)]
+        searches = [{"id": 100 + i, "cmd": "search", "args": {"query": "home", "library": None, "favorites": False,
+                                                               "page": 0, "style": "all", "pageSize": 20}}
+                    for i in range(4)]
+        answers, got = self.drive(installs + searches, network=network, KEMRIT_WORKER_THREADS="2")
+        order = [answer["id"] for _, answer in answers]
+        self.assertEqual(sorted(order), sorted(r["id"] for r in installs + searches))
+        first_install = min(order.index(r["id"]) for r in installs)
+        last_search = max(order.index(r["id"]) for r in searches)
+        self.assertLess(last_search, first_install, order)
+        for request in installs:
+            self.assertEqual(got[request["id"]], {"id": request["id"], "ok": {"count": 1, "prefix": prefix}})
+        for request in searches:
+            self.assertIn("ok", got[request["id"]])
+        self.assertEqual(rows(self.db, "SELECT count(*) FROM icons WHERE library=?", prefix), [(1,)])
+
+    def test_check_app_update_answers_key_ordered(self):
+        h = self.harness
+        h.set_routes([{"path": "/site/version.json", "status": 503},
+                      {"path": "/site-mirror/version.json",
+                       "json": {"version": " v1.0.0 ", "downloadUrl": "https://kemrit-apps.pages.dev/get?v=1",
+                                "homepageUrl": "http://kemrit.vellox-labs.com/", "notes": ["新功能", 1],
+                                "releasedAt": "2025-06-01"}}])
+        answers, _ = self.drive([{"id": 1, "cmd": "check_app_update"}])
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "VERSION"), encoding="utf-8") as version:
+            current = version.read().strip()
+        self.assertEqual(answers[0][0],
+                         '{"id":1,"ok":{"currentVersion":"' + current + '",'
+                         '"downloadUrl":"https://kemrit-apps.pages.dev/get?v=1","hasUpdate":true,'
+                         '"homepageUrl":"https://kemrit.vellox-labs.com/","latestVersion":"v1.0.0",'
+                         '"notes":["新功能"],"releasedAt":"2025-06-01"}}')
+        self.assertEqual(h.requested_paths(), ["/site/version.json", "/site-mirror/version.json"])
+        self.assertEqual({entry["userAgent"] for entry in h.log()}, {"Kemrit/" + current})
+
+
+if __name__ == "__main__":
+    unittest.main()
