@@ -330,6 +330,13 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
                                 const std::optional<std::string>& library, bool favorites,
                                 std::uint32_t page, std::string_view style,
                                 std::uint32_t page_size) {
+  return run_search_by(SearchWay::any, path, query, library, favorites, page, style, page_size);
+}
+
+Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
+                                     const std::optional<std::string>& library, bool favorites,
+                                     std::uint32_t page, std::string_view style,
+                                     std::uint32_t page_size) {
   if (page_size == 0 || page_size > kMaxPageSize) return fail("Invalid page size");
   const auto start = Clock::now();
 
@@ -370,8 +377,9 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
     return fail("Invalid icon style");
   }
 
-  auto outcome = search_in_one_pass(*connection, request);
-  if (!outcome) outcome = search_by_statements(db, request);
+  Result<SearchOutcome> outcome = fail("");
+  if (way != SearchWay::statements_only) outcome = search_in_one_pass(*connection, request);
+  if (!outcome && way != SearchWay::one_pass_only) outcome = search_by_statements(db, request);
   if (!outcome) return fail(outcome.error());
   if (auto ok = snapshot->commit(); !ok) return fail(ok.error());
   return answer(std::move(outcome->items), outcome->total, std::move(outcome->matched), start);

@@ -44,6 +44,7 @@ struct KeptConnection {
   std::optional<FileStamp> stamp;  // none: closed after this use
   std::optional<std::int64_t> data_version;
   std::optional<Vocabulary> vocabulary;
+  std::optional<bool> indexes;
 };
 
 namespace {
@@ -121,11 +122,17 @@ Result<void> SearchConnection::sync() {
   if (kept_->data_version != *version) {
     kept_->data_version = *version;
     kept_->vocabulary.reset();
+    kept_->indexes.reset();
   }
   return {};
 }
 
 Result<const Vocabulary*> SearchConnection::vocabulary() {
+  // The stored terms stand in for the vocabulary table; without that table
+  // the fuzzy retry fails, as it does reading it.
+  if (auto table = prepare(get(), "SELECT term FROM icons_vocab WHERE 0"); !table) {
+    return fail(table.error());
+  }
   if (!kept_->vocabulary) {
     if (auto stored = read_search_terms(get())) {
       kept_->vocabulary = std::move(*stored);
@@ -136,6 +143,15 @@ Result<const Vocabulary*> SearchConnection::vocabulary() {
     }
   }
   return &*kept_->vocabulary;
+}
+
+Result<bool> SearchConnection::has_search_indexes() {
+  if (!kept_->indexes) {
+    auto found = store::has_search_indexes(get());
+    if (!found) return fail(found.error());
+    kept_->indexes = *found;
+  }
+  return *kept_->indexes;
 }
 
 Result<SearchConnection> check_out_search_connection(const std::string& path) {

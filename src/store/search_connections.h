@@ -39,6 +39,9 @@ class SearchConnection {
   // term list when it is current, else a walk over icons_vocab.
   Result<const Vocabulary*> vocabulary();
 
+  // Whether the search's own indexes are there (has_search_indexes), cached.
+  Result<bool> has_search_indexes();
+
  private:
   friend Result<SearchConnection> check_out_search_connection(const std::string& path);
   explicit SearchConnection(KeptConnection* kept);

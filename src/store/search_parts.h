@@ -71,4 +71,12 @@ Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const Sea
 // The fuzzy retry's expression over a vocabulary already read.
 std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query);
 
+// Which way run_search answers: the pass with the statements as its fallback,
+// or (for tests that compare the two) only one of them.
+enum class SearchWay { any, one_pass_only, statements_only };
+Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
+                                     const std::optional<std::string>& library, bool favorites,
+                                     std::uint32_t page, std::string_view style,
+                                     std::uint32_t page_size);
+
 }  // namespace kemrit::store

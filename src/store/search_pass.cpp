@@ -389,6 +389,9 @@ Result<SearchOutcome> blank_search(sqlite3* db, const SearchRequest& request) {
 }  // namespace
 
 Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const SearchRequest& request) {
+  auto indexes = connection.has_search_indexes();
+  if (!indexes) return fail(indexes.error());
+  if (!*indexes) return fail("the search's own indexes are missing");
   if (request.expression.empty()) return blank_search(connection.get(), request);
   return ranked_search(connection, request);
 }

@@ -11,6 +11,9 @@ constexpr const char* kAdditions =
     "CREATE INDEX IF NOT EXISTS icons_name_library ON icons(name,library,style,favorite);\n"
     "CREATE TABLE IF NOT EXISTS search_terms(id INTEGER PRIMARY KEY CHECK(id=1),"
     "structure BLOB NOT NULL,terms BLOB NOT NULL);\n";
+constexpr std::string_view kOwnIndexes =
+    "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='icons' AND "
+    "((name='icons_search_row' AND sql=?1) OR (name='icons_name_library' AND sql=?2))";
 
 // FTS5 keeps its segment list in one record of its data table; the record
 // changes with every committed write to the index.
@@ -78,6 +81,14 @@ Result<bool> terms_are_current(sqlite3* db) {
 }
 
 }  // namespace
+
+Result<bool> has_search_indexes(sqlite3* db) {
+  auto stmt = prepare_bound(db, kOwnIndexes, {std::string(kSearchRowIndex), std::string(kNameOrderIndex)});
+  if (!stmt) return fail(stmt.error());
+  auto row = step(stmt->get());
+  if (!row) return fail(row.error());
+  return *row && sqlite3_column_int(stmt->get(), 0) == 2;
+}
 
 std::uint64_t byte_mask(std::string_view text) {
   std::uint64_t mask = 0;

@@ -29,8 +29,15 @@
 
 namespace kemrit::store {
 
-inline constexpr std::string_view kSearchRowIndex = "icons_search_row";
-inline constexpr std::string_view kNameOrderIndex = "icons_name_library";
+// The two indexes as SQLite keeps their statements in sqlite_master.
+inline constexpr std::string_view kSearchRowIndex =
+    "CREATE INDEX icons_search_row ON icons(id,library,name,style,favorite)";
+inline constexpr std::string_view kNameOrderIndex =
+    "CREATE INDEX icons_name_library ON icons(name,library,style,favorite)";
+
+// Inside a read transaction: whether both indexes are there as this program
+// made them (an index of the same name on other columns is not used).
+Result<bool> has_search_indexes(sqlite3* db);
 
 // Creates what is missing and takes the term list again when it is stale, in
 // one write transaction. Errors are answered but leave the file as it was;
