@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kemrit::text {
@@ -98,6 +100,12 @@ bool is_valid_utf8(std::string_view s) {
   int32_t i = 0;
   const auto n = static_cast<int32_t>(s.size());
   while (i < n) {
+    // ASCII eight bytes at a time: whole SVG files are mostly ASCII.
+    std::uint64_t word;
+    if (n - i >= 8 && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ull) == 0)) {
+      i += 8;
+      continue;
+    }
     UChar32 c;
     U8_NEXT(bytes, i, n, c);
     if (c < 0) return false;

@@ -41,6 +41,18 @@ void recent_icons(Task& task);
 void remove_recent_icon(Task& task);
 void clear_recent_icons(Task& task);
 
+// Illustrations: asynchronous, each one blocking job.
+void illustration_favorites(Task& task);
+void illustration_favorite(Task& task);
+void imported_illustrations(Task& task);
+void import_illustrations(Task& task);
+void remove_illustration(Task& task);
+void restore_illustration(Task& task);
+void purge_illustration(Task& task);
+void hidden_illustrations(Task& task);
+void restore_hidden_illustrations(Task& task);
+void trashed_illustrations(Task& task);
+
 // Projects and their assets: asynchronous, each one blocking job.
 void project_list(Task& task);
 void project_create(Task& task);
@@ -49,6 +61,12 @@ void project_add(Task& task);
 void project_delete(Task& task);
 void project_rename(Task& task);
 void project_remove(Task& task);
+
+
+// Custom icon sets: asynchronous, each one blocking job (scan_svg_paths reads
+// files only and takes no AppState).
+void import_custom_icons(Task& task);
+void scan_svg_paths(Task& task);
 
 // Backups and stored preferences: asynchronous, each one blocking job.
 void export_backup(Task& task);

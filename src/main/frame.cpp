@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <variant>
@@ -234,8 +235,58 @@ Result<std::string> write_json(const nlohmann::json& value) {
   }
 }
 
+Result<void> append_json_string(std::string& out, std::string_view text) {
+  // Text that is not UTF-8: the JSON writer's own message.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && !text::is_valid_utf8(text)) {
+    auto written = write_json(nlohmann::json(text));
+    if (!written) return fail(std::move(written.error()));
+    out += *written;
+    return {};
+  }
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+  }
+  out.append(text, plain);
+  out += '"';
+  return {};
+}
+
 Result<std::string> write_json_string(std::string_view text) {
-  return write_json(nlohmann::json(text));
+  std::string out;
+  if (auto ok = append_json_string(out, text); !ok) return fail(std::move(ok.error()));
+  return out;
+}
+
+Result<std::string> write_json_texts(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += ',';
+    if (auto ok = append_json_string(out, texts[i]); !ok) return fail(std::move(ok.error()));
+  }
+  out += ']';
+  return out;
 }
 
 Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)

@@ -181,8 +181,13 @@ inline std::string write_bool(bool value) { return value ? "true" : "false"; }
 // that is not UTF-8, with the writer's message.
 Result<std::string> write_json(const nlohmann::json& value);
 // One JSON string (quotation mark, backslash and control characters escaped;
-// "/" and non-ASCII written as they are).
+// "/" and non-ASCII written as they are), the same text as write_json gives.
 Result<std::string> write_json_string(std::string_view text);
+// The same, appended to `out`; long texts (whole SVG files) are written
+// without a copy into a JSON value.
+Result<void> append_json_string(std::string& out, std::string_view text);
+// A list of texts as a JSON array.
+Result<std::string> write_json_texts(const std::vector<std::string>& texts);
 
 // The field-order writer of imported illustrations: id, name, title, svg,
 // viewBox, collection (an absent collection is written as "").
@@ -248,9 +253,7 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
 
 // The answer of a job's value, by its kind.
 inline Result<std::string> write_answer(const nlohmann::json& value) { return write_json(value); }
-inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
-  return write_json(nlohmann::json(texts));
-}
+inline Result<std::string> write_answer(const std::vector<std::string>& texts) { return write_json_texts(texts); }
 // Records with their keys in field order: id, name; key, title, kind, svg,
 // license, source (project_commands.cpp).
 Result<std::string> write_answer(const std::vector<store::Project>& projects);
@@ -266,39 +269,56 @@ constexpr Key<T> key(std::string_view name) {
   return Key<T>{name};
 }
 
-// The whole frame of a command over the database: AppState, the arguments
-// in the order given, one job that calls `operation` with a copy of the
-// database path and the values, and the answer by the value's kind (null for
-// none).
-template <class Operation, class... T>
-void db_command(Task& task, Operation operation, Key<T>... keys) {
-  auto db = task.db_path();
-  if (!db) return;
+namespace detail {
+// The arguments in the order given, then one job that calls `call` with
+// their values, answered with `write` of its value (null for none).
+template <class Write, class Call, class... T>
+void run_command(Task& task, Write write, Call call, Key<T>... keys) {
   Args args = task.args();
   // A braced list reads the keys left to right, so the first failure wins.
   std::tuple<T...> values{args.template get<T>(keys.name)...};
   if (!args) return task.reject(args.error());
-  using Outcome = std::invoke_result_t<Operation, const std::string&, const T&...>;
-  auto job = [operation, db = std::move(*db), values = std::move(values)]() -> Outcome {
-    return std::apply([&](const T&... v) { return operation(db, v...); }, values);
-  };
+  using Outcome = std::invoke_result_t<Call, const T&...>;
+  auto job = [call = std::move(call), values = std::move(values)]() -> Outcome { return std::apply(call, values); };
   if constexpr (std::is_void_v<typename Outcome::value_type>) {
     task.run_job(std::move(job));
   } else {
-    using Value = typename Outcome::value_type;
-    task.run_job<Value>(std::move(job), [](const Value& value) { return write_answer(value); });
+    task.run_job<typename Outcome::value_type>(std::move(job), std::move(write));
   }
+}
+}  // namespace detail
+
+// The whole frame of a command over the database: AppState, the arguments
+// in the order given, one job that calls `operation` with a copy of the
+// database path and the values, and the answer written by `write` (null for
+// none).
+template <class Write, class Operation, class... T>
+void db_command_with(Task& task, Write write, Operation operation, Key<T>... keys) {
+  auto db = task.db_path();
+  if (!db) return;
+  detail::run_command(
+      task, std::move(write),
+      [operation, db = std::move(*db)](const T&... values) { return operation(db, values...); }, keys...);
+}
+
+// The same, answered by the value's kind.
+template <class Operation, class... T>
+void db_command(Task& task, Operation operation, Key<T>... keys) {
+  db_command_with(task, [](const auto& value) { return write_answer(value); }, operation, keys...);
+}
+
+// The frame of a command whose job needs no database: no AppState.
+template <class Write, class Operation, class... T>
+void job_command(Task& task, Write write, Operation operation, Key<T>... keys) {
+  detail::run_command(task, std::move(write), operation, keys...);
 }
 
 template <class Svg>
 Result<std::string> imported_svgs_to_json(const std::vector<Svg>& svgs) {
   std::string out = "[";
   auto field = [&out](std::string_view key, std::string_view value) -> Result<void> {
-    auto text = write_json_string(value);
-    if (!text) return fail(std::move(text.error()));
     out += key;
-    out += *text;
-    return {};
+    return append_json_string(out, value);
   };
   for (std::size_t i = 0; i < svgs.size(); ++i) {
     const Svg& svg = svgs[i];

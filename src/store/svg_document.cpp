@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <set>
@@ -34,6 +36,13 @@ bool only_xml_chars(std::string_view s) {
   if (!text::is_valid_utf8(s)) return false;
   std::size_t pos = 0;
   while (pos < s.size()) {
+    // Printable ASCII, tab and line ends need no decoding.
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte < 0x80) {
+      if (byte < 0x20 && byte != 0x9 && byte != 0xA && byte != 0xD) return false;
+      ++pos;
+      continue;
+    }
     if (!is_xml_char(text::next_code_point(s, pos))) return false;
   }
   return true;
@@ -182,7 +191,8 @@ std::string attribute_value(std::string_view raw) {
     const char c = raw[pos];
     if (c != '&') {
       out += is_xml_space(c) ? ' ' : c;
-      ++pos;
+      // A line end written as CR LF is one line end.
+      pos += c == '\r' && pos + 1 < raw.size() && raw[pos + 1] == '\n' ? 2 : 1;
       continue;
     }
     const std::size_t end = raw.find(';', pos);
@@ -278,9 +288,20 @@ class NamespaceScope {
 };
 
 bool valid_element(const pugi::xml_node& element) {
-  std::unordered_set<std::string_view> names;
+  // Most elements have a handful of attributes: a set only for many.
+  constexpr std::size_t kFewAttributes = 16;
+  std::array<std::string_view, kFewAttributes> few;
+  std::size_t count = 0;
+  std::unordered_set<std::string_view> many;
   for (const pugi::xml_attribute& attribute : element.attributes()) {
-    if (!names.insert(attribute.name()).second) return false;
+    const std::string_view name = attribute.name();
+    if (count < kFewAttributes) {
+      if (std::find(few.begin(), few.begin() + count, name) != few.begin() + count) return false;
+      few[count++] = name;
+    } else {
+      if (many.empty()) many.insert(few.begin(), few.end());
+      if (!many.insert(name).second) return false;
+    }
     if (!valid_text(attribute.value(), true)) return false;
   }
   return true;
@@ -341,47 +362,151 @@ bool valid_nodes(const pugi::xml_node& root) {
   return true;
 }
 
+// The local part of a name already checked as a QName.
+std::string_view local_name(std::string_view name) {
+  auto qname = split_qname(name);
+  return qname ? qname->second : name;
+}
+
+bool is_namespace_declaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
+
+// The start of a node's markup in the buffer the parser read: the parser
+// reports where its name or value begins.
+std::ptrdiff_t markup_start(const pugi::xml_node& node) {
+  const std::ptrdiff_t at = node.offset_debug();
+  if (at < 0) return -1;
+  switch (node.type()) {
+    case pugi::node_comment: return at - 4;  // "<!--"
+    case pugi::node_cdata: return at - 9;    // "<![CDATA["
+    case pugi::node_pi:
+    case pugi::node_declaration: return at - 2;  // "<?"
+    case pugi::node_element: return at - 1;      // "<"
+    default: return at;                          // character data
+  }
+}
+
+// The elements forbidden in imported artwork. The page never puts artwork
+// into its DOM as markup: it sanitises it with DOMPurify and shows it only as
+// an <img> under a content security policy, and those are the guard. This
+// list is the import's own, kept as the stored files expect.
+constexpr std::array<std::string_view, 7> kUnsupportedElements = {
+    "script", "foreignObject", "image", "a", "animate", "animateTransform", "set"};
+
 }  // namespace
 
-bool is_svg_document(std::string_view text) {
-  if (!only_xml_chars(text)) return false;
+struct SvgDocument::Parsed {
+  pugi::xml_document document;
+  pugi::xml_node root;
+  std::string_view content;
+  std::string_view end_tag;
+};
+
+SvgDocument::SvgDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
+SvgDocument::SvgDocument(SvgDocument&&) noexcept = default;
+SvgDocument& SvgDocument::operator=(SvgDocument&&) noexcept = default;
+SvgDocument::~SvgDocument() = default;
+
+std::optional<std::string> SvgDocument::root_attribute(std::string_view name) const {
+  for (const pugi::xml_attribute& attribute : parsed_->root.attributes()) {
+    if (name == attribute.name()) return attribute_value(attribute.value());
+  }
+  return std::nullopt;
+}
+
+std::string_view SvgDocument::root_content() const { return parsed_->content; }
+std::string_view SvgDocument::root_end_tag() const { return parsed_->end_tag; }
+
+SvgContent SvgDocument::check_content() const {
+  pugi::xml_node node = parsed_->root;
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      const std::string_view name = local_name(node.name());
+      for (std::string_view unsupported : kUnsupportedElements) {
+        if (name == unsupported) return SvgContent::unsupported_element;
+      }
+      for (const pugi::xml_attribute& attribute : node.attributes()) {
+        const std::string_view qualified = attribute.name();
+        if (is_namespace_declaration(qualified)) continue;
+        const std::string_view attribute_name = local_name(qualified);
+        if (attribute_name.size() >= 2 && (attribute_name[0] | 0x20) == 'o' && (attribute_name[1] | 0x20) == 'n') {
+          return SvgContent::unsupported_reference;
+        }
+        if (attribute_name == "href") {
+          const std::string value = attribute_value(attribute.value());
+          if (!value.starts_with('#')) return SvgContent::unsupported_reference;
+        }
+      }
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != parsed_->root && !node.next_sibling()) node = node.parent();
+    if (!node || node == parsed_->root) break;
+    node = node.next_sibling();
+  }
+  return SvgContent::allowed;
+}
+
+std::expected<SvgDocument, SvgFault> read_svg_document(std::string_view text) {
+  const auto not_xml = std::unexpected(SvgFault::not_xml);
+  if (!only_xml_chars(text)) return not_xml;
   const std::string_view body = text.starts_with(kBom) ? text.substr(kBom.size()) : text;
 
-  pugi::xml_document document;
-  if (!document.load_buffer(body.data(), body.size(), kParseOptions, pugi::encoding_utf8)) {
-    return false;
+  auto parsed = std::make_unique<SvgDocument::Parsed>();
+  if (!parsed->document.load_buffer(body.data(), body.size(), kParseOptions, pugi::encoding_utf8)) {
+    return not_xml;
   }
   pugi::xml_node root;
   bool first = true;
-  for (const pugi::xml_node& node : document.children()) {
+  for (const pugi::xml_node& node : parsed->document.children()) {
     switch (node.type()) {
       case pugi::node_element:
-        if (root) return false;  // a second root element
+        if (root) return not_xml;  // a second root element
         root = node;
         break;
       case pugi::node_declaration: {
         // Only as the very first bytes of the document, and as XML 1.0 writes it.
-        if (!first || !body.starts_with("<?xml")) return false;
+        if (!first || !body.starts_with("<?xml")) return not_xml;
         const std::size_t end = body.find("?>");
-        if (end == std::string_view::npos || !valid_xml_declaration(body.substr(0, end + 2))) return false;
+        if (end == std::string_view::npos || !valid_xml_declaration(body.substr(0, end + 2))) return not_xml;
         break;
       }
       case pugi::node_comment:
       case pugi::node_pi:
-        if (!valid_comment_or_pi(node)) return false;
+        if (!valid_comment_or_pi(node)) return not_xml;
         break;
       default:  // a document type, text or CDATA outside the root
-        return false;
+        return not_xml;
     }
     first = false;
   }
-  if (!root || !valid_nodes(root)) return false;
+  if (!root || !valid_nodes(root)) return not_xml;
+  if (local_name(root.name()) != "svg") return std::unexpected(SvgFault::not_svg);
 
-  std::string_view name = root.name();
-  if (const auto colon = name.find(':'); colon != std::string_view::npos) {
-    name = name.substr(colon + 1);
+  // The root's end tag is the last "</" before whatever follows the root
+  // (only comments, processing instructions and blanks can), and its start
+  // tag ends at the last ">" before its first child or its end tag.
+  const std::ptrdiff_t root_at = markup_start(root);
+  const std::ptrdiff_t after = root.next_sibling() ? markup_start(root.next_sibling())
+                                                   : static_cast<std::ptrdiff_t>(body.size());
+  const std::ptrdiff_t child_at = root.first_child() ? markup_start(root.first_child()) : after;
+  if (root_at < 0 || after < 0 || child_at < 0) return not_xml;
+  const std::size_t end_tag = body.rfind("</", static_cast<std::size_t>(after));
+  if (end_tag == std::string_view::npos || end_tag < static_cast<std::size_t>(root_at)) {
+    // A self-closing root: no content and no end tag.
+    parsed->content = body.substr(static_cast<std::size_t>(after), 0);
+    parsed->end_tag = parsed->content;
+  } else {
+    const std::size_t start_end =
+        body.rfind('>', std::min(static_cast<std::size_t>(child_at), end_tag) - 1);
+    parsed->content = body.substr(start_end + 1, end_tag - start_end - 1);
+    parsed->end_tag = body.substr(end_tag, body.find('>', end_tag) - end_tag + 1);
   }
-  return name == "svg";
+  parsed->root = root;
+  return SvgDocument(std::move(parsed));
 }
+
+bool is_svg_document(std::string_view text) { return read_svg_document(text).has_value(); }
 
 }  // namespace kemrit::store

@@ -25,10 +25,7 @@ ALL_COMMANDS = [
 # Commands whose branches have not landed yet; remove each name as its
 # command joins the table.
 NOT_YET_IN_THE_TABLE = {
-    "illustration_favorites", "illustration_favorite", "imported_illustrations", "import_illustrations",
-    "remove_illustration", "restore_illustration", "purge_illustration", "hidden_illustrations",
-    "restore_hidden_illustrations", "trashed_illustrations", "import_custom_icons", "scan_svg_paths",
-    "catalog", "install", "check_library_update", "library_logo", "check_app_update",
+    "catalog", "check_library_update", "library_logo",
 }
 
 

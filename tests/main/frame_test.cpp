@@ -238,6 +238,14 @@ TEST(WriterTest, CompactKeyOrderedAndEscapedAsJsonRequires) {
   EXPECT_EQ(write_null(), "null");
   EXPECT_EQ(write_bool(true), "true");
   EXPECT_EQ(write_bool(false), "false");
+  // Every ASCII byte, and text around it, is written as the JSON library writes it.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string text = "a" + std::string(1, static_cast<char>(c)) + "é图😀";
+    EXPECT_EQ(*write_json_string(text), json(text).dump()) << c;
+  }
+  EXPECT_EQ(*write_json_texts({"a", "\"", ""}), R"(["a","\"",""])");
+  EXPECT_EQ(*write_json_texts({}), "[]");
+  EXPECT_FALSE(write_json_texts({"a", "\xed\xa0\x80"}));
   auto broken = write_json_string("\xff");
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().find("invalid UTF-8"), std::string::npos) << broken.error();

@@ -6,6 +6,7 @@
 // The window is a stand-in (label "main", always there); HOME and TMPDIR
 // place the data and drag-out folders as in the application. Exits when
 // input ends and every call has been answered.
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   }
   kemrit::app::tune_process_for_jobs();  // first, as the application's start does
   kemrit::downloads::init_http();
+  // The locale of the environment, as GTK sets it in the application: what
+  // the commands read must not depend on it.
+  std::setlocale(LC_ALL, "");
   const std::string db_path = argv[1];
   if (auto ready = kemrit::store::init_db(db_path); !ready) {
     std::fprintf(stderr, "kemrit-driver: %s\n", ready.error().c_str());
