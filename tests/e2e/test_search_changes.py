@@ -88,6 +88,10 @@ class SearchSeesOtherProcesses(unittest.TestCase):
             ("reinstall", lambda: dbtool(self.db, "install", self.write_doc(zoo(["quokka-sad", "zebraphone"])))),
             ("purge", lambda: dbtool(self.db, "purge_library_job", {"prefix": "zoo"})),
             ("install again", lambda: dbtool(self.db, "install", self.write_doc(zoo(["quokka-happy"])))),
+            ("custom import", lambda: self.driver("import_custom_icons", {
+                "libraryName": "Zoo Sketches",
+                "items": [{"name": "quokka-sketch", "svg": '<svg viewBox="0 0 24 24"><path d="M1 1h2"/></svg>'},
+                          {"name": "zebraphone-sketch", "svg": '<svg viewBox="0 0 24 24"><path d="M2 2h2"/></svg>'}]})),
             ("restore of the backup", lambda: self.driver("restore_backup", {"srcPath": backup})),
         ]
         server = Server(self.db)
@@ -100,7 +104,7 @@ class SearchSeesOtherProcesses(unittest.TestCase):
                     self.assertEqual(got, self.fresh(query), f"{label}: {query!r}")
                     seen.setdefault(query, set()).add(got[0])
             # The steps did change what the queries find.
-            self.assertEqual(seen["quokka"], {0, 1})
+            self.assertEqual(seen["quokka"], {0, 1, 2})
             self.assertEqual(len(seen["marsupial"]), 2)
             self.assertGreater(len(seen["zebrsphone"]), 1)
         finally:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store/backup.h"
+#include "store/custom_icons.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/libraries.h"
@@ -184,6 +185,12 @@ TEST(SearchAtScale, WritersTakeTheTermsAgain) {
          return Result<void>{};
        }},
       {"purge", [&] { return purge_library_job(path, "zoo"); }},
+      {"custom import", [&]() -> Result<void> {
+         auto done = import_custom_icons_job(
+             path, "My Kites", {{"kite-flying.svg", "<svg viewBox=\"0 0 24 24\"><path d=\"M1 1h2\"/></svg>"}});
+         if (!done) return fail(done.error());
+         return {};
+       }},
       {"seeding", [&] { return seed_builtin_libraries(path); }},
   };
   for (const auto& step : steps) {
@@ -192,6 +199,7 @@ TEST(SearchAtScale, WritersTakeTheTermsAgain) {
   }
   EXPECT_EQ(vocabulary_terms(path).find("zebraphone"), std::string::npos);
   EXPECT_NE(vocabulary_terms(path).find("tractor"), std::string::npos);
+  EXPECT_NE(vocabulary_terms(path).find("kite"), std::string::npos);
 }
 
 // A program that knows only the base schema writes icons_fts as that schema
@@ -317,6 +325,10 @@ TEST(SearchAtScale, ChangesBetweenTwoSearchesAreSeen) {
       {"removal", [&] { return remove_library_job(path, "zoo").has_value(); }},
       {"restore of the set", [&] { return restore_library_job(path, "zoo").has_value(); }},
       {"purge", [&] { return purge_library_job(path, "zoo").has_value(); }},
+      {"custom import", [&] {
+         return import_custom_icons_job(path, "Zoo", {{"quokka-jumping", "<svg viewBox=\"0 0 24 24\"><path d=\"M2 2h2\"/></svg>"}})
+             .has_value();
+       }},
       {"restored old backup", [&] { return restore_backup_job(path, backup).has_value(); }},
       {"install after the restore", [&] { return install_collection(path, document("zoo", {"zebraphone"})).has_value(); }},
   };
