@@ -234,7 +234,7 @@ void print_class(const std::string& label, const std::vector<Call>& calls) {
 int first_calls(const std::string& path) {
   for (const auto& klass : kClasses) {
     std::vector<double> search, base;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 10; ++run) {
       const std::string& query = klass.queries[static_cast<std::size_t>(run) % klass.queries.size()];
       search.push_back(run_child({"search_scale", "--first-search", path, query}));
       base.push_back(run_child({"search_scale", "--first-baseline", path, query}));

@@ -12,6 +12,10 @@
 # Run by hand, never by tests; the cache lies outside the repository:
 #   bench/search_scale.sh [BUILD_DIR] [ROUNDS] [MCP_CALLS]
 #   KEMRIT_BENCH_CACHE   cache folder (default ~/.cache/kemrit-bench)
+# The same answers on the large file (every way of answering against the
+# one-statement search; the file is only read):
+#   KEMRIT_LARGE_DB=~/.cache/kemrit-bench/large.sqlite \
+#     build/tests/kemrit_store_tests --gtest_filter='SearchAtScale.LargeFile*' 
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

@@ -45,6 +45,7 @@ struct KeptConnection {
   std::optional<std::int64_t> data_version;
   std::optional<Vocabulary> vocabulary;
   std::optional<bool> indexes;
+  std::optional<std::set<std::string, std::less<>>> prefixes;
 };
 
 namespace {
@@ -123,6 +124,7 @@ Result<void> SearchConnection::sync() {
     kept_->data_version = *version;
     kept_->vocabulary.reset();
     kept_->indexes.reset();
+    kept_->prefixes.reset();
   }
   return {};
 }
@@ -152,6 +154,24 @@ Result<bool> SearchConnection::has_search_indexes() {
     kept_->indexes = *found;
   }
   return *kept_->indexes;
+}
+
+Result<const std::set<std::string, std::less<>>*> SearchConnection::set_prefixes() {
+  if (!kept_->prefixes) {
+    auto stmt = prepare(get(), "SELECT prefix FROM libraries");
+    if (!stmt) return fail(stmt.error());
+    std::set<std::string, std::less<>> prefixes;
+    for (;;) {
+      auto row = step(stmt->get());
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      if (sqlite3_column_type(stmt->get(), 0) != SQLITE_TEXT) continue;
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0));
+      prefixes.emplace(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt->get(), 0)));
+    }
+    kept_->prefixes = std::move(prefixes);
+  }
+  return &*kept_->prefixes;
 }
 
 Result<SearchConnection> check_out_search_connection(const std::string& path) {

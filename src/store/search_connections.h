@@ -11,7 +11,9 @@
 // moved. A file that was replaced or rewritten outside SQLite (another inode,
 // size or modification time) gets a new connection.
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/result.h"
@@ -41,6 +43,11 @@ class SearchConnection {
 
   // Whether the search's own indexes are there (has_search_indexes), cached.
   Result<bool> has_search_indexes();
+
+  // The text prefixes of the libraries rows, cached: an icon is listed only
+  // with its set's row, and a text library equals a prefix exactly when their
+  // bytes are equal (BINARY, no affinity change between two TEXT columns).
+  Result<const std::set<std::string, std::less<>>*> set_prefixes();
 
  private:
   friend Result<SearchConnection> check_out_search_connection(const std::string& path);

@@ -144,27 +144,7 @@ class TopCandidates {
   std::vector<Candidate> heap_;
 };
 
-// The prefixes of the libraries rows, which the page joins: a text library
-// equals a prefix exactly when their bytes are equal (BINARY, no affinity
-// change between two TEXT columns), and never equals one stored otherwise.
-class SetPrefixes {
- public:
-  static Result<SetPrefixes> read(sqlite3* db) {
-    auto stmt = prepare(db, "SELECT prefix FROM libraries");
-    if (!stmt) return fail(stmt.error());
-    SetPrefixes sets;
-    for (;;) {
-      auto row = step(stmt->get());
-      if (!row) return fail(row.error());
-      if (!*row) return sets;
-      if (auto prefix = text_column(stmt->get(), 0)) sets.prefixes_.emplace(*prefix);
-    }
-  }
-  bool contains(std::string_view library) const { return prefixes_.contains(library); }
-
- private:
-  std::set<std::string, std::less<>> prefixes_;
-};
+using SetPrefixes = std::set<std::string, std::less<>>;
 
 struct Pass {
   std::int64_t total = 0;
@@ -232,7 +212,7 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
     if (!name || !library || sqlite3_column_type(row, 3) != SQLITE_INTEGER) {
       return fail("a name or set that is not text");
     }
-    if (!sets.contains(*library)) continue;  // no set row: counted, never listed
+    if (!sets.contains(*library)) continue;  // no set row: counted, never listed (the page joins libraries)
     CandidateView view;
     view.length = sqlite3_column_int64(row, 3);
     view.exact = sqlite3_column_int(row, 4) != 0;
@@ -295,9 +275,9 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
   // The query itself, then (nothing found) a Chinese query's core terms, then
   // close terms of the vocabulary.
   std::string matched(request.query);
-  auto sets = SetPrefixes::read(db);
+  auto sets = connection.set_prefixes();
   if (!sets) return fail(sets.error());
-  auto pass = ranked_pass(db, request, request.expression, matched, *sets, alias_matches, alias_labels);
+  auto pass = ranked_pass(db, request, request.expression, matched, **sets, alias_matches, alias_labels);
   if (!pass) return fail(pass.error());
   if (pass->total == 0 && has_cjk(request.query)) {
     std::string current(request.query);
@@ -306,7 +286,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
       if (!core) break;
       const std::string core_expression = chinese::expand_chinese_query(*core);
       if (core_expression.empty()) break;
-      pass = ranked_pass(db, request, core_expression, *core, *sets, alias_matches, alias_labels);
+      pass = ranked_pass(db, request, core_expression, *core, **sets, alias_matches, alias_labels);
       if (!pass) return fail(pass.error());
       current = std::move(*core);
       if (pass->total > 0) {
@@ -319,7 +299,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
     auto vocabulary = connection.vocabulary();
     if (!vocabulary) return fail(vocabulary.error());
     if (auto fuzzy = fuzzy_expression(**vocabulary, request.query)) {
-      pass = ranked_pass(db, request, *fuzzy, matched, *sets, alias_matches, alias_labels);
+      pass = ranked_pass(db, request, *fuzzy, matched, **sets, alias_matches, alias_labels);
       if (!pass) return fail(pass.error());
     }
   }

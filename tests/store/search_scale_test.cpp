@@ -114,6 +114,7 @@ const std::string& large_db() {
       raw_sql(path,
               "UPDATE icons SET favorite=1 WHERE id % 37 = 0;"
               "INSERT INTO icon_aliases SELECT library,name,'home' FROM icons WHERE name LIKE 'building%';"
+              "INSERT INTO icon_aliases SELECT library,name,'my user' FROM icons WHERE name LIKE 'circle%';"
               "INSERT INTO removed_libraries VALUES('copy2-tabler')");
     }
   };
@@ -125,11 +126,12 @@ TEST(SearchAtScale, LargeFileGivesTheOneStatementPages) {
   const std::string& path = large_db();
   std::vector<SearchCase> cases;
   for (const std::string query :
-       {"", "a", "s", "home", "arrow left", "首页", "yonghu", "客户", "我想找一个登录图标", "hoem",
+       {"", "a", "s", "home", "arrow left", "首页", "yonghu", "客户", "我想找一个登录图标", "hoem", "my user",
         "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
     cases.push_back({query, "all", std::nullopt, false, 0, 480});
     cases.push_back({query, "fill", std::nullopt, true, 1, 48});
-    cases.push_back({query, "all", "copy1-ic", false, 2, 100});
+    cases.push_back({query, "all", "ic", false, 2, 100});
+    cases.push_back({query, "line", std::nullopt, false, 40, 50});
   }
   for (const auto& c : cases) expect_every_way_as_one_statement(path, c, c.label());
 }
