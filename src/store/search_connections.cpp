@@ -80,8 +80,8 @@ void hand_back(std::unique_ptr<KeptConnection> kept) {
   {
     std::lock_guard lock(pool().mutex);
     auto& idle = pool().idle;
+    const std::string path = kept->path;
     idle.push_back(std::move(kept));
-    const std::string& path = idle.back()->path;
     std::size_t same_file = 0;
     for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
       if ((*it)->path == path) ++same_file;

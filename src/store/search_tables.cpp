@@ -100,11 +100,9 @@ Result<void> add_search_tables(sqlite3* db) {
   auto tx = Transaction::begin(db);
   if (!tx) return fail(tx.error());
   if (auto ok = exec(db, kAdditions); !ok) return ok;
-  auto current = terms_are_current(db);
-  if (!current) return fail(current.error());
-  if (!*current) {
-    if (auto ok = take_terms(db); !ok) return ok;
-  }
+  // A term table that cannot be read or written (one of another shape, say)
+  // keeps the indexes from being undone with it.
+  if (auto current = terms_are_current(db); !current || !*current) refresh_search_terms(db);
   return tx->commit();
 }
 

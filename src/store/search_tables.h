@@ -40,9 +40,9 @@ inline constexpr std::string_view kNameOrderIndex =
 Result<bool> has_search_indexes(sqlite3* db);
 
 // Creates what is missing and takes the term list again when it is stale, in
-// one write transaction. Errors are answered but leave the file as it was;
-// callers treat them as "the search goes the slow way", never as a failure of
-// their own.
+// one write transaction (a term list that cannot be taken stays stale).
+// Errors are answered but leave the file as it was; callers treat them as
+// "the search goes the slow way", never as a failure of their own.
 Result<void> add_search_tables(sqlite3* db);
 
 // Inside the caller's write transaction, after it changed icons_fts: takes the

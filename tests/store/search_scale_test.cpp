@@ -278,6 +278,9 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
       {"nothing added", "DROP INDEX icons_search_row; DROP INDEX icons_name_library; DROP TABLE search_terms",
        false, true},
       {"a term table of another shape", "DROP TABLE search_terms; CREATE TABLE search_terms(word TEXT)", true, true},
+      // init_db still adds the indexes beside it.
+      {"no index and a term table of another shape",
+       "DROP INDEX icons_search_row; DROP TABLE search_terms; CREATE TABLE search_terms(word TEXT)", false, true},
       {"terms that were not written by this program", "UPDATE search_terms SET terms=CAST('home' AS BLOB)", true,
        true},
       // Not used: scanning it for every match would take minutes.
