@@ -37,7 +37,9 @@
 #include <utility>
 #include <vector>
 
+#include "check.h"
 #include "chinese/expand.h"
+#include "stats.h"
 #include "common/text.h"
 #include "store/db.h"
 #include "store/search.h"
@@ -46,7 +48,9 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kemrit::bench::Clock;
+using kemrit::bench::ms_since;
+using kemrit::bench::percentile;
 namespace store = kemrit::store;
 
 struct Form {
@@ -88,16 +92,6 @@ const std::vector<Klass> kClasses = {
       "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}},
 };
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(1);
@@ -105,8 +99,7 @@ double percentile(std::vector<double> values, double p) {
 
 template <class T>
 T must(kemrit::Result<T> result, const std::string& what) {
-  if (!result) die(what + ": " + result.error());
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  return kemrit::bench::check(std::move(result), what.c_str());
 }
 
 std::int64_t single_int(sqlite3* db, const std::string& sql, const std::vector<store::SqlValue>& params) {

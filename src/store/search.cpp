@@ -41,15 +41,6 @@ std::string contains_pattern(std::string_view text) {
   return out;
 }
 
-std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::vector<std::string_view> split_at(std::string_view s, std::string_view separator) {
   std::vector<std::string_view> out;
   for (;;) {
@@ -364,7 +355,7 @@ Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std
   request.trimmed = text::trim(query);
   request.lq = text::to_lower(request.trimmed);
   request.like = contains_pattern(request.lq);
-  request.exact = join(text::split_white_space(request.lq), "-");
+  request.exact = text::join(text::split_white_space(request.lq), "-");
 
   // Nothing to search for (only punctuation, say): answered before the style
   // is even looked at.

@@ -59,6 +59,9 @@ bool has_cjk(std::string_view s);
 
 // The eleven icon columns of `ids`, in that order, as IconItem.
 Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids);
+// The same for the ids a statement selects, in its order.
+Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
+                                         const std::vector<SqlValue>& params);
 
 // The search by its statements: count, retries, ordering and page.
 Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request);

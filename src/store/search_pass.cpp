@@ -352,16 +352,7 @@ Result<SearchOutcome> blank_search(sqlite3* db, const SearchRequest& request) {
   sql += "JOIN libraries l ON l.prefix=i.library" + where + " ORDER BY i.name,i.library LIMIT ? OFFSET ?";
   params.emplace_back(static_cast<std::int64_t>(request.page_size));
   params.emplace_back(request.offset());
-  auto ids = prepare_bound(db, sql, params);
-  if (!ids) return fail(ids.error());
-  std::vector<std::int64_t> page;
-  for (;;) {
-    auto more = step(ids->get());
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    page.push_back(sqlite3_column_int64(ids->get(), 0));
-  }
-  auto items = read_icons_by_id(db, page);
+  auto items = read_listed_icons(db, sql, params);
   if (!items) return fail(items.error());
   return SearchOutcome{std::move(*items), *total, std::string(request.query)};
 }

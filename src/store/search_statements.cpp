@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chinese/expand.h"
+#include "common/text.h"
 #include "store/icon_item.h"
 #include "store/search.h"
 #include "store/search_parts.h"
@@ -33,15 +34,6 @@ constexpr std::string_view kAliasFirst =
     "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND "
     "a.name=i.name) DESC,";
 
-std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
   sqlite3_reset(stmt);
   if (auto ok = bind_all(stmt, params); !ok) return fail(ok.error());
@@ -62,21 +54,10 @@ Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValu
 // unique together), so the ids fix the page exactly.
 Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const std::string& order,
                                  const std::vector<SqlValue>& params) {
-  auto ids = prepare_bound(db,
-                           "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" +
-                               where + " ORDER BY " + order + " LIMIT ? OFFSET ?",
+  return read_listed_icons(db,
+                           "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
+                               " ORDER BY " + order + " LIMIT ? OFFSET ?",
                            params);
-  if (!ids) return fail(ids.error());
-  std::vector<std::int64_t> page;
-  for (;;) {
-    auto more = step(ids->get());
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto id = column_int(ids->get(), 0);
-    if (!id) return fail(id.error());
-    page.push_back(*id);
-  }
-  return read_icons_by_id(db, page);
 }
 
 }  // namespace
@@ -97,6 +78,22 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
     items.push_back(std::move(*item));
   }
   return items;
+}
+
+Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
+                                         const std::vector<SqlValue>& params) {
+  auto ids = prepare_bound(db, ids_sql, params);
+  if (!ids) return fail(ids.error());
+  std::vector<std::int64_t> page;
+  for (;;) {
+    auto more = step(ids->get());
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto id = column_int(ids->get(), 0);
+    if (!id) return fail(id.error());
+    page.push_back(*id);
+  }
+  return read_icons_by_id(db, page);
 }
 
 Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request) {
@@ -121,7 +118,7 @@ Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& req
     params.emplace_back(**request.library);
   }
   if (request.favorites) conditions.push_back("i.favorite=1");
-  const std::string where = " WHERE " + join(conditions, " AND ");
+  const std::string where = " WHERE " + text::join(conditions, " AND ");
 
   auto count = prepare(db, "SELECT count(*) FROM icons i" + where);
   if (!count) return fail(count.error());
