@@ -1,12 +1,29 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 namespace kemrit::files {
+
+namespace {
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
 
 std::string os_error_text(int error) {
   return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
@@ -31,15 +48,34 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return fail(os_error_text(errno));
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
   if (fd.close() != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec.value()));
+  return {};
+}
+
+Result<void> replace_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+  std::string temp = (folder / ("." + std::string(name) + ".XXXXXX")).string();
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  auto give_up = [&temp](int error) {
+    ::unlink(temp.c_str());
+    return fail(os_error_text(error));
+  };
+  // mkstemp makes the file 0600; the files it replaces are ordinary ones.
+  if (::fchmod(fd.get(), 0644) != 0) return give_up(errno);
+  if (auto written = write_all(fd.get(), bytes); !written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  if (fd.close() != 0) return give_up(errno);
+  if (::rename(temp.c_str(), (folder / std::string(name)).c_str()) != 0) return give_up(errno);
   return {};
 }
 

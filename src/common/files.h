@@ -44,6 +44,15 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // Creates or truncates the file and writes `bytes`.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates `folder` with any missing parents.
+Result<void> create_folders(const std::filesystem::path& folder);
+
+// Writes `bytes` as `name` in `folder`, creating or replacing it whole: a
+// temporary file with a name of its own in the same folder, renamed over the
+// target once complete (and removed when anything fails). A reader never sees
+// half a file, and two writers at once never rename each other's file.
+Result<void> replace_file(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
 // The system's text for an errno value: "No such file or directory (os error 2)".
 std::string os_error_text(int error);
 

@@ -36,6 +36,21 @@ bool is_numeric(char32_t c) {
 
 bool is_cjk(char32_t c) { return c >= 0x3400 && c <= 0x9FFF; }
 
+bool is_word_char(char32_t c) {
+  const auto code = static_cast<UChar32>(c);
+  if (u_isUAlphabetic(code) || u_hasBinaryProperty(code, UCHAR_JOIN_CONTROL)) return true;
+  switch (u_charType(code)) {
+    case U_NON_SPACING_MARK:
+    case U_COMBINING_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_CONNECTOR_PUNCTUATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view trim(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
@@ -118,6 +133,22 @@ std::string join(const std::vector<std::string_view>& parts, std::string_view se
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) out += separator;
     out += parts[i];
+  }
+  return out;
+}
+
+std::string to_valid_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 16);
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    const char32_t c = next_code_point(s, pos);
+    const std::string_view piece = s.substr(at, pos - at);
+    // The decoder answers U+FFFD for an ill-formed piece, and for the character itself.
+    if (c == U'\uFFFD' && piece != "\xEF\xBF\xBD") out += "\xEF\xBF\xBD";
+    else out.append(piece);
   }
   return out;
 }

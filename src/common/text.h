@@ -15,6 +15,9 @@ bool is_white_space(char32_t c);   // Unicode White_Space
 bool is_alphabetic(char32_t c);    // Unicode Alphabetic
 bool is_numeric(char32_t c);       // general category Nd, Nl or No
 bool is_cjk(char32_t c);           // U+3400..U+9FFF
+// A word character of Unicode regular expressions (\w): Alphabetic, a mark,
+// a decimal digit, a connector punctuation or a join control.
+bool is_word_char(char32_t c);
 
 // `s` without Unicode white space at either end.
 std::string_view trim(std::string_view s);
@@ -23,6 +26,8 @@ std::string_view trim(std::string_view s);
 std::string to_lower(std::string_view s);
 // True when `s` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
+// `s` with every ill-formed sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view s);
 // The words of `s` separated by Unicode white space (empty pieces dropped).
 std::vector<std::string_view> split_white_space(std::string_view s);
 // The parts one after another with `separator` between each two.

@@ -32,3 +32,27 @@ static_assert(kSiteRoot.size() == 31 && kSiteMirrorRoot.size() == 30);
 inline constexpr std::array<std::string_view, 2> kUpdateRoots = {kSiteRoot, kSiteMirrorRoot};
 
 }  // namespace kemrit::downloads
+
+namespace kemrit::downloads {
+
+// The public homepages of these sets, recorded for their logos in place of
+// the author address the collection list gives.
+struct FixedHomepage {
+  std::string_view prefix;
+  std::string_view homepage;
+};
+inline constexpr std::array<FixedHomepage, 7> kFixedHomepages = {{
+    {"academicons", "https://jpswalsh.github.io/academicons/"},
+    {"akar-icons", "https://akaricons.com/"},
+    {"ant-design", "https://ant.design/"},
+    {"arcticons", "https://arcticons.com/"},
+    {"basil", "https://craftwork.design/"},
+    {"bi", "https://icons.getbootstrap.com/"},
+    {"bitcoin-icons", "https://bitcoinicons.com/"},
+}};
+static_assert(kFixedHomepages[0].homepage.size() == 39 && kFixedHomepages[1].homepage.size() == 22 &&
+              kFixedHomepages[2].homepage.size() == 19 && kFixedHomepages[3].homepage.size() == 22 &&
+              kFixedHomepages[4].homepage.size() == 25 && kFixedHomepages[5].homepage.size() == 31 &&
+              kFixedHomepages[6].homepage.size() == 25);
+
+}  // namespace kemrit::downloads

@@ -1,9 +1,12 @@
 #include "downloads/http.h"
 
 #include <curl/curl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -172,6 +175,11 @@ struct Transfer {
   bool read_timed_out = false;
   bool too_large = false;
   bool status_refused = false;
+  bool body_declined = false;
+  bool cut = false;
+
+  // The proxy's own address and port, which allow_address is not asked about.
+  const std::vector<sockaddr_storage>* proxy_endpoints = nullptr;
 };
 
 int on_request_ready(void* data, char*, char*, int, int) {
@@ -220,6 +228,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       transfer->status_refused = true;
       return 0;  // ends the transfer before its body
     }
+    if (transfer->request.want_body && !transfer->request.want_body(transfer->response)) {
+      transfer->body_declined = true;
+      return 0;
+    }
     return length;
   }
 
@@ -238,7 +250,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   transfer->last_activity = Clock::now();
   Body& body = transfer->response.body;
   if (length > transfer->request.max_body_bytes - body.size()) {
-    transfer->too_large = true;
+    if (transfer->request.cut_at_cap) {
+      body.append(std::string_view(data, transfer->request.max_body_bytes - body.size()));
+      transfer->cut = true;
+    } else {
+      transfer->too_large = true;
+    }
     return 0;
   }
   body.append(std::string_view(data, length));
@@ -260,13 +277,71 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// Address and port: a connection elsewhere on the proxy's machine is no
+// connection to the proxy.
+bool same_endpoint(const sockaddr& a, const sockaddr_storage& b) {
+  if (a.sa_family != b.ss_family) return false;
+  if (a.sa_family == AF_INET) {
+    const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+    return x.sin_port == y.sin_port && std::memcmp(&x.sin_addr, &y.sin_addr, sizeof(in_addr)) == 0;
+  }
+  if (a.sa_family == AF_INET6) {
+    const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+    const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(in6_addr)) == 0;
+  }
+  return false;
+}
+
 curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (purpose == CURLSOCKTYPE_IPCXN && transfer->request.allow_address &&
-      !transfer->request.allow_address(address->addr, address->addrlen)) {
-    return CURL_SOCKET_BAD;
+  if (purpose == CURLSOCKTYPE_IPCXN && transfer->request.allow_address) {
+    bool to_proxy = false;
+    if (transfer->proxy_endpoints) {
+      for (const sockaddr_storage& proxy : *transfer->proxy_endpoints) {
+        to_proxy = to_proxy || same_endpoint(address->addr, proxy);
+      }
+    }
+    if (!to_proxy && !transfer->request.allow_address(address->addr, address->addrlen)) return CURL_SOCKET_BAD;
   }
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The addresses and port the proxy's address stands for; none when it cannot
+// be read or resolved. Without a port libcurl uses 443 for an HTTPS proxy
+// and 1080 for any other.
+std::vector<sockaddr_storage> resolve_proxy(const std::string& proxy) {
+  std::vector<sockaddr_storage> endpoints;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
+                  CURLUE_OK) {
+    return endpoints;
+  }
+  char* host = nullptr;
+  char* scheme = nullptr;
+  char* port = nullptr;
+  curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
+  curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
+  curl_url_get(url.get(), CURLUPART_PORT, &port, 0);
+  std::string name = host ? host : "";
+  const std::string service = port ? port : (scheme && std::string_view(scheme) == "https" ? "443" : "1080");
+  curl_free(host);
+  curl_free(scheme);
+  curl_free(port);
+  if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (name.empty() || ::getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0) return endpoints;
+  for (addrinfo* each = found; each; each = each->ai_next) {
+    sockaddr_storage endpoint{};
+    std::memcpy(&endpoint, each->ai_addr, std::min<std::size_t>(each->ai_addrlen, sizeof endpoint));
+    endpoints.push_back(endpoint);
+  }
+  ::freeaddrinfo(found);
+  return endpoints;
 }
 
 }  // namespace
@@ -306,6 +381,10 @@ struct HttpClient::Impl {
   Endpoints endpoints;
   bool allow_loopback = false;
   std::optional<std::chrono::milliseconds> read_timeout;
+  std::optional<std::chrono::milliseconds> total_timeout;
+  std::string proxy;
+  // Resolved on the first request that filters addresses.
+  std::optional<std::vector<sockaddr_storage>> proxy_endpoints;
 };
 
 HttpClientSettings download_client_settings() {
@@ -353,6 +432,7 @@ Result<HttpClient> build_http_client(const HttpClientSettings& settings) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("the user agent holds a control character");
   }
   impl->read_timeout = effective.read_timeout;
+  impl->total_timeout = effective.total_timeout;
 
   impl->easy.reset(curl_easy_init());
   CURL* easy = impl->easy.get();
@@ -391,13 +471,11 @@ Result<HttpClient> build_http_client(const HttpClientSettings& settings) {
   const std::string no_proxy = first_set({"NO_PROXY", "no_proxy"});
   set(curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy.c_str()));
+  impl->proxy = proxy;
   // The proxy's own answer to CONNECT is not the response.
   set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   if (effective.connect_timeout) {
     set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(effective.connect_timeout->count())));
-  }
-  if (effective.total_timeout) {
-    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(effective.total_timeout->count())));
   }
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
@@ -414,8 +492,21 @@ Result<HttpClient> build_http_client(const HttpClientSettings& settings) {
 std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& request) {
   CURL* easy = impl_->easy.get();
   Transfer transfer{request, impl_->read_timeout, {}};
+  using Kind = HttpError::Kind;
+  if (request.allow_address && !impl_->proxy.empty()) {
+    if (!impl_->proxy_endpoints) impl_->proxy_endpoints = resolve_proxy(impl_->proxy);
+    transfer.proxy_endpoints = &*impl_->proxy_endpoints;
+  }
+  long total_ms = 0;  // none
+  if (impl_->total_timeout) {
+    auto left = *impl_->total_timeout;
+    if (request.started) left -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *request.started);
+    if (left <= 0ms) return std::unexpected(HttpError{Kind::timeout, false, 0});
+    total_ms = static_cast<long>(left.count());
+  }
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+  set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, total_ms));
   set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L));
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer));
@@ -423,7 +514,7 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
   set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer));
   set(curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer));
   set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer));
-  if (!ok) return std::unexpected(HttpError{HttpError::Kind::network, false, 0});
+  if (!ok) return std::unexpected(HttpError{Kind::network, false, 0});
 
   const CURLcode code = curl_easy_perform(easy);
   // Nothing of this transfer may be reached through the handle afterwards.
@@ -435,7 +526,14 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
 
   const bool after = transfer.final_headers;
   const long status = transfer.response.status;
-  using Kind = HttpError::Kind;
+  if (transfer.body_declined) {
+    transfer.response.body_read = false;
+    return std::move(transfer.response);
+  }
+  if (transfer.cut) {
+    transfer.response.cut = true;
+    return std::move(transfer.response);
+  }
   if (transfer.too_large) return std::unexpected(HttpError{Kind::too_large, after, status});
   if (transfer.status_refused) return std::unexpected(HttpError{Kind::status, after, status});
   if (transfer.read_timed_out || code == CURLE_OPERATION_TIMEDOUT) {

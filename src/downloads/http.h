@@ -161,6 +161,8 @@ struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // the final response's, as sent
   Body body;                                                 // decoded
+  bool body_read = true;  // false: want_body declined it
+  bool cut = false;       // cut_at_cap ended the body at the cap
 };
 
 struct HttpRequest {
@@ -171,9 +173,20 @@ struct HttpRequest {
   bool follow_redirects = true;
   // A final status outside 200..299 ends the transfer before its body.
   bool only_success = false;
-  // Asked before each connection is opened (the proxy's when there is one);
-  // false refuses it (a network failure). None: every address.
+  // Asked before each connection is opened; false refuses it (a network
+  // failure). None: every address. Not asked for a connection to the proxy
+  // itself (its address and port): through a proxy only the proxy is
+  // connected to, and it reaches the host.
   std::function<bool(const sockaddr& address, socklen_t length)> allow_address;
+  // Asked once the final response's headers are in; false ends the transfer
+  // there, and the response comes back without its body (body_read false).
+  std::function<bool(const HttpResponse& head)> want_body;
+  // A body that would pass max_body_bytes is cut there and the transfer ends
+  // with what came (cut true), in place of too_large.
+  bool cut_at_cap = false;
+  // For a redirect hop that the caller follows itself: when the first request
+  // of the chain began. The total timeout then counts from there.
+  std::optional<std::chrono::steady_clock::time_point> started;
 };
 
 class HttpClient {

@@ -77,6 +77,9 @@ void load_app_prefs(Task& task);
 // The network: asynchronous; the transfer waits on the blocking pool.
 void install(Task& task);
 void check_app_update(Task& task);
+void check_library_update(Task& task);
+void library_logo(Task& task);
+void catalog(Task& task);
 
 // Desktop integration: synchronous, on the main thread.
 void start_svg_drag(Task& task);

@@ -29,6 +29,14 @@ def by_id(answers):
     return out
 
 
+def assert_answered_before(test, answers, early, late):
+    """Every request of `early` and `late` was answered, each of `early`
+    before any of `late`."""
+    order = [answer["id"] for _, answer in answers]
+    test.assertEqual(sorted(order), sorted(r["id"] for r in early + late))
+    test.assertLess(max(order.index(r["id"]) for r in early), min(order.index(r["id"]) for r in late), order)
+
+
 def isolated_env(home, tmp, **extra):
     env = dict(os.environ)
     env["HOME"] = home

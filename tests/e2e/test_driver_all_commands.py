@@ -24,9 +24,7 @@ ALL_COMMANDS = [
 
 # Commands whose branches have not landed yet; remove each name as its
 # command joins the table.
-NOT_YET_IN_THE_TABLE = {
-    "catalog", "check_library_update", "library_logo",
-}
+NOT_YET_IN_THE_TABLE = set()
 
 
 class AllCommands(unittest.TestCase):

@@ -5,7 +5,7 @@ import os
 import sqlite3
 import unittest
 
-from driver import DriverTestCase, by_id, drive, isolated_env
+from driver import DriverTestCase, assert_answered_before, by_id, drive, isolated_env
 from network_support import HttpsHarness
 
 
@@ -100,11 +100,7 @@ class NetworkCommands(DriverTestCase):
                                                                "page": 0, "style": "all", "pageSize": 20}}
                     for i in range(4)]
         answers, got = self.drive(installs + searches, network=network, KEMRIT_WORKER_THREADS="2")
-        order = [answer["id"] for _, answer in answers]
-        self.assertEqual(sorted(order), sorted(r["id"] for r in installs + searches))
-        first_install = min(order.index(r["id"]) for r in installs)
-        last_search = max(order.index(r["id"]) for r in searches)
-        self.assertLess(last_search, first_install, order)
+        assert_answered_before(self, answers, searches, installs)
         for request in installs:
             self.assertEqual(got[request["id"]], {"id": request["id"], "ok": {"count": 1, "prefix": prefix}})
         for request in searches:

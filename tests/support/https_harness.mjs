@@ -15,7 +15,8 @@
 //    "paths":{"mirrors":[…],"repository":…,"catalog":…,"updateServers":[…]}}
 // and runs until it is signalled or its parent process ends.
 //
-// Listeners: "main" (trusted certificate for 127.0.0.1 and localhost),
+// Listeners: "main" (trusted certificate for 127.0.0.1, localhost and
+// *.kemrit.test),
 // "wrongName" (trusted CA, certificate for another name only), "untrusted"
 // (certificate of the second CA), "tarpit" (accepts TCP, never speaks TLS),
 // "proxy" (plain-HTTP CONNECT proxy to loopback ports), and closedPort, where
@@ -332,7 +333,10 @@ async function main() {
 
   const ca = make_ca(dir, "ca");
   const other_ca = make_ca(dir, "other-ca");
-  const good = make_leaf(dir, "leaf", ca, "IP:127.0.0.1,DNS:localhost");
+  // The dotted test names are for the logo look-up, which refuses IP
+  // addresses and names without a dot: tests map them to this server with
+  // "connectTo".
+  const good = make_leaf(dir, "leaf", ca, "IP:127.0.0.1,DNS:localhost,DNS:*.kemrit.test");
   const wrong_name = make_leaf(dir, "wrong-name", ca, "DNS:other-name.invalid");
   const untrusted = make_leaf(dir, "untrusted", other_ca, "IP:127.0.0.1,DNS:localhost");
 

@@ -1,0 +1,42 @@
+// Text helpers added for reading web pages: lossy UTF-8 and the Unicode word
+// class of regular expressions.
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kemrit::text {
+namespace {
+
+TEST(Text, ToValidUtf8ReplacesEachIllFormedPiece) {
+  using namespace std::string_literals;
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Row {
+    std::string in;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"plain é 中", "plain é 中"},
+      {"a\xFF" "b", "a" + fffd + "b"},
+      {"\xC3(", fffd + "("},
+      {"\xF0\x9F\x98", fffd},               // a four-byte sequence cut after three: one replacement
+      {"\xE2\x82\xE2\x82\xAC", fffd + "€"},  // two bytes of a three-byte sequence, then a whole one
+      {"\xED\xA0\x80", fffd + fffd + fffd},  // a surrogate is never well-formed
+      {fffd + "\xFF", fffd + fffd},         // U+FFFD itself is kept
+      {"\x00x"s, "\x00x"s},
+  };
+  for (const Row& row : rows) EXPECT_EQ(to_valid_utf8(row.in), row.out) << row.in;
+}
+
+TEST(Text, WordCharacters) {
+  for (char32_t c : {U'a', U'Z', U'0', U'_', U'é', U'中', U'\u0301', U'\u0663', U'\u200D', U'\u24B6'}) {
+    EXPECT_TRUE(is_word_char(c)) << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : {U'-', U' ', U'>', U'\u3000', U'\u00B2', U'.', U'\uFFFD'}) {
+    EXPECT_FALSE(is_word_char(c)) << static_cast<std::uint32_t>(c);
+  }
+}
+
+}  // namespace
+}  // namespace kemrit::text
