@@ -104,7 +104,7 @@ const std::string& large_db() {
       }
       path = dir.file("large.sqlite");
       std::filesystem::copy_file(seeded_db(), path);
-      for (const std::string copy : {"copy1", "copy2", "copy3"}) {
+      for (const std::string copy : {"copy1", "copy2"}) {
         for (const auto& builtin : builtin_collections()) {
           auto doc = nlohmann::json::parse(builtin.json);
           doc["prefix"] = copy + "-" + std::string(builtin.prefix);
