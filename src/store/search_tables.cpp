@@ -1,5 +1,7 @@
 #include "store/search_tables.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace kemrit::store {
@@ -112,11 +114,15 @@ void refresh_search_terms(sqlite3* db) {
   (void)exec(db, "RELEASE refresh_search_terms");
 }
 
+void Vocabulary::reserve(std::size_t terms, std::size_t bytes) {
+  entries_.reserve(terms);
+  text_.reserve(bytes);
+}
+
 void Vocabulary::add(std::string_view term) {
+  entries_.push_back({text_.size(), term.size(), static_cast<std::int64_t>(text::code_point_count(term)),
+                      byte_mask(term)});
   text_ += term;
-  ends_.push_back(text_.size());
-  lengths_.push_back(static_cast<std::int64_t>(text::code_point_count(term)));
-  masks_.push_back(byte_mask(term));
 }
 
 std::optional<Vocabulary> read_search_terms(sqlite3* db) {
@@ -126,7 +132,7 @@ std::optional<Vocabulary> read_search_terms(sqlite3* db) {
   if (!row || !*row || sqlite3_column_type(stmt->get(), 0) != SQLITE_BLOB) return std::nullopt;
   std::string_view terms = blob_column(stmt->get(), 0);
   Vocabulary vocabulary;
-  vocabulary.reserve(terms.size());
+  vocabulary.reserve(static_cast<std::size_t>(std::count(terms.begin(), terms.end(), kTermEnd)), terms.size());
   while (!terms.empty()) {
     const auto end = terms.find(kTermEnd);
     if (end == std::string_view::npos) return std::nullopt;  // not written by this program

@@ -58,21 +58,24 @@ std::uint64_t byte_mask(std::string_view text);
 // with its length in characters and its byte mask, the terms in one buffer.
 class Vocabulary {
  public:
+  void reserve(std::size_t terms, std::size_t bytes);
   void add(std::string_view term);
-  void reserve(std::size_t bytes) { text_.reserve(bytes); }
-  std::size_t size() const { return ends_.size(); }
+  std::size_t size() const { return entries_.size(); }
   std::string_view term(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(text_).substr(begin, ends_[i] - begin);
+    return std::string_view(text_).substr(entries_[i].begin, entries_[i].size);
   }
-  std::int64_t length(std::size_t i) const { return lengths_[i]; }
-  std::uint64_t mask(std::size_t i) const { return masks_[i]; }
+  std::int64_t length(std::size_t i) const { return entries_[i].length; }
+  std::uint64_t mask(std::size_t i) const { return entries_[i].mask; }
 
  private:
+  struct Entry {
+    std::size_t begin;
+    std::size_t size;
+    std::int64_t length;
+    std::uint64_t mask;
+  };
   std::string text_;
-  std::vector<std::size_t> ends_;
-  std::vector<std::int64_t> lengths_;
-  std::vector<std::uint64_t> masks_;
+  std::vector<Entry> entries_;
 };
 
 // Inside a read transaction: the stored term list when its mark equals the
