@@ -41,16 +41,6 @@ std::string contains_pattern(std::string_view text) {
   return out;
 }
 
-std::vector<std::string_view> split_at(std::string_view s, std::string_view separator) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto at = s.find(separator);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + separator.size());
-  }
-}
-
 std::string_view strip_quotes_and_stars(std::string_view s) {
   const auto is_mark = [](char ch) { return ch == '"' || ch == '*'; };
   while (!s.empty() && is_mark(s.front())) s.remove_prefix(1);
@@ -180,7 +170,7 @@ struct FuzzyWords {
   std::int64_t longest = 0;
 
   explicit FuzzyWords(std::string_view query) : expression(chinese::expand_chinese_query(query)) {
-    for (auto group : split_at(expression, " AND ")) {
+    for (auto group : text::split(expression, " AND ")) {
       const std::string_view term = strip_quotes_and_stars(group);
       if (term.empty()) {
         ends_early = true;

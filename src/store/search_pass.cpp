@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "chinese/expand.h"
+#include "common/text.h"
+#include "store/ranking.h"
 #include "store/search.h"
 #include "store/search_parts.h"
 #include "store/search_tables.h"
@@ -45,6 +47,34 @@ Result<std::int64_t> single_int(sqlite3* db, std::string_view sql, const std::ve
   if (!row) return fail(row.error());
   if (!*row) return fail("Query returned no rows");
   return column_int(stmt->get(), 0);
+}
+
+// A well-formed term of an expansion's alternative group: a quoted text
+// without quotes inside, with or without the prefix star.
+bool is_plain_term(std::string_view piece) {
+  if (piece.ends_with('*')) piece.remove_suffix(1);
+  return piece.size() >= 2 && piece.front() == '"' && piece.back() == '"' &&
+         piece.substr(1, piece.size() - 2).find('"') == std::string_view::npos;
+}
+
+// The expression with each alternative group naming every term once (a word
+// that two table rows give comes twice): the same icons match, and the
+// full-text table has less to merge. Anything of another shape stays as it is.
+std::string without_repeated_terms(const std::string& expression) {
+  std::vector<std::string> groups;
+  for (std::string_view group : text::split(expression, " AND ")) {
+    if (group.size() < 2 || group.front() != '(' || group.back() != ')') {
+      groups.emplace_back(group);
+      continue;
+    }
+    std::vector<std::string_view> terms;
+    for (std::string_view term : text::split(group.substr(1, group.size() - 2), " OR ")) {
+      if (!is_plain_term(term)) return expression;
+      if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
+    }
+    groups.push_back("(" + text::join(terms, " OR ") + ")");
+  }
+  return text::join(std::vector<std::string_view>(groups.begin(), groups.end()), " AND ");
 }
 
 // The filters after the text condition, as the statements have them.
@@ -162,12 +192,12 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
   // The concept order ranks by relevance; the tables give every business
   // term preferred names.
   if (ranking.business && !relevance) return fail("a business term without preferred names");
-  if (auto ok = register_ranking(db, ranking); !ok) return fail(ok.error());
 
+  // icon_relevance and icon_concept are worked out here from the name, as the
+  // SQL functions would (for text that is valid UTF-8; anything else fails
+  // there and so makes the statements answer).
   std::string sql = "SELECT i.id,i.name,i.library,length(i.name),(i.name=?)";
   std::vector<SqlValue> params = {request.exact};
-  if (relevance) sql += ",icon_relevance(i.name)";
-  if (ranking.business) sql += ",icon_concept(i.name)";
   if (alias_labels) {
     sql += ",";
     sql += kAliasEquals;
@@ -194,9 +224,7 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
   if (!stmt) return fail(stmt.error());
   sqlite3_stmt* row = stmt->get();
 
-  const int relevance_at = 5;
-  const int concept_at = relevance ? 6 : 5;
-  const int alias_at = concept_at + (ranking.business ? 1 : 0);
+  const int alias_at = 5;
   const std::uint64_t keep =
       static_cast<std::uint64_t>(request.offset()) + request.page_size;
   TopCandidates top(keep);
@@ -213,18 +241,17 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
       return fail("a name or set that is not text");
     }
     if (!sets.contains(*library)) continue;  // no set row: counted, never listed (the page joins libraries)
+    if ((relevance || ranking.business) && !text::is_valid_utf8(*name)) return fail("a name that is not UTF-8");
     CandidateView view;
     view.length = sqlite3_column_int64(row, 3);
     view.exact = sqlite3_column_int(row, 4) != 0;
-    if (relevance) view.relevance = sqlite3_column_int64(row, relevance_at);
+    if (relevance) view.relevance = icon_relevance_value(*name, ranking.preferred);
     if (alias_labels) view.alias = sqlite3_column_int(row, alias_at) != 0;
     view.name = *name;
     view.library = *library;
     std::string_view concept_key;
     if (ranking.business) {
-      const auto key = text_column(row, concept_at);
-      if (!key) return fail("a concept that is not text");
-      concept_key = *key;
+      concept_key = icon_concept_key(*name);
     } else if (!top.wants(view)) {
       continue;  // turned away before its names are copied
     }
@@ -277,7 +304,8 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
   std::string matched(request.query);
   auto sets = connection.set_prefixes();
   if (!sets) return fail(sets.error());
-  auto pass = ranked_pass(db, request, request.expression, matched, **sets, alias_matches, alias_labels);
+  auto pass = ranked_pass(db, request, without_repeated_terms(request.expression), matched, **sets,
+                          alias_matches, alias_labels);
   if (!pass) return fail(pass.error());
   if (pass->total == 0 && has_cjk(request.query)) {
     std::string current(request.query);
@@ -286,7 +314,8 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
       if (!core) break;
       const std::string core_expression = chinese::expand_chinese_query(*core);
       if (core_expression.empty()) break;
-      pass = ranked_pass(db, request, core_expression, *core, **sets, alias_matches, alias_labels);
+      pass = ranked_pass(db, request, without_repeated_terms(core_expression), *core, **sets, alias_matches,
+                         alias_labels);
       if (!pass) return fail(pass.error());
       current = std::move(*core);
       if (pass->total > 0) {

@@ -303,6 +303,28 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
   }
 }
 
+// The ranking functions refuse a name that is not UTF-8; the search fails
+// with their text whichever way it answers, and only when that row is ranked.
+TEST(SearchAtScale, ANameThatIsNotUtf8FailsAsTheStatementsDo) {
+  TempDir dir;
+  const std::string path = copy_of_seeded(dir);
+  raw_sql(path,
+          "INSERT INTO icons(id,library,name,body,width,height,style) "
+          "VALUES(900001,'lucide',CAST(X'686f6d65ff' AS TEXT),'<path/>',24,24,'line');"
+          "INSERT INTO icons_fts(rowid,name,keywords) VALUES(900001,'home','首页')");
+  auto reference = reference_page(path, "首页", std::nullopt, false, 0, "all", 48);
+  ASSERT_FALSE(reference.has_value());
+  EXPECT_EQ(reference.error(), "icon_relevance() needs valid UTF-8 text");
+  for (const auto way : {SearchWay::any, SearchWay::statements_only}) {
+    auto result = testing::search_by(way, path, plain("首页"));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), reference.error());
+  }
+  EXPECT_FALSE(testing::search_by(SearchWay::one_pass_only, path, plain("首页")).has_value());
+  // A query whose order uses no ranking function lists it.
+  expect_every_way_as_one_statement(path, plain("home"), "home");
+}
+
 // Between two searches of one process, what other connections commit is
 // seen at once: the kept connection's caches (the vocabulary, the page cache)
 // follow PRAGMA data_version.
