@@ -16,8 +16,13 @@ export default defineConfig({
     // fetches, no inline scripts (the content security policy forbids them).
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
+    // Licence notices of the bundled code (React, DOMPurify, the glyphs) stay.
+    rolldownOptions: { output: { comments: { legal: true } } },
   },
   test: {
     environment: 'jsdom',
+    setupFiles: ['./src/test/setup.js'],
+    // Room for a loaded machine; no test waits on time, only on the page.
+    testTimeout: 30000,
   },
 });

@@ -107,7 +107,7 @@ def free_port():
 class WebDriver:
     """WebKitWebDriver with one session on the real application."""
 
-    def __init__(self, display, home, extra_env=None):
+    def __init__(self, display, home, extra_env=None, binary=None):
         self.port = free_port()
         env = display.env(HOME=home, KEMRIT_TEST_AUTOMATION="1", **(extra_env or {}))
         self.log = tempfile.TemporaryFile()
@@ -115,16 +115,39 @@ class WebDriver:
                                        stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: self._ready(), timeout=15)
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(VELLOX), "args": []}}}}
+            "webkitgtk:browserOptions": {"binary": os.path.abspath(binary or VELLOX), "args": []}}}}
         answer = self.request("POST", "/session", caps, timeout=60)
         self.session = answer["value"]["sessionId"]
 
     def wait_for_page(self, timeout=30):
-        """Waits until the application's page has loaded with the shell's bridge."""
+        """Waits until the application's page has loaded with the shell's bridge
+        and drawn its frame (the workspace rail)."""
         if not wait_for(lambda: self.execute(
                 "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"
-                " && !!document.querySelector('h1')"), timeout=timeout):
+                " && !!document.querySelector('nav.workspace-rail')"), timeout=timeout):
             raise RuntimeError("the page did not load")
+
+    def reload(self, timeout=30):
+        """Reloads the page and waits for the new document's frame."""
+        self.execute("window.__kemrit_before_reload = true; location.reload()")
+        if not wait_for(lambda: self._fresh_page(), timeout=timeout):
+            raise RuntimeError("the page did not load again")
+        self.wait_for_page(timeout)
+
+    def _fresh_page(self):
+        try:
+            return self.execute("return !window.__kemrit_before_reload && document.readyState === 'complete'")
+        except WebDriverError:
+            return False
+
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        found = self.session_request("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def click(self, css):
+        """A real click (pointer events through the web view) on the element."""
+        self.session_request("POST", f"/element/{self.find(css)}/click", {})
 
     def _ready(self):
         try:
@@ -182,6 +205,8 @@ class WebDriver:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+            self.driver.wait()
+        self.log.close()
 
 
 class WebDriverError(Exception):
@@ -202,19 +227,27 @@ class AppTestCase(unittest.TestCase):
         return {}
 
     @classmethod
+    def open_app(cls):
+        cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
+        cls.wd.wait_for_page()
+
+    @classmethod
     def setUpClass(cls):
         cls.display = Display()
         cls.home = fresh_home()
+        cls.wd = None
         try:
-            cls.wd = WebDriver(cls.display, cls.home, cls.app_env())
-            cls.wd.wait_for_page()
+            cls.open_app()
         except Exception:
+            if cls.wd:
+                cls.wd.close()
             cls.display.close()
             remove_tree(cls.home)
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.close()
+        if cls.wd:
+            cls.wd.close()
         cls.display.close()
         remove_tree(cls.home)

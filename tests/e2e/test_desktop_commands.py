@@ -92,11 +92,11 @@ class Commands(AppTestCase):
             self.assertTrue(wait_for(lambda: visible_windows(self.display, "kemrit-dnd-target")))
             # As the page does: a press on an icon starts the native drag.
             self.wd.execute("""
-                document.querySelector('h1').addEventListener('mousedown', (e) => {
+                document.querySelector('main').addEventListener('mousedown', (e) => {
                   e.preventDefault();
                   window.__KEMRIT_INTERNALS__.invoke('start_svg_drag', { name: 'Drag Me', svg: arguments[0] });
                 }, { once: true });""", SVG)
-            x, y = self.wd.execute("const r = document.querySelector('h1').getBoundingClientRect();"
+            x, y = self.wd.execute("const r = document.querySelector('main').getBoundingClientRect();"
                                    "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];")
             window = visible_windows(self.display)[0]
             env = self.display.env()

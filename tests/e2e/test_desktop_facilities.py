@@ -176,7 +176,10 @@ class Facilities(AppTestCase):
         self.wd.execute("window.getSelection().removeAllRanges();")
         # 编辑 > 全选 (Select All), from the keyboard.
         self.keys("F10", "Right", "Right", "Up", "Return")
-        self.assertIn("Kemrit", wait_for(lambda: self.wd.execute("return window.getSelection().toString()"), 30))
+        selected = wait_for(lambda: self.wd.execute("return window.getSelection().toString().trim()"), 30)
+        first_line = self.wd.execute("return document.body.innerText.trim().split('\\n')[0]")
+        self.assertTrue(first_line)
+        self.assertIn(first_line, selected)
         self.wd.execute("window.getSelection().removeAllRanges();")
         # Kemrit > 关于Kemrit.
         self.keys("F10", "Return", "Return")

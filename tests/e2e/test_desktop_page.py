@@ -60,10 +60,11 @@ class PageAndBridge(AppTestCase):
         self.assertEqual(wd.url(), OWN_PAGE)
         self.assertEqual(wd.execute("return document.title"), "Kemrit")
         self.assertEqual(wd.execute("return document.documentElement.lang"), "zh-CN")
-        self.assertEqual(wd.execute("return document.querySelector('h1').textContent"), "Kemrit")
-        # Module script and stylesheet both came through the scheme.
-        self.assertEqual(wd.execute("return getComputedStyle(document.querySelector('h1')).color"),
-                         "rgb(31, 122, 77)")
+        # Module script and stylesheet both came through the scheme: React drew
+        # the rail, and the stylesheet laid it out.
+        self.assertTrue(wd.execute("return !!document.querySelector('#root nav.workspace-rail')"))
+        self.assertEqual(wd.execute("return getComputedStyle(document.querySelector('nav.workspace-rail')).display"),
+                         "flex")
         # Secure context: Web Crypto and local storage work on this origin.
         self.assertTrue(wd.execute("return window.isSecureContext && !!crypto.subtle"))
         self.assertEqual(wd.execute("localStorage.setItem('k', 'v'); return localStorage.getItem('k')"), "v")

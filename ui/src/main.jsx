@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import App from './App.jsx';
-import './app.css';
+import App from './app/App.jsx';
+import './app/app.css';
 
 createRoot(document.getElementById('root')).render(
   <StrictMode>

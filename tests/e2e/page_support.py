@@ -1,0 +1,173 @@
+"""Page-level helpers for tests of the real application's page: the app under
+WebDriver with a fresh HOME and a chosen language, the rail, the toast and the
+banner, restarts with the same HOME, and named screenshots kept in
+build/e2e-artifacts/page/. A page test is one file that subclasses PageTestCase."""
+
+import base64
+import json
+import os
+import subprocess
+
+from desktop_support import ARTIFACTS, BUILD_DIR, AppTestCase, data_dir, visible_windows, wait_for
+
+PAGE_ARTIFACTS = os.path.join(ARTIFACTS, "page")
+DRIVER = os.path.join(BUILD_DIR, "kemrit-driver")
+DND_PEER = os.path.join(BUILD_DIR, "kemrit-dnd-peer")
+
+# The locale the application is started in. WebKit reports the language of
+# the process locale; this machine has no Chinese locale installed, so it
+# reports "en-US" for every LANG and a Chinese page needs the stored "zh".
+LOCALES = {"zh": "zh_CN.UTF-8", "en": "en_US.UTF-8"}
+
+
+def language_env(language):
+    return {"LANG": LOCALES[language], "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""}
+
+
+def js(value):
+    return json.dumps(value, ensure_ascii=False)
+
+
+class PageTestCase(AppTestCase):
+    """One display, one fresh HOME and the application under WebDriver for all
+    the tests of a class. `language` picks the system language; `extra_env()`
+    adds environment."""
+
+    language = "zh"
+
+    @classmethod
+    def extra_env(cls):
+        return {}
+
+    @classmethod
+    def app_env(cls):
+        return {**language_env(cls.language), **cls.extra_env()}
+
+    @classmethod
+    def open_app(cls):
+        super().open_app()
+        if cls.language == "zh" and cls.wd.execute("return localStorage.getItem('kemrit.lang') === null"
+                                                   " && navigator.language.toLowerCase().startsWith('zh') === false"):
+            # As the settings dialog would store it.
+            cls.wd.execute("localStorage.setItem('kemrit.lang', 'zh')")
+            cls.wd.reload()
+
+    @classmethod
+    def restart(cls):
+        """Quits the application and starts it again with the same HOME."""
+        cls.wd.close()
+        cls.wd = None
+        # The old window is gone before the new one starts.
+        wait_for(lambda: not visible_windows(cls.display), timeout=30)
+        cls.open_app()
+
+    def reload(self):
+        self.wd.reload()
+
+    # --- reading the page -------------------------------------------------
+
+    def js(self, script, *args):
+        return self.wd.execute(script, *args)
+
+    def wait_js(self, script, *args, timeout=30, message=None):
+        """Waits until the script returns a true value; returns that value."""
+        value = wait_for(lambda: self.wd.execute(script, *args), timeout=timeout)
+        if not value:
+            self.fail(message or f"timed out waiting for: {script}")
+        return value
+
+    def labelled(self, label):
+        return f"[aria-label={js(label)}]"
+
+    def exists(self, css):
+        return self.js("return !!document.querySelector(arguments[0])", css)
+
+    def text_of(self, css):
+        return self.js("const e = document.querySelector(arguments[0]); return e ? e.textContent : null", css)
+
+    def toast(self):
+        return self.text_of("[role=status].toast")
+
+    def banner(self):
+        return self.text_of("[role=alert] .error-text")
+
+    def wait_toast(self, text, timeout=30):
+        self.wait_js("const e = document.querySelector('[role=status].toast');"
+                     "return !!e && e.textContent.includes(arguments[0])", text, timeout=timeout,
+                     message=f"no toast {text!r} (toast: {self.toast()!r}, banner: {self.banner()!r})")
+
+    def wait_banner(self, text, timeout=30):
+        self.wait_js("const e = document.querySelector('[role=alert] .error-text');"
+                     "return !!e && e.textContent === arguments[0]", text, timeout=timeout,
+                     message=f"no banner {text!r} (banner: {self.banner()!r}, toast: {self.toast()!r})")
+
+    def rail_labels(self):
+        return self.js("return [...document.querySelectorAll('nav.workspace-rail button')]"
+                       ".map((b) => b.getAttribute('aria-label'))")
+
+    def rail_button(self, label):
+        """CSS of the rail entry whose label begins with `label` (a badge adds
+        a count to it)."""
+        return f"nav.workspace-rail button[aria-label^={js(label)}]"
+
+    def rail_enabled(self, label):
+        return self.js("const b = document.querySelector(arguments[0]); return !!b && !b.disabled",
+                       self.rail_button(label))
+
+    def pressed_rail(self):
+        return self.js("return [...document.querySelectorAll('nav.workspace-rail button[aria-pressed=true]')]"
+                       ".map((b) => b.getAttribute('aria-label'))")
+
+    # --- acting on the page ----------------------------------------------
+
+    def click(self, css):
+        self.wd.click(css)
+
+    def click_label(self, label):
+        self.wd.click(self.labelled(label))
+
+    def click_rail(self, label):
+        self.wd.click(self.rail_button(label))
+
+    def driver(self, *calls):
+        """Runs commands through build/kemrit-driver on this HOME's database;
+        answers one parsed line per call."""
+        db = os.path.join(data_dir(self.home), "icons.sqlite")
+        lines = "".join(json.dumps({"id": i, "cmd": cmd, "args": args}) + "\n" for i, (cmd, args) in enumerate(calls))
+        done = subprocess.run([DRIVER, db], input=lines, capture_output=True, text=True, timeout=120, check=True)
+        return [json.loads(line) for line in done.stdout.splitlines() if line.strip()]
+
+    def command_available(self, command, args):
+        answer = self.wd.invoke(command, args)
+        return answer.get("error") != f"Command {command} not found"
+
+    def screenshot(self, name):
+        """Keeps a PNG of the window's page as build/e2e-artifacts/page/NAME.png."""
+        os.makedirs(PAGE_ARTIFACTS, exist_ok=True)
+        # The frame settles before the picture: two animation frames.
+        self.wd.execute_async("const done = arguments[arguments.length - 1];"
+                              "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+        path = os.path.join(PAGE_ARTIFACTS, f"{name}.png")
+        with open(path, "wb") as out:
+            out.write(base64.b64decode(self.wd.session_request("GET", "/screenshot")))
+        return path
+
+    def screen_workspaces(self, prefix):
+        """A screenshot of every workspace whose rail entry is available."""
+        workspaces = [("icons", "图标库", "Icons"), ("illustrations", "插画库", "Illustrations"),
+                      ("projects", "项目素材夹", "Projects"), ("trash", "回收站", "Trash")]
+        english = self.exists(self.rail_button("Icons"))
+        shots = []
+        for name, zh, en in workspaces:
+            label = en if english else zh
+            if not self.rail_enabled(label):
+                continue
+            self.click_rail(label)
+            self.wait_js("return [...document.querySelectorAll('nav.workspace-rail button[aria-pressed=true]')]"
+                         ".some((b) => b.getAttribute('aria-label').startsWith(arguments[0]))", label)
+            shots.append(self.screenshot(f"{prefix}-{name}"))
+        if english:
+            self.click_rail("Icons")
+        else:
+            self.click_rail("图标库")
+        return shots

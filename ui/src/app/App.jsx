@@ -1,0 +1,351 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from 'react';
+import { CatalogDialog } from '../features/catalog/index.js';
+import { IconDetailPanel } from '../features/detail/index.js';
+import { IconsSidebar, IconsView } from '../features/icons/index.js';
+import { IllustrationsView } from '../features/illustrations/index.js';
+import { ProjectsView } from '../features/projects/index.js';
+import { SettingsDialog } from '../features/settings/index.js';
+import { TrashView } from '../features/trash/index.js';
+import ErrorBanner from '../shared/ErrorBanner.jsx';
+import { request_icon_search_focus } from '../shared/icon_focus.js';
+import { invoke_native, shell_present } from '../shared/invoke_native.js';
+import { use_language } from '../shared/language.js';
+import { clear_toast, offer_undo, show_error, show_toast, toast_duration, use_notices } from '../shared/notices.js';
+import { read_stored, storage_keys, write_stored } from '../shared/storage_keys.js';
+import { apply_resolved_theme, next_theme, resolve_theme } from '../shared/theme.js';
+import { refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
+import DropOverlay from './DropOverlay.jsx';
+import { drop_toast, import_dropped_paths } from './drop_import.js';
+import { use_shell_listener } from './shell_listeners.js';
+import Toast from './Toast.jsx';
+import TitleBar from './TitleBar.jsx';
+import { use_icon_browse } from './use_icon_browse.js';
+import { use_page_keys } from './use_page_keys.js';
+import WorkspaceRail from './WorkspaceRail.jsx';
+
+export const APP_UPDATE_CHECK_DELAY_MS = 2500;
+
+export default function App() {
+  const [language] = use_language();
+  const [theme, set_theme] = useState(() => read_stored(storage_keys.theme));
+  const [sidebar_shown, set_sidebar_shown] = useState(true);
+  const [pinned, set_pinned] = useState(false);
+  const [mode, set_mode] = useState('icons');
+  const [projects_open, set_projects_open] = useState(false);
+  const [trash_open, set_trash_open] = useState(false);
+  const [open_project_id, set_open_project_id] = useState(null);
+  const [browse_project_id, set_browse_project_id] = useState(null);
+  const [projects, set_projects] = useState([]);
+  const [app_update, set_app_update] = useState(null);
+  const [drop_overlay_shown, set_drop_overlay_shown] = useState(false);
+  const [shortcut_preset, set_shortcut_preset] = useState('alt+space');
+  const [catalog_open, set_catalog_open] = useState(false);
+  const [settings_open, set_settings_open] = useState(false);
+  // Bumped to make the illustrations view forget where the user was.
+  const [illustration_browse_reset, set_illustration_browse_reset] = useState(0);
+  // Sent once the illustrations view is mounted, so a drop from the trash
+  // still selects the new series.
+  const [pending_series, set_pending_series] = useState(null);
+  // Set prefix → update status, filled by the set update checks.
+  const [library_updates] = useState({});
+  const trash_count = use_trash_count();
+  const notices = use_notices();
+  const browse = use_icon_browse();
+
+  // The page benchmark reads this mark: the frame is in the DOM, and the
+  // animation frame that follows is the one that paints it.
+  useLayoutEffect(() => {
+    requestAnimationFrame(() => performance.mark('kemrit-frame-painted'));
+  }, []);
+
+  // Theme: stored, resolved onto <html data-theme> before the first paint (no
+  // light flash for a dark choice); "system" follows the system's preference
+  // while it is chosen.
+  useLayoutEffect(() => {
+    write_stored(storage_keys.theme, theme);
+    const media = window.matchMedia?.('(prefers-color-scheme: dark)');
+    const apply = () => apply_resolved_theme(resolve_theme(theme, Boolean(media?.matches)));
+    apply();
+    if (theme !== 'system' || !media) return undefined;
+    media.addEventListener('change', apply);
+    return () => media.removeEventListener('change', apply);
+  }, [theme]);
+
+  // Start-up calls of the frame.
+  useEffect(() => {
+    write_stored(storage_keys.view, 'grid');
+    if (!shell_present) return undefined;
+    (async () => {
+      try {
+        set_shortcut_preset(await invoke_native('get_global_shortcut'));
+      } catch {
+        // the default stays shown
+      }
+    })();
+    (async () => {
+      try {
+        set_projects(await invoke_native('project_list'));
+      } catch (error) {
+        show_error(String(error));
+      }
+    })();
+    refresh_trash_count();
+    const timer = setTimeout(async () => {
+      try {
+        set_app_update(await invoke_native('check_app_update'));
+      } catch {
+        // a background check fails silently
+      }
+    }, APP_UPDATE_CHECK_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
+
+  // Toast: 8 s with an undo or after adding one asset to a project, else 3 s.
+  useEffect(() => {
+    if (!notices.toast) return undefined;
+    const timer = setTimeout(clear_toast, toast_duration(notices));
+    return () => clearTimeout(timer);
+  }, [notices.toast, notices.undo_set, notices.toast_project]);
+
+  useEffect(() => {
+    if (!pending_series) return;
+    window.dispatchEvent(new CustomEvent('kemrit-illustrations-updated', { detail: pending_series }));
+    set_pending_series(null);
+  }, [pending_series]);
+
+  const clear_icon_context = useCallback(() => {
+    browse.set_selected_icon(null);
+    browse.set_set_menu(null);
+  }, [browse]);
+
+  const choose_mode = (next) => {
+    if (next === mode && !projects_open && !trash_open) return;
+    set_projects_open(false);
+    set_trash_open(false);
+    set_open_project_id(null);
+    set_mode(next);
+    set_catalog_open(false);
+    clear_icon_context();
+  };
+
+  const open_projects = () => {
+    set_trash_open(false);
+    set_projects_open(true);
+    clear_icon_context();
+  };
+
+  const open_trash = () => {
+    set_trash_open(true);
+    set_projects_open(false);
+    clear_icon_context();
+  };
+
+  const open_project = useCallback(
+    (id) => {
+      set_projects_open(true);
+      set_open_project_id(id);
+      browse.set_selected_icon(null);
+      clear_toast();
+    },
+    [browse],
+  );
+
+  const leave_projects = useCallback(() => {
+    set_projects_open(false);
+    set_open_project_id(null);
+  }, []);
+
+  const browse_for_project = (next_mode) => {
+    if (next_mode === 'illustrations' && mode !== 'illustrations') set_illustration_browse_reset((n) => n + 1);
+    set_browse_project_id(open_project_id);
+    leave_projects();
+    browse.show_set(null);
+    browse.set_selected_icon(null);
+    browse.set_typed_query('');
+    browse.set_style_filter('all');
+    set_mode(next_mode);
+  };
+
+  const toggle_pin = async () => {
+    if (!shell_present) {
+      set_pinned((on) => !on);
+      return;
+    }
+    try {
+      const now = Boolean(await invoke_native('set_always_on_top', { pinned: !pinned }));
+      set_pinned(now);
+      show_toast(now ? '已开启窗口置顶（拖入 Figma 不遮挡）' : '已取消窗口置顶');
+    } catch (error) {
+      show_error(String(error));
+    }
+  };
+
+  const undo_removal = async () => {
+    const library = notices.undo_set;
+    if (!library) return;
+    try {
+      await invoke_native('restore_library', { prefix: library.prefix });
+      browse.bump_refresh();
+      offer_undo(null);
+      show_toast('图标库已恢复');
+      refresh_trash_count();
+    } catch (error) {
+      show_error(String(error));
+    }
+  };
+
+  const apply_drop = async (paths, drop_mode, drop_language) => {
+    try {
+      const outcome = await import_dropped_paths(paths, drop_mode, drop_language);
+      if (outcome.error) {
+        show_error(outcome.error);
+        return;
+      }
+      set_trash_open(false);
+      set_projects_open(false);
+      if (outcome.kind === 'illustrations') {
+        set_pending_series({ seriesId: outcome.series_id });
+      } else {
+        set_mode('icons');
+        browse.show_set(outcome.prefix);
+        browse.bump_refresh();
+      }
+      show_toast(drop_toast(outcome, drop_language));
+    } catch (error) {
+      show_error(String(error));
+    }
+  };
+
+  // Files dropped on the window; registered again for every mode and language.
+  use_shell_listener(async () => {
+    const { getCurrentWebview } = await import('../shell/webview.js');
+    return getCurrentWebview().onDragDropEvent(({ payload }) => {
+      if (payload?.type === 'enter' || payload?.type === 'over') set_drop_overlay_shown(true);
+      else if (payload?.type === 'leave') set_drop_overlay_shown(false);
+      else if (payload?.type === 'drop') {
+        set_drop_overlay_shown(false);
+        if (Array.isArray(payload.paths) && payload.paths.length > 0) apply_drop(payload.paths, mode, language);
+      }
+    });
+  }, [mode, language]);
+
+  // The global shortcut brought the window forward: back to the icon search.
+  use_shell_listener(async () => {
+    const { listen } = await import('../shell/event.js');
+    return listen('focus-search', () => {
+      set_projects_open(false);
+      set_trash_open(false);
+      set_mode('icons');
+      request_icon_search_focus();
+    });
+  }, []);
+
+  use_page_keys({
+    mode,
+    catalog_open,
+    settings_open,
+    selected_icon: browse.selected_icon,
+    close_dialogs: () => {
+      set_catalog_open(false);
+      set_settings_open(false);
+    },
+    clear_selection: () => browse.set_selected_icon(null),
+  });
+
+  const icon_updates = Object.values(library_updates).filter((status) => status === 'available').length;
+  const app = useMemo(
+    () => ({
+      language,
+      mode,
+      browse,
+      projects,
+      set_projects,
+      open_project_id,
+      browse_project_id,
+      set_browse_project_id,
+      open_project,
+      leave_projects,
+      browse_for_project,
+      show_projects: open_projects,
+      catalog_open,
+      set_catalog_open,
+      settings_open,
+      set_settings_open,
+      shortcut_preset,
+      set_shortcut_preset,
+      app_update,
+      set_app_update,
+      library_updates,
+      illustration_browse_reset,
+      refresh_trash_count,
+      show_toast,
+      show_error,
+    }),
+    [language, mode, browse, projects, open_project_id, browse_project_id, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
+  );
+
+  const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
+  let workspace;
+  if (trash_open) {
+    workspace = <div className="workspace workspace-wide">{TrashView && <TrashView app={app} />}</div>;
+  } else if (mode === 'icons') {
+    workspace = (
+      <>
+        <aside className="library-sidebar">
+          <IconsSidebar app={app} />
+        </aside>
+        <div className="workspace">
+          {projects_open ? ProjectsView && <ProjectsView app={app} /> : <IconsView app={app} />}
+          {icons_view_shown && browse.selected_icon && IconDetailPanel && <IconDetailPanel app={app} />}
+        </div>
+      </>
+    );
+  } else {
+    workspace = (
+      <div className="workspace workspace-wide">
+        <IllustrationsView app={app} />
+      </div>
+    );
+  }
+
+  return (
+    <div className={`app-root${sidebar_shown ? '' : ' library-sidebar-hidden'}`} data-mode={mode}>
+      <TitleBar
+        language={language}
+        sidebar_shown={sidebar_shown}
+        toggle_sidebar={() => set_sidebar_shown((shown) => !shown)}
+        pinned={pinned}
+        toggle_pin={toggle_pin}
+      />
+      <WorkspaceRail
+        language={language}
+        mode={mode}
+        projects_open={projects_open}
+        trash_open={trash_open}
+        choose_mode={choose_mode}
+        open_projects={open_projects}
+        open_trash={open_trash}
+        open_settings={() => set_settings_open(true)}
+        available={{ projects: Boolean(ProjectsView), trash: Boolean(TrashView), settings: Boolean(SettingsDialog) }}
+        icon_updates={icon_updates}
+        trash_count={trash_count}
+        app_update={app_update}
+        theme={theme}
+        cycle_theme={() => set_theme(next_theme)}
+      />
+      {workspace}
+      {!icons_view_shown && <ErrorBanner className="floating" />}
+      <Toast
+        toast={notices.toast}
+        toast_project={notices.toast_project}
+        undo_set={notices.undo_set}
+        projects={projects}
+        open_project={open_project}
+        undo={undo_removal}
+      />
+      {drop_overlay_shown && <DropOverlay language={language} mode={mode} />}
+      {catalog_open && CatalogDialog && <CatalogDialog app={app} />}
+      {settings_open && SettingsDialog && <SettingsDialog app={app} />}
+    </div>
+  );
+}

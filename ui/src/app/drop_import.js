@@ -1,0 +1,51 @@
+import { pick } from '../shared/language.js';
+import { invoke_native } from '../shared/invoke_native.js';
+import { validate_import_svg } from '../lib/svg/import_check.js';
+import { imported_series_id } from '../lib/svg/series.js';
+
+// The page's check runs on at most this many dropped files.
+export const MAX_CHECKED_ILLUSTRATIONS = 100;
+
+// Imports what was dropped on the window: illustrations in the illustrations
+// mode (checked by the page first), a custom icon set otherwise. Answers what
+// the frame shows: { error } or { kind, count, name, ... }. Native failures
+// reject with their text.
+export async function import_dropped_paths(paths, mode, language) {
+  const scan = await invoke_native('scan_svg_paths', { paths });
+  const items = Array.isArray(scan?.items) ? scan.items : [];
+  if (items.length === 0) {
+    return { error: pick(language, '拖入的内容中未找到 SVG 文件', 'No valid SVG files found in dropped items') };
+  }
+  const name = scan.suggestedName || pick(language, '导入的素材', 'Imported');
+
+  if (mode === 'illustrations') {
+    const checked = [];
+    for (const item of items.slice(0, MAX_CHECKED_ILLUSTRATIONS)) {
+      try {
+        const file = new File([item.svg], `${item.name}.svg`, { type: 'image/svg+xml' });
+        checked.push({ ...(await validate_import_svg(file)), collection: name });
+      } catch {
+        // a file that fails the check is left out
+      }
+    }
+    if (checked.length === 0) {
+      return { error: pick(language, '未找到可导入的纯矢量 SVG', 'No valid vector SVGs to import') };
+    }
+    const count = await invoke_native('import_illustrations', { items: checked });
+    return { kind: 'illustrations', count, name, series_id: imported_series_id(name) };
+  }
+
+  const answer = await invoke_native('import_custom_icons', { libraryName: name, items });
+  return { kind: 'icons', count: answer.count, name: answer.name, prefix: answer.prefix };
+}
+
+export function drop_toast(outcome, language) {
+  if (outcome.kind === 'illustrations') {
+    return pick(
+      language,
+      `已导入 ${outcome.count} 幅插画到「${outcome.name}」`,
+      `Imported ${outcome.count} illustrations into "${outcome.name}"`,
+    );
+  }
+  return pick(language, `已导入 ${outcome.count} 个图标到「${outcome.name}」`, `Imported ${outcome.count} icons into "${outcome.name}"`);
+}

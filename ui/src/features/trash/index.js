@@ -1,0 +1,3 @@
+// The trash workspace. App disables the rail entry while this is null; the
+// trash issue fills it.
+export const TrashView = null;

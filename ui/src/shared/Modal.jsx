@@ -1,0 +1,54 @@
+import { useEffect, useId, useRef } from 'react';
+import { use_focus_trap } from './focus_trap.js';
+import { CloseGlyph } from './glyphs.jsx';
+import { hold_page_keys } from './page_keys.js';
+
+// Children that want the first focus carry autoFocus (React focuses them as
+// they mount, before the dialog opens) or data-autofocus.
+function initial_focus(dialog, autofocused) {
+  if (autofocused?.isConnected && dialog.contains(autofocused)) return autofocused;
+  return dialog.querySelector('[autofocus], [data-autofocus]') ?? dialog;
+}
+
+// The frame of the project dialogs: a native modal <dialog>, open while
+// mounted. Escape (the dialog's cancel) and the close button call close(); a
+// dialog that cannot be closed while busy ignores the call then.
+export default function Modal({ title, close, children }) {
+  const ref = useRef(null);
+  const title_id = useId();
+  const close_ref = useRef(close);
+  close_ref.current = close;
+  const autofocused = useRef(null);
+
+  useEffect(() => {
+    const dialog = ref.current;
+    // Kept across StrictMode's second mount, when the focus has moved back out.
+    if (dialog?.contains(document.activeElement)) autofocused.current = document.activeElement;
+    // showModal throws on an open or detached dialog (StrictMode mounts twice).
+    if (dialog && dialog.isConnected && !dialog.open) dialog.showModal();
+    const release = hold_page_keys();
+    return () => {
+      release();
+      if (dialog?.open) dialog.close();
+    };
+  }, []);
+
+  use_focus_trap(ref, true, (dialog) => initial_focus(dialog, autofocused.current));
+
+  const on_cancel = (event) => {
+    event.preventDefault();
+    close_ref.current();
+  };
+
+  return (
+    <dialog ref={ref} className="modal project-dialog" aria-labelledby={title_id} tabIndex={-1} onCancel={on_cancel}>
+      <header className="modal-header">
+        <h2 id={title_id}>{title}</h2>
+        <button type="button" className="icon-button" aria-label="关闭弹窗" title="关闭弹窗" onClick={() => close_ref.current()}>
+          <CloseGlyph />
+        </button>
+      </header>
+      <div className="modal-body">{children}</div>
+    </dialog>
+  );
+}

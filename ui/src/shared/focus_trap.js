@@ -1,0 +1,70 @@
+import { useEffect, useRef } from 'react';
+
+const FOCUSABLE = 'button, input, select, textarea, [tabindex="0"]';
+// What a trapped dialog makes inert behind it.
+const BACKGROUND = 'header.titlebar, .library-sidebar, main';
+
+export function focusable_elements(container) {
+  return [...container.querySelectorAll(FOCUSABLE)].filter(
+    (element) => !element.disabled && !element.closest('[inert]') && element.getAttribute('aria-hidden') !== 'true',
+  );
+}
+
+// Keeps the focus inside the element of `ref` while `active`: the page behind
+// it is inert, Tab and Shift+Tab wrap around, and on release the element that
+// had the focus before gets it back. `initial_focus(container)` picks the
+// element focused first (default: the first enabled control).
+export function use_focus_trap(ref, active, initial_focus) {
+  const choose = useRef(initial_focus);
+  choose.current = initial_focus;
+  // Taken while rendering: children with autoFocus take the focus during the
+  // commit, before any effect could see who had it.
+  const before = useRef(null);
+  const was_active = useRef(false);
+  if (active && !was_active.current) before.current = document.activeElement;
+  was_active.current = active;
+
+  useEffect(() => {
+    const container = ref.current;
+    if (!active || !container) return undefined;
+    const restore_to = before.current;
+    const made_inert = [];
+    for (const element of document.querySelectorAll(BACKGROUND)) {
+      if (element.contains(container) || element.hasAttribute('inert')) continue;
+      element.toggleAttribute('inert', true);
+      made_inert.push(element);
+    }
+    const first = choose.current ? choose.current(container) : focusable_elements(container)[0];
+    (first ?? container).focus?.();
+
+    const on_key = (event) => {
+      if (event.key !== 'Tab' || event.defaultPrevented) return;
+      const list = focusable_elements(container);
+      if (list.length === 0) {
+        event.preventDefault();
+        return;
+      }
+      const head = list[0];
+      const tail = list[list.length - 1];
+      const at = document.activeElement;
+      if (!container.contains(at)) {
+        event.preventDefault();
+        (event.shiftKey ? tail : head).focus();
+      } else if (event.shiftKey && at === head) {
+        event.preventDefault();
+        tail.focus();
+      } else if (!event.shiftKey && at === tail) {
+        event.preventDefault();
+        head.focus();
+      }
+    };
+    document.addEventListener('keydown', on_key);
+    return () => {
+      document.removeEventListener('keydown', on_key);
+      for (const element of made_inert) element.removeAttribute('inert');
+      if (restore_to instanceof HTMLElement && restore_to.isConnected && !container.contains(restore_to)) {
+        restore_to.focus();
+      }
+    };
+  }, [ref, active]);
+}

@@ -1,0 +1,45 @@
+import { useSyncExternalStore } from 'react';
+
+export const THEMES = ['system', 'light', 'dark'];
+
+// Text colour of each resolved theme: artwork shown as an image cannot
+// inherit currentColor (it would be black), so callers pass this instead.
+export const THEME_TEXT_COLOR = Object.freeze({ light: '#242725', dark: '#ecefeb' });
+
+export function next_theme(theme) {
+  return THEMES[(THEMES.indexOf(theme) + 1) % THEMES.length];
+}
+
+export function resolve_theme(theme, prefers_dark) {
+  if (theme === 'light' || theme === 'dark') return theme;
+  return prefers_dark ? 'dark' : 'light';
+}
+
+export function system_prefers_dark() {
+  return Boolean(window.matchMedia?.('(prefers-color-scheme: dark)').matches);
+}
+
+// The resolved theme as App last applied it to <html data-theme>.
+let resolved = 'light';
+const listeners = new Set();
+
+export function apply_resolved_theme(value) {
+  document.documentElement.setAttribute('data-theme', value);
+  if (value === resolved) return;
+  resolved = value;
+  for (const listener of [...listeners]) listener();
+}
+
+export function use_resolved_theme() {
+  return useSyncExternalStore(
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    () => resolved,
+  );
+}
+
+export function use_theme_text_color() {
+  return THEME_TEXT_COLOR[use_resolved_theme()];
+}
