@@ -128,25 +128,6 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::vector<std::string_view> split(std::string_view s, std::string_view separator) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto at = s.find(separator);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + separator.size());
-  }
-}
-
 std::string to_valid_utf8(std::string_view s) {
   if (is_valid_utf8(s)) return std::string(s);
   std::string out;
@@ -195,6 +176,31 @@ std::string encode(char32_t c) {
   U8_APPEND(reinterpret_cast<uint8_t*>(buf), len, 4, static_cast<UChar32>(c), error);
   if (error) return "\xEF\xBF\xBD";  // U+FFFD for a value that is no code point
   return std::string(buf, static_cast<std::size_t>(len));
+}
+
+std::vector<std::string_view> split(std::string_view s, std::string_view separator) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const auto at = s.find(separator);
+    out.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    s.remove_prefix(at + separator.size());
+  }
+}
+
+std::vector<std::string_view> split_non_empty(std::string_view s, std::string_view separator) {
+  auto pieces = split(s, separator);
+  std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
+  return pieces;
+}
+
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
 }
 
 }  // namespace kemrit::text

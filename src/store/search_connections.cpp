@@ -113,15 +113,11 @@ SearchConnection::~SearchConnection() {
 sqlite3* SearchConnection::get() const { return kept_->db.get(); }
 
 Result<void> SearchConnection::sync() {
-  auto stmt = prepare(get(), "PRAGMA data_version");
-  if (!stmt) return fail(stmt.error());
-  auto row = step(stmt->get());
+  auto row = read_one_row<std::int64_t>(get(), "PRAGMA data_version", {});
   if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  auto version = column_int(stmt->get(), 0);
-  if (!version) return fail(version.error());
-  if (kept_->data_version != *version) {
-    kept_->data_version = *version;
+  const std::int64_t version = std::get<0>(*row);
+  if (kept_->data_version != version) {
+    kept_->data_version = version;
     kept_->vocabulary.reset();
     kept_->indexes.reset();
     kept_->prefixes.reset();

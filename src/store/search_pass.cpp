@@ -41,12 +41,9 @@ constexpr std::string_view kAliasEquals =
     "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND a.name=i.name)";
 
 Result<std::int64_t> single_int(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
-  auto stmt = prepare_bound(db, sql, params);
-  if (!stmt) return fail(stmt.error());
-  auto row = step(stmt->get());
+  auto row = read_one_row<std::int64_t>(db, sql, params);
   if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  return column_int(stmt->get(), 0);
+  return std::get<0>(*row);
 }
 
 // A well-formed term of an expansion's alternative group: a quoted text

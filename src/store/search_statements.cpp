@@ -37,12 +37,10 @@ constexpr std::string_view kAliasFirst =
 Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
   sqlite3_reset(stmt);
   if (auto ok = bind_all(stmt, params); !ok) return fail(ok.error());
-  auto row = step(stmt);
+  auto row = read_single_row<std::int64_t>(stmt);
   if (!row) return fail(row.error());
   if (!*row) return fail("Query returned no rows");
-  auto total = column_int(stmt, 0);
-  sqlite3_reset(stmt);
-  return total;
+  return std::get<0>(**row);
 }
 
 // The page in two steps with the same rows and order as the one statement
@@ -68,14 +66,11 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
   if (!row) return fail(row.error());
   nlohmann::json items = nlohmann::json::array();
   for (const std::int64_t id : ids) {
-    sqlite3_reset(row->get());
     if (auto ok = bind(row->get(), 1, id); !ok) return fail(ok.error());
-    auto found = step(row->get());
-    if (!found) return fail(found.error());
-    if (!*found) return fail("Query returned no rows");  // cannot happen within one snapshot
-    auto item = icon_row_to_json(row->get());
+    auto item = read_single_row<nlohmann::json>(row->get(), icon_row_to_json);
     if (!item) return fail(item.error());
-    items.push_back(std::move(*item));
+    if (!*item) return fail("Query returned no rows");  // cannot happen within one snapshot
+    items.push_back(std::move(**item));
   }
   return items;
 }
