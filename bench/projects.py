@@ -103,8 +103,8 @@ def main():
         wd.wait_js("return !!document.querySelector('dialog[open] input[value=png]')")
         wd.click("dialog[open] input[name=batch-format][value=png]")
         wd.click("dialog[open] input[name=batch-size][value='256']")
-        wd.click("dialog[open] button.primary-button")
-        answer_folder_picker(display, wd.reports, "导出「导出两百项」素材", out)
+        answer_folder_picker(display, wd.reports, "导出「导出两百项」素材", out,
+                             lambda: wd.click("dialog[open] button.primary-button"))
         picked = time.monotonic()
         wd.wait_js("return document.querySelector('.project-status')?.textContent === '已导出 200 个 PNG 素材'",
                timeout=300)

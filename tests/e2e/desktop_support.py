@@ -179,13 +179,15 @@ def file_dialogs_on_working_folder(home):
     return {"GSETTINGS_BACKEND": "keyfile"}
 
 
-def answer_folder_picker(display, reports, title, folder):
-    """Answers the GTK folder picker titled `title` as a person would: the
-    typed path and Return, or Escape when `folder` is None. Waits on the
-    application's reports of the dialog's mapping and unmapping (the earlier
-    pickers of that title have closed). The dialogs must open on a folder
-    (file_dialogs_on_working_folder)."""
-    opened = reports.count(f"dialog unmapped: {title}") + 1
+def answer_folder_picker(display, reports, title, folder, open_picker):
+    """Opens the GTK folder picker titled `title` with `open_picker()` and
+    answers it as a person would: the typed path and Return, or Escape when
+    `folder` is None. Waits on the application's report of the picker's
+    mapping; the caller waits on what the page makes of the answer (a picker
+    that is answered goes away unreported). The dialogs must open on a folder
+    (file_dialogs_on_working_folder). Returns the picker's window."""
+    opened = reports.count(f"dialog mapped: {title}") + 1
+    open_picker()
     reports.wait(f"dialog mapped: {title}", count=opened)
     window = titled_windows(display, title)[-1]
     env = display.env()
@@ -193,12 +195,15 @@ def answer_folder_picker(display, reports, title, folder):
     keys = [["key", "Escape"]] if folder is None else [["key", "ctrl+l"], ["type", "--delay", "15", folder], ["key", "Return"]]
     for step in keys:
         subprocess.run(["xdotool", *step], env=env, check=True)
-    try:
-        reports.wait(f"dialog unmapped: {title}", count=opened, timeout=60)
-    except AssertionError:
-        # A modal dialog left open would hold every later step.
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=env)
-        raise
+    return window
+
+
+def close_left_open(display, window):
+    """Escape to a picker the answer did not close (it would hold every later
+    step of the window), after a screenshot of it."""
+    screenshot(display, "picker-stayed-open.png")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=display.env(),
+                   stderr=subprocess.DEVNULL)
 
 
 class Peer:

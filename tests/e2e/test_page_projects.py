@@ -12,7 +12,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import answer_folder_picker, data_dir, file_dialogs_on_working_folder, remove_tree  # noqa: E402
+from desktop_support import (answer_folder_picker, close_left_open, data_dir, file_dialogs_on_working_folder,  # noqa: E402
+                             remove_tree)
 from page_support import DRIVER, PageTestCase, js  # noqa: E402
 
 SVG_NS = "http://www.w3.org/2000/svg"
@@ -111,8 +112,16 @@ class ProjectsPage(PageTestCase):
 
     # --- the GTK folder picker ----------------------------------------------
 
-    def pick_folder(self, title, folder):
-        answer_folder_picker(self.display, self.wd.reports, title, folder)
+    def pick_folder(self, title, folder, open_picker):
+        """Answers the export's folder picker; waits until the export step has
+        ended (the dialog's buttons enabled again, or the dialog closed)."""
+        window = answer_folder_picker(self.display, self.wd.reports, title, folder, open_picker)
+        try:
+            self.wait_js("const b = document.querySelector('dialog[open] button.primary-button'); return !b || !b.disabled",
+                         timeout=120, message=f"the export step did not end after the picker {title!r}")
+        except AssertionError:
+            close_left_open(self.display, window)
+            raise
 
     def export(self, project, fmt, folder, size=None, export_label="选择文件夹并导出"):
         """Runs the batch export dialog of the open project page into `folder`."""
@@ -121,8 +130,7 @@ class ProjectsPage(PageTestCase):
         self.click(f"dialog[open] input[name=batch-format][value={js(fmt)}]")
         if size:
             self.click(f"dialog[open] input[name=batch-size][value={js(str(size))}]")
-        self.click_button(export_label, self.in_dialog())
-        self.pick_folder(f"导出「{project}」素材", folder)
+        self.pick_folder(f"导出「{project}」素材", folder, lambda: self.click_button(export_label, self.in_dialog()))
 
     def status(self):
         return self.text_of(".project-status")
@@ -360,8 +368,7 @@ class ChineseProjects(ProjectsPage):
         with open(outside, "w") as f:
             f.write("untouched")
         os.symlink(outside, os.path.join(target, "arrow-2.svg"))
-        self.click_button("选择文件夹并导出", self.in_dialog())
-        self.pick_folder("导出「取消」素材", target)
+        self.pick_folder("导出「取消」素材", target, lambda: self.click_button("选择文件夹并导出", self.in_dialog()))
         self.wait_js("return document.querySelector('.project-status')?.textContent.includes('arrow-2.svg')",
                      message=f"no failure status (status: {self.status()!r})")
         self.assertEqual(sorted(os.listdir(target)), ["Arrow.svg", "arrow-2.svg"])
