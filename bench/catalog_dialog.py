@@ -58,14 +58,9 @@ def catalog():
     return sets
 
 
-def wait(wd, script, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = wd.execute(script)
-        if value:
-            return value
-        time.sleep(0.01)
-    raise RuntimeError(f"timed out: {script}")
+def wait(wd, script):
+    # Evaluated again on every change of the document and every frame.
+    return wd.wait_js(script)
 
 
 def logo_hosts(harness):

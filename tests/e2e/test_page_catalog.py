@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from catalog_support import collection, logo_network, png  # noqa: E402
-from desktop_support import data_dir, remove_tree, wait_for  # noqa: E402
+from desktop_support import data_dir, remove_tree  # noqa: E402
 from network_support import HttpsHarness  # noqa: E402
 from page_support import PageTestCase, js  # noqa: E402
 
@@ -166,20 +166,18 @@ class CatalogDialog(PageTestCase):
         self.assertEqual(self.db_rows("SELECT count(*) FROM icons WHERE library='zeta'"), [(3,)])
         self.shot("installed")
 
-        # Eva's copy is nowhere to be had: the background check failed quietly
-        # (the start's pass has asked every source for all six sets, and the
-        # next is due in 15 minutes), the foreground one marks the row and
-        # shows the banner.
-        built_in = ["eva", "lucide", "ic", "mingcute", "tabler", "uil"]
-        done = wait_for(lambda: all(self.harness.repository_path(p) in self.harness.requested_paths()
-                                    for p in built_in), timeout=120)
-        self.assertTrue(done, "the background checks did not finish")
-        self.wait_js("const b = document.querySelector(arguments[0]); return !!b && !b.disabled", self.row_button("eva"))
-        self.assertIsNone(self.js("return document.querySelector(\".catalog-row[data-prefix='eva'] .catalog-status\")"))
-        self.click(self.row_button("eva"))
+        # Eva's copy is nowhere to be had: a background check fails quietly,
+        # the foreground one marks the row and shows the banner. The button is
+        # pressed in the same turn that finds it enabled (a background check
+        # of eva disables it while it runs) and without a status word.
+        status = ".catalog-row[data-prefix='eva'] .catalog-status"
+        pressed = self.wait_js("const b = document.querySelector(arguments[0]); if (!b || b.disabled) return false;"
+                               "const word = document.querySelector(arguments[1])?.textContent ?? null;"
+                               "b.click(); return {word};", self.row_button("eva"), status)
+        self.assertIsNone(pressed["word"])
         failure = "主源与备用源均下载失败。GitHub：下载源返回 HTTP 404"
-        self.wait_js("return document.querySelector(\".catalog-row[data-prefix='eva'] .catalog-status\")?.textContent"
-                     " === arguments[0]", self.t("检查失败", "Check failed"), timeout=60)
+        self.wait_js("return document.querySelector(arguments[0])?.textContent === arguments[1]",
+                     status, self.t("检查失败", "Check failed"))
         self.assertEqual(self.text_of("[role=dialog] [role=alert] .error-text"), "检查更新失败，可重试：" + failure)
         self.shot("check-failed")
         self.close_catalog()

@@ -13,10 +13,11 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import data_dir, remove_tree, wait_for  # noqa: E402
+from desktop_support import data_dir, remove_tree  # noqa: E402
 from network_support import HttpsHarness  # noqa: E402
 from page_support import PageTestCase, js  # noqa: E402
 
@@ -28,8 +29,10 @@ BACKED_UP = {"kemrit-icon-library-order": '["tabler","eva"]',
              "kemrit-illustration-library-order": '["gitlab"]',
              "kemrit-illustration-library-names": '{"gitlab":"我的系列"}',
              "kemrit-brand-colors": '["#112233"]'}
+# Reports what it was asked to open on the application's standard error,
+# which it inherits: the test waits for that report.
 OPENER = """#!/bin/sh
-printf '%s\\n' "$@" >> "$KEMRIT_OPENED_LOG"
+printf 'kemrit: xdg-open %s\\n' "$*" >&2
 """
 
 
@@ -39,8 +42,7 @@ class SettingsDialog(PageTestCase):
     @classmethod
     def extra_env(cls):
         return {"KEMRIT_TEST_NETWORK": cls.harness.network_file(),
-                "PATH": cls.bin + os.pathsep + os.environ.get("PATH", ""),
-                "KEMRIT_OPENED_LOG": cls.opened_log}
+                "PATH": cls.bin + os.pathsep + os.environ.get("PATH", "")}
 
     @classmethod
     def setUpClass(cls):
@@ -52,7 +54,6 @@ class SettingsDialog(PageTestCase):
         with open(opener, "w") as out:
             out.write(OPENER)
         os.chmod(opener, stat.S_IRWXU)
-        cls.opened_log = os.path.join(cls.scratch, "opened.log")
         try:
             super().setUpClass()
         except Exception:
@@ -90,14 +91,10 @@ class SettingsDialog(PageTestCase):
         self.wait_js("return !document.querySelector('[role=dialog]')")
 
     def opened(self):
-        if not os.path.exists(self.opened_log):
-            return []
-        with open(self.opened_log, encoding="utf-8") as log:
-            return log.read().splitlines()
+        return [line[len("xdg-open "):] for line in self.wd.reports.starting("xdg-open ")]
 
     def wait_opened(self, count):
-        if not wait_for(lambda: len(self.opened()) >= count, timeout=30):
-            self.fail(f"xdg-open was not started {count} times: {self.opened()}")
+        self.wd.reports.wait_starting("xdg-open ", count=count)
         return self.opened()
 
     def titled_windows(self):
@@ -111,31 +108,28 @@ class SettingsDialog(PageTestCase):
 
     def native_dialog(self, press, keys, path):
         """Presses the page's button `press`, then answers the native file
-        dialog it opens as a person would: `keys` (such as ctrl+l for the
-        location field), the path typed in, and Return until the dialog has
-        taken it (GTK looks the typed file up before it answers)."""
+        dialog it opens as a person would once it is on the screen: `keys`
+        (such as ctrl+l for the location field), the path typed in, then
+        Return until the dialog is gone: GTK ignores it while it still looks
+        the typed path up, which nothing outside shows. The caller waits for
+        the page's answer."""
+        reports = self.wd.reports
+        shown = len(reports.starting("dialog mapped: "))
         main = set(self.titled_windows())
         self.click(press)
-        dialogs = wait_for(lambda: [w for w in self.titled_windows() if w not in main], timeout=30)
-        if not dialogs:
-            self.shot("no-dialog")
-            self.fail(f"no file dialog (toast {self.toast()!r}, banner {self.banner()!r})")
+        reports.wait_starting("dialog mapped: ", count=shown + 1)
+        dialogs = [w for w in self.titled_windows() if w not in main]
+        self.assertTrue(dialogs, "no file dialog")
         env = self.display.env()
-        dialog = dialogs[-1]
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env, capture_output=True)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], env=env, check=True)
-        # The keys go to the dialog once it has the input focus; X delivers them in order.
-        focused = wait_for(lambda: subprocess.run(["xdotool", "getwindowfocus", "-f"], env=env, capture_output=True,
-                                                  text=True).stdout.strip() == dialog, timeout=30)
-        self.assertTrue(focused, "the file dialog never had the focus")
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=env, check=True)
         subprocess.run(["xdotool", "key", keys], env=env, check=True)
         subprocess.run(["xdotool", "type", "--delay", "15", path], env=env, check=True)
-        gone = lambda: dialog not in self.titled_windows()  # noqa: E731
-        for _ in range(10):
-            # Sent to the dialog itself: once it is gone, no key reaches the page.
-            subprocess.run(["xdotool", "key", "--window", dialog, "Return"], env=env, capture_output=True)
-            if wait_for(gone, timeout=5):
+        for _ in range(60):
+            if dialogs[-1] not in self.titled_windows():
                 return
+            # Sent to the dialog itself: once it is gone, no key reaches the page.
+            subprocess.run(["xdotool", "key", "--window", dialogs[-1], "Return"], env=env, capture_output=True)
+            time.sleep(0.5)
         self.shot("dialog-stuck")
         self.fail("the file dialog did not take the typed path")
 
@@ -189,7 +183,7 @@ class SettingsDialog(PageTestCase):
     def test_2_update_found_and_links(self):
         # The silent check 2.5 s after start has found it: the rail says so.
         settings_with_update = self.t("设置与数据备份 (v0.3.0)", "Settings & Backup (v0.3.0)")
-        self.wait_js("return !!document.querySelector(arguments[0])", self.labelled(settings_with_update), timeout=90)
+        self.wait_js("return !!document.querySelector(arguments[0])", self.labelled(settings_with_update))
         self.open_settings()
         self.assertEqual(self.text_of(".update-banner strong"),
                          self.t("发现新版本 v0.3.0 · 2026-12-01", "New version v0.3.0 available · 2026-12-01"))
