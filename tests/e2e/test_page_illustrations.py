@@ -252,14 +252,24 @@ class ChineseIllustrations(IllustrationsCase):
                          [("三角", "我的导入", "0 0 64 48"), ("海报", "我的导入", "0 0 40 30")])
         self.click_label("关闭插画错误")
 
+    def rename_to(self, name):
+        """Types `name` into the open rename dialog once it shows the series'
+        name, and saves once the field holds it."""
+        field = "dialog[open] input[aria-label='插画系列名称']"
+        self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '重命名插画系列'"
+                     " && document.querySelector(arguments[0])?.value !== ''", field)
+        element = self.wd.find(field)
+        self.wd.session_request("POST", f"/element/{element}/clear", {})
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": name})
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]"
+                     " && [...document.querySelectorAll('dialog[open] button')].some((b) => b.textContent === '保存' && !b.disabled)",
+                     field, name, message="the rename field did not take the name")
+        self.click_text("dialog[open]", "保存")
+
     def test_4_rename_and_order_survive_a_restart(self):
         self.js("document.querySelector('.sidebar-set[data-series=\"mega-doodles\"]')"
                 ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))")
-        self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '重命名插画系列'")
-        field = self.wd.find("input[aria-label='插画系列名称']")
-        self.wd.session_request("POST", f"/element/{field}/clear", {})
-        self.wd.session_request("POST", f"/element/{field}/value", {"text": "涂鸦合集"})
-        self.click_text("dialog[open]", "保存")
+        self.rename_to("涂鸦合集")
         self.wait_notice("已重命名为「涂鸦合集」")
         # Drag "涂鸦合集" above Flowbite, with the mouse: each move waits for
         # the page to see it.
@@ -284,10 +294,7 @@ class ChineseIllustrations(IllustrationsCase):
         # The catalog name brings the original back and drops the stored rename.
         self.js("document.querySelector('.sidebar-set[data-series=\"mega-doodles\"]')"
                 ".dispatchEvent(new MouseEvent('dblclick', {bubbles: true}))")
-        field = self.wd.find("input[aria-label='插画系列名称']")
-        self.wd.session_request("POST", f"/element/{field}/clear", {})
-        self.wd.session_request("POST", f"/element/{field}/value", {"text": "Mega Doodles"})
-        self.click_text("dialog[open]", "保存")
+        self.rename_to("Mega Doodles")
         self.wait_js("return localStorage.getItem('kemrit-illustration-library-names') === '{}'")
 
     def test_5_series_to_the_trash(self):
