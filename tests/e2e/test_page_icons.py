@@ -16,7 +16,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import BUILD_DIR, remove_tree, visible_windows  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 CLIPBOARD_PEER = os.path.join(BUILD_DIR, "kemrit-clipboard-peer")
@@ -36,6 +36,10 @@ SETTLED = """const settled = () => {
 };
 """
 BUSY = SETTLED + "return settled()"
+# The button (or the detail panel's export button, which says so) is
+# disabled while its dialog is open and its files are written.
+BUTTON_BUSY = ("return [...document.querySelectorAll(arguments[0] + ' button')]"
+               ".some((b) => b.disabled && (b.textContent === arguments[1] || b.textContent === '正在导出…'))")
 
 
 def opening_attributes(svg):
@@ -218,27 +222,36 @@ class IconsPageCase(PageTestCase):
         return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
                                   capture_output=True, text=True).stdout.split())
 
-    def answer_dialog(self, open_dialog, *keys):
-        """Opens a file dialog through the page and answers it with keys
-        ("type:TEXT" types the text)."""
+    def answer_dialog(self, scope, button, *keys):
+        """Opens a file dialog with a button of the page and answers it with
+        keys ("type:TEXT" types the text); returns once the page has its
+        answer and has written (the button, disabled meanwhile, is enabled
+        again or gone)."""
+        reports = self.wd.reports
+        shown = len(reports.starting("dialog mapped: "))
         before = self.all_windows()
-        open_dialog()
-        dialogs = wait_for(lambda: sorted(self.all_windows() - before), timeout=30)
+        self.click_text(scope, button)
+        reports.wait_starting("dialog mapped: ", count=shown + 1)
+        dialogs = sorted(self.all_windows() - before)
         self.assertTrue(dialogs, "no dialog")
         dialog = dialogs[-1]
+        self.wait_js(BUTTON_BUSY, scope, button, message=f"{button!r} is not disabled while its dialog is open")
+        # Keys go to the dialog only once it has the focus (--sync waits for it).
         self.xdotool("windowfocus", "--sync", dialog)
-        # Keys go to the dialog only once it has the focus.
-        self.assertTrue(wait_for(lambda: self.focused_window() == dialog, timeout=30), "the dialog never had the focus")
+        self.assertEqual(self.focused_window(), dialog, "the dialog never had the focus")
         for key in keys:
             if key.startswith("type:"):
                 self.xdotool("type", "--delay", 20, key[5:])
             else:
                 self.xdotool("key", key)
-        if not wait_for(lambda: dialog not in self.all_windows(), timeout=30):
+        try:
+            self.wait_js("return !(() => {" + BUTTON_BUSY + "})()", scope, button)
+        except AssertionError:
             # A modal dialog left open would hold every later test.
-            self.xdotool("windowfocus", "--sync", dialog)
-            self.xdotool("key", "Escape")
-            self.fail("the dialog stayed open")
+            if dialog in self.all_windows():
+                self.xdotool("windowfocus", "--sync", dialog)
+                self.xdotool("key", "Escape")
+            raise
 
 
 class ChineseIcons(IconsPageCase):
@@ -315,11 +328,12 @@ class ChineseIcons(IconsPageCase):
         self.wait_js("return !document.querySelector(arguments[0])", PANEL)
         self.wait_js(BUSY)
         # 6 px: the native drag of the icon's SVG file.
+        drags = self.wd.reports.count("file drag started")
         x, y = self.screen_point(self.card_css(labels[1]) + " img")
         self.xdotool("mousemove", x, y)
         self.xdotool("mousedown", 1)
         self.xdotool("mousemove", x + 6, y)
-        self.assertTrue(wait_for(lambda: os.path.isdir(folder) and os.listdir(folder), timeout=30), "no drag started")
+        self.wd.reports.wait("file drag started", count=drags + 1)
         self.xdotool("mousemove", x + 40, y + 30)
         self.xdotool("mouseup", 1)
         self.keys("Escape")
@@ -406,7 +420,7 @@ class ChineseIcons(IconsPageCase):
         self.click(self.card_css("查看 Tabler Icons home"))
         self.wait_js("return !!document.querySelector(arguments[0])", PANEL)
         target = os.path.join(self.out, "tabler-home.svg")
-        self.answer_dialog(lambda: self.click_text(PANEL, "导出 SVG"), "ctrl+a", f"type:{target}", "Return")
+        self.answer_dialog(PANEL, "导出 SVG", "ctrl+a", f"type:{target}", "Return")
         self.wait_toast("SVG 已导出")
         with open(target, encoding="utf-8") as f:
             svg = f.read()
@@ -417,13 +431,13 @@ class ChineseIcons(IconsPageCase):
         self.click_text(PANEL, "PNG")
         self.click_text(PANEL, "96 px")
         target = os.path.join(self.out, "tabler-home.png")
-        self.answer_dialog(lambda: self.click_text(PANEL, "导出 PNG"), "ctrl+a", f"type:{target}", "Return")
+        self.answer_dialog(PANEL, "导出 PNG", "ctrl+a", f"type:{target}", "Return")
         self.wait_toast("PNG 已导出")
         with open(target, "rb") as f:
             self.assertEqual(png_size(f.read()), (96, 96))
         # A cancelled dialog writes nothing and says nothing.
-        self.wait_js("return !document.querySelector('[role=status].toast')", timeout=30)
-        self.answer_dialog(lambda: self.click_text(PANEL, "导出 PNG"), "Escape")
+        self.wait_js("return !document.querySelector('[role=status].toast')")
+        self.answer_dialog(PANEL, "导出 PNG", "Escape")
         self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '导出 PNG' && !b.disabled)")
         self.assertIsNone(self.toast())
         # ICO of a Unicons icon at 256 px: the size is written as 0.
@@ -434,7 +448,7 @@ class ChineseIcons(IconsPageCase):
         self.click_text(PANEL, "ICO")
         self.click_text(PANEL, "256 px")
         target = os.path.join(self.out, "uil-home.ico")
-        self.answer_dialog(lambda: self.click_text(PANEL, "导出 ICO"), "ctrl+a", f"type:{target}", "Return")
+        self.answer_dialog(PANEL, "导出 ICO", "ctrl+a", f"type:{target}", "Return")
         self.wait_toast("ICO 已导出")
         with open(target, "rb") as f:
             ico = f.read()
@@ -458,7 +472,7 @@ class ChineseIcons(IconsPageCase):
         self.screenshot("zh-light-batch-bar")
         folder = os.path.join(self.out, "batch")
         os.makedirs(folder)
-        self.answer_dialog(lambda: self.click_text(".batch-bar", "批量导出 PNG"), "ctrl+l", f"type:{folder}", "Return")
+        self.answer_dialog(".batch-bar", "批量导出 PNG", "ctrl+l", f"type:{folder}", "Return")
         self.wait_toast("已导出 3 个 PNG 图标")
         self.assertFalse(self.exists(".batch-bar"))
         files = sorted(os.listdir(folder))
