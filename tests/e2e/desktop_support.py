@@ -160,6 +160,52 @@ def visible_windows(display, name="Kemrit"):
     return kept
 
 
+def titled_windows(display, title):
+    """Ids of the mapped windows titled exactly `title`. GTK writes a title
+    outside Latin-1 only as _NET_WM_NAME, which xdotool's --name does not search."""
+    def run(*args):
+        return subprocess.run(["xdotool", *args], env=display.env(), capture_output=True, text=True).stdout
+    return [window for window in run("search", "--onlyvisible", "--name", "").split()
+            if run("getwindowname", window).rstrip("\n") == title]
+
+
+def file_dialogs_on_working_folder(home):
+    """Environment that makes GTK's file dialogs open on the working folder
+    instead of the list of recent files, where a typed path is not taken."""
+    settings = os.path.join(home, ".config", "glib-2.0", "settings")
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "keyfile"), "w") as f:
+        f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
+    return {"GSETTINGS_BACKEND": "keyfile"}
+
+
+def answer_folder_picker(display, reports, title, folder, open_picker):
+    """Opens the GTK folder picker titled `title` with `open_picker()` and
+    answers it as a person would: the typed path and Return, or Escape when
+    `folder` is None. Waits on the application's report of the picker's
+    mapping; the caller waits on what the page makes of the answer (a picker
+    that is answered goes away unreported). The dialogs must open on a folder
+    (file_dialogs_on_working_folder). Returns the picker's window."""
+    opened = reports.count(f"dialog mapped: {title}") + 1
+    open_picker()
+    reports.wait(f"dialog mapped: {title}", count=opened)
+    window = titled_windows(display, title)[-1]
+    env = display.env()
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+    keys = [["key", "Escape"]] if folder is None else [["key", "ctrl+l"], ["type", "--delay", "15", folder], ["key", "Return"]]
+    for step in keys:
+        subprocess.run(["xdotool", *step], env=env, check=True)
+    return window
+
+
+def close_left_open(display, window):
+    """Escape to a picker the answer did not close (it would hold every later
+    step of the window), after a screenshot of it."""
+    screenshot(display, "picker-stayed-open.png")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], env=display.env(),
+                   stderr=subprocess.DEVNULL)
+
+
 class Peer:
     """The drag-and-drop peer (build/kemrit-dnd-peer) with its reports, its
     window on the screen."""

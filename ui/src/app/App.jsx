@@ -3,14 +3,14 @@ import { CatalogDialog } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
 import { IllustrationsView } from '../features/illustrations/index.js';
-import { ProjectsView } from '../features/projects/index.js';
+import { AddToProjectDialog, ProjectBrowseContext, ProjectsView } from '../features/projects/index.js';
 import { SettingsDialog } from '../features/settings/index.js';
 import { TrashView } from '../features/trash/index.js';
 import ErrorBanner from '../shared/ErrorBanner.jsx';
 import { request_icon_search_focus } from '../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../shared/invoke_native.js';
 import { use_language } from '../shared/language.js';
-import { clear_toast, offer_undo, show_error, show_toast, toast_duration, use_notices } from '../shared/notices.js';
+import { clear_toast, offer_undo, set_toast_project, show_error, show_toast, toast_duration, use_notices } from '../shared/notices.js';
 import { read_stored, storage_keys, write_stored } from '../shared/storage_keys.js';
 import { apply_resolved_theme, next_theme, resolve_theme } from '../shared/theme.js';
 import { refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
@@ -36,6 +36,8 @@ export default function App() {
   const [open_project_id, set_open_project_id] = useState(null);
   const [browse_project_id, set_browse_project_id] = useState(null);
   const [projects, set_projects] = useState([]);
+  // Targets of the add-to-project dialog while it is open.
+  const [add_targets, set_add_targets] = useState(null);
   const [app_update, set_app_update] = useState(null);
   const [drop_overlay_shown, set_drop_overlay_shown] = useState(false);
   const [shortcut_preset, set_shortcut_preset] = useState('alt+space');
@@ -158,6 +160,28 @@ export default function App() {
     set_open_project_id(null);
   }, []);
 
+  const close_project = useCallback(() => set_open_project_id(null), []);
+
+  // The collection tabs' other tab: the favourites of the current mode.
+  const show_favorites = () => {
+    leave_projects();
+    if (mode === 'icons') browse.show_mode({ favorites: true });
+  };
+
+  const open_add_to_project = useCallback((targets) => set_add_targets(targets), []);
+
+  const assets_added = (project_id, count) => {
+    set_add_targets(null);
+    if (count > 1) icons.clear_batch();
+    set_toast_project(project_id);
+    show_toast(count > 1 ? `已将 ${count} 个素材加入项目` : '已加入项目素材夹');
+  };
+
+  const open_projects_from_dialog = () => {
+    set_add_targets(null);
+    open_projects();
+  };
+
   const browse_for_project = (next_mode) => {
     if (next_mode === 'illustrations' && mode !== 'illustrations') set_illustration_browse_reset((n) => n + 1);
     set_browse_project_id(open_project_id);
@@ -255,6 +279,16 @@ export default function App() {
     clear_selection: () => browse.set_selected_icon(null),
   });
 
+  // The bar of the project the user picks assets for, while it still exists.
+  const browse_project = projects.find((project) => project.id === browse_project_id);
+  const project_browse_bar = useMemo(
+    () =>
+      browse_project ? (
+        <ProjectBrowseContext project={browse_project} open={() => open_project(browse_project.id)} dismiss={() => set_browse_project_id(null)} />
+      ) : null,
+    [browse_project, open_project],
+  );
+
   const icon_updates = Object.values(library_updates).filter((status) => status === 'available').length;
   const app = useMemo(
     () => ({
@@ -270,10 +304,14 @@ export default function App() {
       open_project,
       leave_projects,
       browse_for_project,
-      // Actions whose screens have not landed are null: their buttons stay disabled.
-      show_projects: ProjectsView ? open_projects : null,
+      close_project,
+      show_favorites,
+      open_add_to_project,
+      project_browse_bar,
+      show_projects: open_projects,
       catalog_open,
       set_catalog_open,
+      // Null until the catalog dialog lands: its buttons stay disabled.
       open_catalog: CatalogDialog ? () => set_catalog_open(true) : null,
       settings_open,
       set_settings_open,
@@ -287,7 +325,7 @@ export default function App() {
       show_toast,
       show_error,
     }),
-    [language, mode, browse, icons, projects, open_project_id, browse_project_id, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
+    [language, mode, browse, icons, projects, open_project_id, browse_project_id, project_browse_bar, catalog_open, settings_open, shortcut_preset, app_update, illustration_browse_reset],
   );
 
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
@@ -301,7 +339,7 @@ export default function App() {
           <IconsSidebar app={app} />
         </aside>
         <div className="workspace">
-          {projects_open ? ProjectsView && <ProjectsView app={app} /> : <IconsView app={app} />}
+          {projects_open ? <ProjectsView app={app} /> : <IconsView app={app} />}
           {icons_view_shown && browse.selected_icon && IconDetailPanel && <IconDetailPanel app={app} />}
         </div>
       </>
@@ -309,7 +347,7 @@ export default function App() {
   } else {
     workspace = (
       <div className="workspace workspace-wide">
-        <IllustrationsView app={app} />
+        {projects_open ? <ProjectsView app={app} /> : <IllustrationsView app={app} />}
       </div>
     );
   }
@@ -350,6 +388,16 @@ export default function App() {
         undo={undo_removal}
       />
       {drop_overlay_shown && <DropOverlay language={language} mode={mode} />}
+      {add_targets && (
+        <AddToProjectDialog
+          targets={add_targets}
+          projects={projects}
+          preferredProjectId={browse_project_id}
+          close={() => set_add_targets(null)}
+          added={assets_added}
+          openProjects={open_projects_from_dialog}
+        />
+      )}
       {catalog_open && CatalogDialog && <CatalogDialog app={app} />}
       {settings_open && SettingsDialog && <SettingsDialog app={app} />}
     </div>

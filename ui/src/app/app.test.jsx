@@ -12,7 +12,8 @@ vi.mock('../lib/svg/import_check.js', async (load_actual) => {
 vi.mock('../features/trash/index.js', () => ({
   TrashView: () => <main className="trash-stub">trash</main>,
 }));
-vi.mock('../features/projects/index.js', () => ({
+vi.mock('../features/projects/index.js', async (load_actual) => ({
+  ...(await load_actual()),
   ProjectsView: ({ app }) => (
     <main className="projects-stub" data-open-project={app.open_project_id ?? ''}>
       <button type="button" onClick={() => app.open_project(7)}>

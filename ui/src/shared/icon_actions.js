@@ -1,3 +1,4 @@
+import { icon_asset_key } from '../lib/project_exports.js';
 import { build_icon_svg, icon_has_strokes, svg_to_jsx, svg_to_vue } from '../lib/svg/icon_svg.js';
 import { invoke_native } from './invoke_native.js';
 import { note_icon_use } from './library_use.js';
@@ -88,7 +89,7 @@ export async function copy_icon_variant(format, icon, selected) {
 // An asset of the add-to-project dialog for one icon.
 export function icon_asset(icon, svg) {
   return {
-    key: `icon:${icon.library}/${icon.name}`,
+    key: icon_asset_key(icon.library, icon.name),
     title: icon.name,
     kind: 'icon',
     svg,

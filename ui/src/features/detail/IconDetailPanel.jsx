@@ -87,8 +87,8 @@ export default function IconDetailPanel({ app }) {
     focus_chosen_card_or_search();
   };
   const add_to_project = () => {
-    const svg = build_icon_svg(icon, prefs.color, prefs.size, stroke);
-    app.open_add_to_project([icon_asset(icon, svg)]);
+    const { color, size } = prefs;
+    app.open_add_to_project([{ load: () => icon_asset(icon, build_icon_svg(icon, color, size, stroke)) }]);
   };
   const source = icon.license ? `${icon.libraryName} · ${icon.license}` : icon.libraryName;
 

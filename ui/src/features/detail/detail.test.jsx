@@ -61,7 +61,7 @@ describe('panel', () => {
     await eventually(() => expect(button_text('已收藏')?.getAttribute('aria-pressed')).toBe('true'));
     expect(shell.calls_of('favorite')).toEqual([{ id: 2, value: true }]);
     expect(shell.calls_of('libraries').length).toBe(libraries_before + 1);
-    expect(button_text('加入项目').disabled).toBe(true);
+    expect(button_text('加入项目').disabled).toBe(false);
     await click(panel().querySelector('[data-detail-collapse]'));
     expect(panel()).toBeNull();
   });

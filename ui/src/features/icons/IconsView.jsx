@@ -274,19 +274,21 @@ export default function IconsView({ app }) {
     show_toast(pick(language, '已从最近使用移除', 'Removed from Recent'));
   };
 
-  const menu_asset = (icon) => {
-    const prefs = get_icon_prefs();
-    return icon_asset(icon, build_icon_svg(icon, prefs.use_current_color ? 'currentColor' : prefs.color, prefs.size));
-  };
-  const add_to_project = app.open_add_to_project
-    ? (icon) => app.open_add_to_project([menu_asset(icon)])
-    : null;
-  const add_batch_to_project = app.open_add_to_project
-    ? () => {
-        const prefs = get_icon_prefs();
-        app.open_add_to_project(icons.batch_list.map((icon) => icon_asset(icon, build_icon_svg(icon, prefs.color, prefs.size))));
-      }
-    : null;
+  // Add targets: each asset is built when the user confirms the dialog.
+  const menu_target = (icon) => ({
+    load: () => {
+      const prefs = get_icon_prefs();
+      return icon_asset(icon, build_icon_svg(icon, prefs.use_current_color ? 'currentColor' : prefs.color, prefs.size));
+    },
+  });
+  const batch_target = (icon) => ({
+    load: () => {
+      const prefs = get_icon_prefs();
+      return icon_asset(icon, build_icon_svg(icon, prefs.color, prefs.size));
+    },
+  });
+  const add_to_project = app.open_add_to_project ? (icon) => app.open_add_to_project([menu_target(icon)]) : null;
+  const add_batch_to_project = app.open_add_to_project ? () => app.open_add_to_project(icons.batch_list.map(batch_target)) : null;
 
   let heading = translate(language, '全部图标');
   if (browse.recent_mode) heading = translate(language, '最近使用');

@@ -1,3 +1,6 @@
-// The projects workspace (project list and project page). App disables the
-// rail entry while this is null; the projects issue fills it.
-export const ProjectsView = null;
+// The projects workspace (project list and project page), and what other
+// screens open through App: the add-to-project dialog and the bar shown while
+// the user picks assets for a project.
+export { default as ProjectsView } from './ProjectsView.jsx';
+export { default as AddToProjectDialog } from './AddToProjectDialog.jsx';
+export { default as ProjectBrowseContext } from './ProjectBrowseContext.jsx';
