@@ -46,65 +46,91 @@ ByFirst index_by_first(const std::vector<std::string_view>& longest_first) {
   return index;
 }
 
-struct Derived {
-  std::unordered_map<std::string_view, std::string_view> keyword_map;
-  std::vector<std::string_view> keyword_terms;  // longest first
-  ByFirst keyword_terms_by_first;
-  ByFirst vocabulary_by_first;  // concept-group Chinese words, longest first
-  std::unordered_map<char32_t, std::vector<const Synonym*>> synonyms_by_first;  // table order
-  // The known words that may be a core term, in the order whose last entry
-  // wins a tie: keyword terms, synonym keys, concept-group Chinese words.
-  std::vector<std::string_view> core_candidates;
+// The tables worked out from the word files, each built on its first use
+// (once, also under concurrent first use): an English word needs only the
+// keyword map, and a process's first search should not pay for the
+// segmentation indexes or the core-term candidates it never reads.
+struct KeywordMap {
+  std::unordered_map<std::string_view, std::string_view> map;
+  std::vector<std::string_view> keys_in_file_order;
 };
 
-Derived build_derived() {
-  Derived d;
+// The Chinese keyword terms, only a non-ASCII segment or a core term reads.
+struct KeywordTerms {
+  std::vector<std::string_view> longest_first;
+  ByFirst by_first;
+};
 
-  // Keyword map: one entry per line "key<TAB>words"; a later line with the
-  // same key replaces the earlier value.
-  std::vector<std::string_view> keys_in_file_order;
-  d.keyword_map.reserve(8192);
-  for (auto line : text::split(keyword_map_text(), "\n")) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const auto tab = line.find('\t');
-    if (tab == std::string_view::npos) continue;
-    const auto key = line.substr(0, tab);
-    if (d.keyword_map.insert_or_assign(key, line.substr(tab + 1)).second) {
-      keys_in_file_order.push_back(key);
+struct Segmentation {
+  ByFirst vocabulary_by_first;  // concept-group Chinese words, longest first
+  std::unordered_map<char32_t, std::vector<const Synonym*>> synonyms_by_first;  // table order
+};
+
+// Keyword map: one entry per line "key<TAB>words"; a later line with the
+// same key replaces the earlier value.
+const KeywordMap& keyword_table() {
+  static const KeywordMap table = [] {
+    KeywordMap k;
+    k.map.reserve(8192);
+    for (auto line : text::split(keyword_map_text(), "\n")) {
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      const auto tab = line.find('\t');
+      if (tab == std::string_view::npos) continue;
+      const auto key = line.substr(0, tab);
+      if (k.map.insert_or_assign(key, line.substr(tab + 1)).second) k.keys_in_file_order.push_back(key);
     }
-  }
-  for (auto key : keys_in_file_order) {
-    if (is_cjk_term(key)) d.keyword_terms.push_back(key);
-  }
-  sort_longest_first(d.keyword_terms);
-  d.keyword_terms_by_first = index_by_first(d.keyword_terms);
-
-  std::vector<std::string_view> vocabulary;
-  for (const auto& group : concept_groups()) {
-    vocabulary.insert(vocabulary.end(), group.chinese.begin(), group.chinese.end());
-  }
-  sort_longest_first(vocabulary);
-  d.vocabulary_by_first = index_by_first(vocabulary);
-
-  for (const auto& row : synonyms()) {
-    if (!row.key.empty()) d.synonyms_by_first[first_code_point(row.key)].push_back(&row);
-  }
-
-  d.core_candidates = d.keyword_terms;
-  for (const auto& row : synonyms()) {
-    if (is_cjk_term(row.key)) d.core_candidates.push_back(row.key);
-  }
-  for (const auto& group : concept_groups()) {
-    for (auto word : group.chinese) {
-      if (is_cjk_term(word)) d.core_candidates.push_back(word);
-    }
-  }
-  return d;
+    return k;
+  }();
+  return table;
 }
 
-const Derived& derived() {
-  static const Derived tables = build_derived();  // once, also under concurrent first use
-  return tables;
+const KeywordTerms& keyword_term_table() {
+  static const KeywordTerms table = [] {
+    KeywordTerms k;
+    for (auto key : keyword_table().keys_in_file_order) {
+      if (is_cjk_term(key)) k.longest_first.push_back(key);
+    }
+    sort_longest_first(k.longest_first);
+    k.by_first = index_by_first(k.longest_first);
+    return k;
+  }();
+  return table;
+}
+
+const Segmentation& segmentation() {
+  static const Segmentation table = [] {
+    Segmentation d;
+    std::vector<std::string_view> vocabulary;
+    for (const auto& group : concept_groups()) {
+      vocabulary.insert(vocabulary.end(), group.chinese.begin(), group.chinese.end());
+    }
+    sort_longest_first(vocabulary);
+    d.vocabulary_by_first = index_by_first(vocabulary);
+
+    for (const auto& row : synonyms()) {
+      if (!row.key.empty()) d.synonyms_by_first[first_code_point(row.key)].push_back(&row);
+    }
+    return d;
+  }();
+  return table;
+}
+
+// The known words that may be a core term, in the order whose last entry
+// wins a tie: keyword terms, synonym keys, concept-group Chinese words.
+const std::vector<std::string_view>& core_candidates() {
+  static const std::vector<std::string_view> table = [] {
+    std::vector<std::string_view> candidates = keyword_term_table().longest_first;
+    for (const auto& row : synonyms()) {
+      if (is_cjk_term(row.key)) candidates.push_back(row.key);
+    }
+    for (const auto& group : concept_groups()) {
+      for (auto word : group.chinese) {
+        if (is_cjk_term(word)) candidates.push_back(word);
+      }
+    }
+    return candidates;
+  }();
+  return table;
 }
 
 bool is_ascii_alnum(char ch) {
@@ -161,7 +187,7 @@ std::string_view longest_prefix(const ByFirst& index, char32_t c, std::string_vi
 
 // Splits the lower-cased query into at most kMaxSegments segments.
 std::string segment(std::string_view query) {
-  const Derived& d = derived();
+  const Segmentation& d = segmentation();
   const std::string lowered = text::to_lower(query);
   std::string_view rest = lowered;
   std::string out;
@@ -217,9 +243,9 @@ std::string segment(std::string_view query) {
       continue;
     }
 
-    const std::string_view term = longest_prefix(d.keyword_terms_by_first, c, rest);
+    const std::string_view term = longest_prefix(keyword_term_table().by_first, c, rest);
     if (!term.empty()) {
-      append_group(out, text::split_white_space(d.keyword_map.at(term)), Hyphens::kept);
+      append_group(out, text::split_white_space(keyword_table().map.at(term)), Hyphens::kept);
       rest.remove_prefix(term.size());
       continue;
     }
@@ -245,10 +271,10 @@ bool is_pinyin_space(char ch) {
 }  // namespace
 
 const std::unordered_map<std::string_view, std::string_view>& keyword_map() {
-  return derived().keyword_map;
+  return keyword_table().map;
 }
 
-const std::vector<std::string_view>& keyword_terms() { return derived().keyword_terms; }
+const std::vector<std::string_view>& keyword_terms() { return keyword_term_table().longest_first; }
 
 std::optional<std::string_view> lookup_pinyin(std::string_view text) {
   std::string key;
@@ -267,7 +293,7 @@ std::optional<std::string_view> lookup_pinyin(std::string_view text) {
 }
 
 std::optional<std::string_view> lookup_keyword_map(std::string_view text) {
-  const auto& map = derived().keyword_map;
+  const auto& map = keyword_table().map;
   const auto found = map.find(text::to_lower(text::trim(text)));
   if (found == map.end()) return std::nullopt;
   return found->second;
@@ -346,7 +372,7 @@ std::optional<std::string> normalize_chinese_query(std::string_view query) {
 
   // The longest known word inside t; a later candidate wins a tie.
   std::string_view best;
-  for (auto candidate : derived().core_candidates) {
+  for (auto candidate : core_candidates()) {
     if (candidate.size() < best.size() || candidate.size() >= t.size()) continue;
     if (t.find(candidate) == std::string_view::npos) continue;
     best = candidate;

@@ -159,7 +159,7 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
   gtk_css_provider_load_from_data(
       css.get(),
       ".kemrit-no-titlebar { min-height: 0; padding: 0; margin: 0; border: none; box-shadow: none; background: none; }"
-      " .kemrit-window-buttons button { min-height: 20px; min-width: 20px; padding: 2px; }",
+      " .kemrit-window-buttons button { min-height: 20px; min-width: 20px; padding: 1px; border: none; }",
       -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

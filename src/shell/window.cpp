@@ -78,11 +78,12 @@ constexpr TitleButton kTitleButtons[] = {
 };
 
 GtkWidget* title_buttons(GtkWindow* window) {
-  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_widget_set_halign(buttons, GTK_ALIGN_START);
   gtk_widget_set_valign(buttons, GTK_ALIGN_START);
-  gtk_widget_set_margin_start(buttons, 8);
-  gtk_widget_set_margin_top(buttons, 6);
+  // Three 22 px buttons from 6 px end well before the page's 84 px inset, level with its title-bar buttons.
+  gtk_widget_set_margin_start(buttons, 6);
+  gtk_widget_set_margin_top(buttons, 12);
   gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "kemrit-window-buttons");
   for (const TitleButton& b : kTitleButtons) {
     GtkWidget* button = gtk_button_new_from_icon_name(b.icon, GTK_ICON_SIZE_MENU);

@@ -215,6 +215,7 @@ class CatalogDialog(PageTestCase):
         self.js("const e = document.querySelector(arguments[0]); const box = e.getBoundingClientRect();"
                 "e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
                 " clientX: box.left + 20, clientY: box.top + 10}))", entry)
+        self.wait_js("return !!document.querySelector('[role=menu] [role=menuitem]')")
         self.click("[role=menu] [role=menuitem]")
         field = f"input[aria-label={js(self.t('新图标库名称', 'New library name'))}]"
         self.wait_js("return document.activeElement === document.querySelector(arguments[0])", field)

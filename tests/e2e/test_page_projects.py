@@ -423,6 +423,7 @@ class EnglishProjects(ProjectsPage):
         self.screenshot("en-projects-rename")
         self.click_button("保存", self.in_dialog())
         self.wait_toast("已重命名为「Website 2026」")
+        self.wait_js("return !document.querySelector('dialog[open]')")
         self.click_label("删除项目 Website 2026")
         self.wait_text("dialog[open] h2", "删除「Website 2026」？")
         self.screenshot("en-projects-delete")

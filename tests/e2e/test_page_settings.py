@@ -74,11 +74,12 @@ class SettingsDialog(PageTestCase):
         self.screenshot(f"settings-{self.language}-{name}")
 
     def dialog_button(self, text):
-        """CSS of the settings dialog's button whose text begins with `text`."""
-        self.js("document.querySelectorAll('[data-test-button]').forEach((b) => b.removeAttribute('data-test-button'));"
-                "const b = [...document.querySelectorAll('[role=dialog] button')]"
-                ".find((e) => e.textContent.trim().startsWith(arguments[0]));"
-                "if (b) b.setAttribute('data-test-button', '');", text)
+        """CSS of the settings dialog's button whose text begins with `text`,
+        once it is there."""
+        self.wait_js("document.querySelectorAll('[data-test-button]').forEach((b) => b.removeAttribute('data-test-button'));"
+                     "const b = [...document.querySelectorAll('[role=dialog] button')]"
+                     ".find((e) => e.textContent.trim().startsWith(arguments[0]));"
+                     "if (b) b.setAttribute('data-test-button', ''); return !!b;", text)
         return "[data-test-button]"
 
     def open_settings(self):
@@ -222,7 +223,8 @@ class SettingsDialog(PageTestCase):
         self.js("const e = document.querySelector(\".sidebar-set[data-prefix='eva']\"); const box = e.getBoundingClientRect();"
                 "e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
                 " clientX: box.left + 20, clientY: box.top + 10}))")
-        self.js("[...document.querySelectorAll('[role=menu] [role=menuitem]')].at(-1).setAttribute('data-remove', '')")
+        self.wait_js("const item = [...document.querySelectorAll('[role=menu] [role=menuitem]')].at(-1);"
+                     "if (item) item.setAttribute('data-remove', ''); return !!item;")
         self.click("[data-remove]")
         self.wait_js("return !document.querySelector(\".sidebar-set[data-prefix='eva']\")")
         self.wait_js("return !!document.querySelector(arguments[0])", self.rail_button(self.t("回收站 (1)", "Trash (1)")))
