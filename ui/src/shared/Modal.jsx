@@ -10,10 +10,12 @@ function initial_focus(dialog, autofocused) {
   return dialog.querySelector('[autofocus], [data-autofocus]') ?? dialog;
 }
 
-// The frame of the project dialogs: a native modal <dialog>, open while
-// mounted. Escape (the dialog's cancel) and the close button call close(); a
-// dialog that cannot be closed while busy ignores the call then.
-export default function Modal({ title, close, children }) {
+// The frame of the page's small dialogs: a native modal <dialog>, open while
+// mounted. Escape (the dialog's cancel) and the close button call close(), and
+// so does a press on the shade around it when `close_on_shade`; a dialog that
+// cannot be closed while busy ignores the call then (and may say so with
+// `close_disabled`, which disables its close button).
+export default function Modal({ title, close, children, close_label = '关闭弹窗', close_on_shade = false, close_disabled = false }) {
   const ref = useRef(null);
   const title_id = useId();
   const close_ref = useRef(close);
@@ -40,11 +42,26 @@ export default function Modal({ title, close, children }) {
     close_ref.current();
   };
 
+  // A press on the backdrop reaches the dialog element itself, outside its box.
+  const on_shade = (event) => {
+    if (!close_on_shade || event.target !== ref.current) return;
+    const box = ref.current.getBoundingClientRect();
+    const inside = event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom;
+    if (!inside) close_ref.current();
+  };
+
   return (
-    <dialog ref={ref} className="modal project-dialog" aria-labelledby={title_id} tabIndex={-1} onCancel={on_cancel}>
+    <dialog
+      ref={ref}
+      className="modal project-dialog"
+      aria-labelledby={title_id}
+      tabIndex={-1}
+      onCancel={on_cancel}
+      onMouseDown={on_shade}
+    >
       <header className="modal-header">
         <h2 id={title_id}>{title}</h2>
-        <button type="button" className="icon-button" aria-label="关闭弹窗" title="关闭弹窗" onClick={() => close_ref.current()}>
+        <button type="button" className="icon-button" aria-label={close_label} title={close_label} disabled={close_disabled} onClick={() => close_ref.current()}>
           <CloseGlyph />
         </button>
       </header>

@@ -1,0 +1,154 @@
+import { format_count } from '../../lib/format.js';
+import ArtworkImage from '../../shared/ArtworkImage.jsx';
+import { FolderGlyph, GridGlyph, PictureGlyph, RestoreGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
+import { translate } from '../../shared/language.js';
+
+// The artwork of a series or a single entry: its own SVG, else its file of
+// the page, else a glyph.
+export function EntryPicture({ svg, file, fallback: Fallback, size }) {
+  if (svg) return <ArtworkImage svg={svg} lazy />;
+  if (file) return <ArtworkImage src={`/${file}`} lazy />;
+  return <Fallback size={size} />;
+}
+
+function RowActions({ language, busy, preview, restore, purge }) {
+  const t = (label) => translate(language, label);
+  const stop = (action) => (event) => {
+    event.stopPropagation();
+    action();
+  };
+  return (
+    <div className="trash-actions">
+      {preview && (
+        <button type="button" className="secondary-button" onClick={stop(preview)}>
+          {t('查看')}
+        </button>
+      )}
+      <button type="button" className="secondary-button" disabled={busy} onClick={stop(restore)}>
+        <RestoreGlyph size={15} />
+        {t('恢复')}
+      </button>
+      <button type="button" className="secondary-button trash-purge" disabled={busy} onClick={stop(purge)}>
+        <TrashGlyph size={15} />
+        {t('永久删除')}
+      </button>
+    </div>
+  );
+}
+
+function Hint({ language, after }) {
+  return <span className="trash-hint">{`${after ? '· ' : ''}${translate(language, '点击查看内容')}`}</span>;
+}
+
+function Section({ language, label, count, children }) {
+  return (
+    <section className="trash-section" aria-label={translate(language, label)}>
+      <h2 className="trash-section-heading">
+        {translate(language, label)}
+        <span className="trash-section-count">{count}</span>
+      </h2>
+      {children}
+    </section>
+  );
+}
+
+// The sections of the current category: set rows, series rows, single cards.
+// actions: preview(entry), restore(entry), purge(entry), busy(key).
+export default function TrashSections({ language, category, entries, actions }) {
+  const t = (label) => translate(language, label);
+  const shows = (own) => category === 'all' || category === own;
+  const { sets, series, singles } = entries;
+  return (
+    <>
+      {shows('icon-libs') && sets.length > 0 && (
+        <Section language={language} label="图标库" count={sets.length}>
+          <ul className="trash-rows">
+            {sets.map((entry) => (
+              <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
+                <span className="trash-thumb trash-thumb-set">
+                  <GridGlyph size={20} />
+                </span>
+                <div className="trash-row-text">
+                  <div className="trash-row-title">
+                    <span className="trash-name" title={entry.name}>
+                      {entry.name}
+                    </span>
+                    <span className="trash-badge">{t(entry.custom ? '自定义导入' : '内置图标库')}</span>
+                  </div>
+                  <div className="trash-meta">
+                    <span>{`${format_count(entry.count)} ${t('个图标')}`}</span>
+                    <Hint language={language} after />
+                  </div>
+                </div>
+                <RowActions
+                  language={language}
+                  busy={actions.busy(entry.key)}
+                  preview={() => actions.preview(entry)}
+                  restore={() => actions.restore(entry)}
+                  purge={() => actions.purge(entry)}
+                />
+              </li>
+            ))}
+          </ul>
+        </Section>
+      )}
+      {shows('illu-libs') && series.length > 0 && (
+        <Section language={language} label="插画系列" count={series.length}>
+          <ul className="trash-rows">
+            {series.map((entry) => (
+              <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
+                <span className="trash-thumb">
+                  <EntryPicture svg={entry.preview_svg} file={entry.preview_file} fallback={FolderGlyph} size={20} />
+                </span>
+                <div className="trash-row-text">
+                  <div className="trash-row-title">
+                    <span className="trash-name" title={t(entry.name)}>
+                      {t(entry.name)}
+                    </span>
+                    <span className="trash-badge">{t(entry.imported ? '我的导入' : '插画系列')}</span>
+                  </div>
+                  <div className="trash-meta">
+                    {entry.count > 0 && <span>{`${format_count(entry.count)} ${t('幅插画')}`}</span>}
+                    <Hint language={language} after={entry.count > 0} />
+                  </div>
+                </div>
+                <RowActions
+                  language={language}
+                  busy={actions.busy(entry.key)}
+                  preview={() => actions.preview(entry)}
+                  restore={() => actions.restore(entry)}
+                  purge={() => actions.purge(entry)}
+                />
+              </li>
+            ))}
+          </ul>
+        </Section>
+      )}
+      {shows('illu-items') && singles.length > 0 && (
+        <Section language={language} label="单幅插画" count={singles.length}>
+          <ul className="trash-cards">
+            {singles.map((entry) => (
+              <li key={entry.key} className="trash-card" data-key={entry.key}>
+                <button type="button" className="trash-card-picture" aria-label={`${t('查看')} ${entry.title}`} onClick={() => actions.preview(entry)}>
+                  <EntryPicture svg={entry.svg} file={entry.file} fallback={PictureGlyph} size={28} />
+                </button>
+                <span className="trash-card-title" title={entry.title}>
+                  {entry.title}
+                </span>
+                <span className="trash-badge trash-card-source" title={entry.source}>
+                  {entry.source}
+                </span>
+                <RowActions
+                  language={language}
+                  busy={actions.busy(entry.key)}
+                  restore={() => actions.restore(entry)}
+                  purge={() => actions.purge(entry)}
+                />
+              </li>
+            ))}
+          </ul>
+        </Section>
+      )}
+    </>
+  );
+}
