@@ -17,7 +17,9 @@ from desktop_support import data_dir, remove_tree  # noqa: E402
 from page_support import PageTestCase, js  # noqa: E402
 
 HEX = "0123456789abcdef"
-LOADED = "return !!document.querySelector('.trash-main') && !document.querySelector('.trash-loading')"
+# The lists have arrived and every entry is on screen.
+LOADED = ("return !!document.querySelector('.trash-main') && !document.querySelector('.trash-loading')"
+          " && !document.querySelector('.trash-main [aria-busy=true]')")
 TOP_DIALOG = "dialog[open]:last-of-type"
 
 

@@ -1,7 +1,9 @@
+import { memo, startTransition, useEffect, useState } from 'react';
 import { format_count } from '../../lib/format.js';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
-import { FolderGlyph, GridGlyph, PictureGlyph, RestoreGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
+import { FolderGlyph, GridGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
 import { translate } from '../../shared/language.js';
+import { entries_within, FIRST_STEP, NEXT_STEP } from './trash_logic.js';
 
 // The artwork of a series or a single entry: its own SVG, else its file of
 // the page, else a glyph.
@@ -25,11 +27,9 @@ function RowActions({ language, busy, preview, restore, purge }) {
         </button>
       )}
       <button type="button" className="secondary-button" disabled={busy} onClick={stop(restore)}>
-        <RestoreGlyph size={15} />
         {t('恢复')}
       </button>
       <button type="button" className="secondary-button trash-purge" disabled={busy} onClick={stop(purge)}>
-        <TrashGlyph size={15} />
         {t('永久删除')}
       </button>
     </div>
@@ -53,15 +53,25 @@ function Section({ language, label, count, children }) {
 }
 
 // The sections of the current category: set rows, series rows, single cards.
-// actions: preview(entry), restore(entry), purge(entry), busy(key).
-export default function TrashSections({ language, category, entries, actions }) {
+// actions: preview(entry), restore(entry), purge(entry); busy: the keys of
+// the entries with an action running. Rendered again only when one of these
+// changes (a long trash must not be rebuilt for a dialog or the rail's
+// count), and put on screen in steps: the first screenful at once, the rest
+// over the following frames (aria-busy until all are there).
+function TrashSections({ language, category, entries, actions, busy }) {
   const t = (label) => translate(language, label);
   const shows = (own) => category === 'all' || category === own;
-  const { sets, series, singles } = entries;
+  const [limit, set_limit] = useState(FIRST_STEP);
+  const { sets, series, singles, complete } = entries_within(entries, category, limit);
+  useEffect(() => {
+    if (complete) return undefined;
+    const frame = requestAnimationFrame(() => startTransition(() => set_limit((n) => n + NEXT_STEP)));
+    return () => cancelAnimationFrame(frame);
+  }, [complete, limit]);
   return (
-    <>
+    <div className="trash-sections" aria-busy={!complete}>
       {shows('icon-libs') && sets.length > 0 && (
-        <Section language={language} label="图标库" count={sets.length}>
+        <Section language={language} label="图标库" count={entries.sets.length}>
           <ul className="trash-rows">
             {sets.map((entry) => (
               <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
@@ -82,7 +92,7 @@ export default function TrashSections({ language, category, entries, actions }) 
                 </div>
                 <RowActions
                   language={language}
-                  busy={actions.busy(entry.key)}
+                  busy={busy.has(entry.key)}
                   preview={() => actions.preview(entry)}
                   restore={() => actions.restore(entry)}
                   purge={() => actions.purge(entry)}
@@ -93,7 +103,7 @@ export default function TrashSections({ language, category, entries, actions }) 
         </Section>
       )}
       {shows('illu-libs') && series.length > 0 && (
-        <Section language={language} label="插画系列" count={series.length}>
+        <Section language={language} label="插画系列" count={entries.series.length}>
           <ul className="trash-rows">
             {series.map((entry) => (
               <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
@@ -114,7 +124,7 @@ export default function TrashSections({ language, category, entries, actions }) 
                 </div>
                 <RowActions
                   language={language}
-                  busy={actions.busy(entry.key)}
+                  busy={busy.has(entry.key)}
                   preview={() => actions.preview(entry)}
                   restore={() => actions.restore(entry)}
                   purge={() => actions.purge(entry)}
@@ -125,7 +135,7 @@ export default function TrashSections({ language, category, entries, actions }) 
         </Section>
       )}
       {shows('illu-items') && singles.length > 0 && (
-        <Section language={language} label="单幅插画" count={singles.length}>
+        <Section language={language} label="单幅插画" count={entries.singles.length}>
           <ul className="trash-cards">
             {singles.map((entry) => (
               <li key={entry.key} className="trash-card" data-key={entry.key}>
@@ -140,7 +150,7 @@ export default function TrashSections({ language, category, entries, actions }) 
                 </span>
                 <RowActions
                   language={language}
-                  busy={actions.busy(entry.key)}
+                  busy={busy.has(entry.key)}
                   restore={() => actions.restore(entry)}
                   purge={() => actions.purge(entry)}
                 />
@@ -149,6 +159,8 @@ export default function TrashSections({ language, category, entries, actions }) 
           </ul>
         </Section>
       )}
-    </>
+    </div>
   );
 }
+
+export default memo(TrashSections);

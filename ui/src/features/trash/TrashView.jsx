@@ -39,7 +39,7 @@ function use_busy_keys() {
     held.current.delete(key);
     set_keys(new Set(held.current));
   }, []);
-  return { begin, end, has: (key) => keys.has(key) };
+  return { begin, end, keys };
 }
 
 // The trash workspace: removed icon sets, removed illustration series and
@@ -80,8 +80,10 @@ export default function TrashView({ app }) {
     let current = true;
     set_loading(true);
     set_error('');
+    performance.mark('kemrit-trash-opened');
     load_trash().then((lists) => {
       if (!current) return;
+      performance.mark('kemrit-trash-lists-answered');
       apply_lists(lists);
       set_loading(false);
       // The rail's badge counts what this screen lists, also after changes
@@ -94,10 +96,12 @@ export default function TrashView({ app }) {
     };
   }, [apply_lists]);
 
-  // The bench's mark: the lists are in the DOM and the next frame paints them.
+  // bench/trash.py reads these marks: the view mounted, its lists answered,
+  // and (here) the lists in the DOM, painted by the next frame.
   useEffect(() => {
     if (!loading) requestAnimationFrame(() => performance.mark('kemrit-trash-painted'));
   }, [loading]);
+
 
   // Renames are read again whenever the trashed lists change.
   const renames = useMemo(() => read_stored(storage_keys.illustration_library_names), [trashed]);
@@ -238,6 +242,18 @@ export default function TrashView({ app }) {
     }
   };
 
+  // Stable for the lists, always calling the latest handlers.
+  const handlers = useRef(null);
+  handlers.current = { preview: open_preview, restore, purge: ask_purge };
+  const actions = useMemo(
+    () => ({
+      preview: (entry) => handlers.current.preview(entry),
+      restore: (entry) => handlers.current.restore(entry),
+      purge: (entry) => handlers.current.purge(entry),
+    }),
+    [],
+  );
+
   // The one error banner, in the dialog on top or else in the main area.
   const banner = <ErrorBanner text={error} close={() => set_error('')} close_label="关闭错误" />;
   const banner_in = clear_open ? 'clear' : pending ? 'purge' : preview ? 'preview' : 'main';
@@ -300,7 +316,8 @@ export default function TrashView({ app }) {
               language={language}
               category={category}
               entries={entries}
-              actions={{ preview: open_preview, restore, purge: ask_purge, busy: busy.has }}
+              actions={actions}
+              busy={busy.keys}
             />
           ) : (
             <div className="empty-state trash-empty">
@@ -315,7 +332,7 @@ export default function TrashView({ app }) {
         <PreviewDialog
           language={language}
           preview={preview}
-          busy={busy.has(preview.entry.key)}
+          busy={busy.keys.has(preview.entry.key)}
           close={() => set_preview(null)}
           restore={restore}
           purge={ask_purge}

@@ -105,6 +105,24 @@ describe('loading', () => {
     expect([...document.querySelectorAll('.trash-sidebar .sidebar-count')].map((c) => c.textContent)).toEqual(['0', '0', '0', '0']);
   });
 
+  it('shows a long trash in steps, busy until every entry is there', async () => {
+    // Frames run when the test says so.
+    const frames = [];
+    vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback));
+    const next_frame = () => act(async () => frames.splice(0).forEach((callback) => callback(performance.now())));
+    const hidden = Array.from({ length: 150 }, (_, i) => `mega-doodles/d${i}`);
+    await open_trash({ trashed_illustrations: () => ({ hiddenIds: hidden, imported: [] }) });
+    await eventually(() => expect(document.querySelectorAll('.trash-card')).toHaveLength(40));
+    expect(document.querySelector('.trash-sections').getAttribute('aria-busy')).toBe('true');
+    expect(document.querySelector('.trash-section-count').textContent).toBe('150');
+    await next_frame();
+    expect(document.querySelectorAll('.trash-card')).toHaveLength(100);
+    await next_frame();
+    expect(document.querySelectorAll('.trash-card')).toHaveLength(150);
+    expect(document.querySelector('.trash-sections').getAttribute('aria-busy')).toBe('false');
+    expect([...document.querySelectorAll('.trash-card')].map((c) => c.dataset.key)).toEqual(hidden.map((id) => `illu:${id}`));
+  });
+
   it('names an empty category apart from an empty trash', async () => {
     await open_trash({ removed_libraries: () => [LUCIDE] }, { catalog: null });
     await eventually(() => expect(row('icon:lucide')).not.toBeNull());

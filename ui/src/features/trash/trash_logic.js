@@ -9,6 +9,10 @@ export const ICON_PREVIEW_LIMIT = 48;
 export const SERIES_PREVIEW_LIMIT = 24;
 export const CATEGORIES = Object.freeze(['all', 'icon-libs', 'illu-libs', 'illu-items']);
 export const EMPTY_TRASHED = Object.freeze({ hiddenIds: [], imported: [] });
+// A long trash is put on screen in steps: the first screenful, then this
+// many entries more in each following frame.
+export const FIRST_STEP = 40;
+export const NEXT_STEP = 60;
 
 const list = (value) => (Array.isArray(value) ? value : []);
 const text = (value) => (typeof value === 'string' && value !== '' ? value : undefined);
@@ -124,6 +128,22 @@ export function trash_entries({ removed, trashed, imported, catalog, renames = {
 // The pictures of a removed series' preview: its imports (shown from their
 // own SVG) or its catalog items (from their files), at most 24, and the
 // total the subtitle gives.
+// The entries of the category's sections, at most `limit` of them in list
+// order (sets, series, singles), and whether that is all of them.
+export function entries_within(entries, category, limit) {
+  let left = limit;
+  const take = (list, own) => {
+    if (category !== 'all' && category !== own) return [];
+    const taken = list.slice(0, Math.max(0, left));
+    left -= list.length;
+    return taken;
+  };
+  const sets = take(entries.sets, 'icon-libs');
+  const series = take(entries.series, 'illu-libs');
+  const singles = take(entries.singles, 'illu-items');
+  return { sets, series, singles, complete: left >= 0 };
+}
+
 export function series_preview(entry, imported, catalog, language = 'zh') {
   const items = entry.imported
     ? list(imported)

@@ -3,6 +3,7 @@ import { imported_series_id } from '../../lib/svg/series.js';
 import { count_trash } from '../../shared/trash_count.js';
 import { install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
 import {
+  entries_within,
   icon_preview_subtitle,
   purge_text,
   series_preview,
@@ -133,6 +134,19 @@ describe('trash entries', () => {
     const many = Array.from({ length: 30 }, (_, i) => imported(100 + i, '品牌插画'));
     expect(series_preview(brand, many, CATALOG).items).toHaveLength(24);
   });
+});
+
+it.each([
+  // limit, category → shown sets, series, singles, and whether that is all
+  [3, 'all', [2, 1, 0, false]],
+  [7, 'all', [2, 5, 0, false]],
+  [12, 'all', [2, 5, 5, true]],
+  [3, 'illu-items', [0, 0, 3, false]],
+  [5, 'illu-items', [0, 0, 5, true]],
+  [2, 'icon-libs', [2, 0, 0, true]],
+])('puts at most %i entries of %s on screen first', (limit, category, expected) => {
+  const shown = entries_within(entries(), category, limit);
+  expect([shown.sets.length, shown.series.length, shown.singles.length, shown.complete]).toEqual(expected);
 });
 
 describe('texts', () => {
