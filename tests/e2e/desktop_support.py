@@ -205,6 +205,8 @@ class WebDriver:
             self.driver.wait(10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+            self.driver.wait()
+        self.log.close()
 
 
 class WebDriverError(Exception):

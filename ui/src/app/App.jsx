@@ -63,9 +63,10 @@ export default function App() {
     requestAnimationFrame(() => performance.mark('kemrit-frame-painted'));
   }, []);
 
-  // Theme: stored, resolved onto <html data-theme>; "system" follows the
-  // system's preference while it is chosen.
-  useEffect(() => {
+  // Theme: stored, resolved onto <html data-theme> before the first paint (no
+  // light flash for a dark choice); "system" follows the system's preference
+  // while it is chosen.
+  useLayoutEffect(() => {
     write_stored(storage_keys.theme, theme);
     const media = window.matchMedia?.('(prefers-color-scheme: dark)');
     const apply = () => apply_resolved_theme(resolve_theme(theme, Boolean(media?.matches)));
