@@ -6,14 +6,7 @@ import { translate } from '../../shared/language.js';
 import Modal from '../../shared/Modal.jsx';
 import { use_theme_text_color } from '../../shared/theme.js';
 import { EntryPicture } from './TrashSections.jsx';
-import {
-  ICON_PREVIEW_LIMIT,
-  icon_preview_subtitle,
-  preview_icon,
-  purge_text,
-  series_preview_subtitle,
-  source_subtitle,
-} from './trash_logic.js';
+import { ICON_PREVIEW_LIMIT, icon_preview_subtitle, preview_icon, series_preview_subtitle, source_subtitle } from './trash_logic.js';
 
 // Marks the frame in which every picture inside `ref` has been decoded (read
 // by bench/trash.py), once per change of `version`.
@@ -118,38 +111,20 @@ export function PreviewDialog({ language, preview, busy, close, restore, purge, 
   );
 }
 
-// The question before one entry is deleted for good; it cannot be closed
-// while the purge runs.
-export function PurgeConfirm({ language, pending, running, close, confirm, banner }) {
+// The question before something is deleted for good; it cannot be closed
+// while that runs. labels: [the button's label, its label while running].
+export function DangerConfirm({ language, title, text, labels, running, disabled = false, close, confirm, banner }) {
   const t = (label) => translate(language, label);
   return (
-    <Modal title={`永久删除「${pending.name}」？`} close={close} close_on_shade={!running} close_disabled={running}>
-      <p className="modal-text">{purge_text(pending)}</p>
+    <Modal title={title} close={close} close_on_shade={!running} close_disabled={running}>
+      <p className="modal-text">{text}</p>
       {banner}
       <div className="modal-actions">
         <button type="button" className="secondary-button" data-autofocus disabled={running} onClick={close}>
           {t('取消')}
         </button>
-        <button type="button" className="danger-button" disabled={running} onClick={confirm}>
-          {t(running ? '删除中…' : '确认永久删除')}
-        </button>
-      </div>
-    </Modal>
-  );
-}
-
-export function ClearConfirm({ language, total, running, close, confirm, banner }) {
-  const t = (label) => translate(language, label);
-  return (
-    <Modal title={`清空回收站（共 ${total} 项）？`} close={close} close_on_shade={!running} close_disabled={running}>
-      <p className="modal-text">将永久删除回收站中的全部图标库、插画系列与单幅插画，此操作不可撤销。</p>
-      {banner}
-      <div className="modal-actions">
-        <button type="button" className="secondary-button" data-autofocus disabled={running} onClick={close}>
-          {t('取消')}
-        </button>
-        <button type="button" className="danger-button" disabled={running || total === 0} onClick={confirm}>
-          {t(running ? '清空中…' : '确认清空')}
+        <button type="button" className="danger-button" disabled={running || disabled} onClick={confirm}>
+          {t(running ? labels[1] : labels[0])}
         </button>
       </div>
     </Modal>

@@ -36,8 +36,32 @@ function RowActions({ language, busy, preview, restore, purge }) {
   );
 }
 
-function Hint({ language, after }) {
-  return <span className="trash-hint">{`${after ? '· ' : ''}${translate(language, '点击查看内容')}`}</span>;
+// A set or series row: a click anywhere opens its preview.
+function TrashRow({ language, entry, thumb, name, badge, count, actions, busy }) {
+  return (
+    <li className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
+      <span className={`trash-thumb trash-thumb-${entry.kind}`}>{thumb}</span>
+      <div className="trash-row-text">
+        <div className="trash-row-title">
+          <span className="trash-name" title={name}>
+            {name}
+          </span>
+          <span className="trash-badge">{badge}</span>
+        </div>
+        <div className="trash-meta">
+          {count && <span>{count}</span>}
+          <span className="trash-hint">{`${count ? '· ' : ''}${translate(language, '点击查看内容')}`}</span>
+        </div>
+      </div>
+      <RowActions
+        language={language}
+        busy={busy}
+        preview={() => actions.preview(entry)}
+        restore={() => actions.restore(entry)}
+        purge={() => actions.purge(entry)}
+      />
+    </li>
+  );
 }
 
 function Section({ language, label, count, children }) {
@@ -74,30 +98,17 @@ function TrashSections({ language, category, entries, actions, busy }) {
         <Section language={language} label="图标库" count={entries.sets.length}>
           <ul className="trash-rows">
             {sets.map((entry) => (
-              <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
-                <span className="trash-thumb trash-thumb-set">
-                  <GridGlyph size={20} />
-                </span>
-                <div className="trash-row-text">
-                  <div className="trash-row-title">
-                    <span className="trash-name" title={entry.name}>
-                      {entry.name}
-                    </span>
-                    <span className="trash-badge">{t(entry.custom ? '自定义导入' : '内置图标库')}</span>
-                  </div>
-                  <div className="trash-meta">
-                    <span>{`${format_count(entry.count)} ${t('个图标')}`}</span>
-                    <Hint language={language} after />
-                  </div>
-                </div>
-                <RowActions
-                  language={language}
-                  busy={busy.has(entry.key)}
-                  preview={() => actions.preview(entry)}
-                  restore={() => actions.restore(entry)}
-                  purge={() => actions.purge(entry)}
-                />
-              </li>
+              <TrashRow
+                key={entry.key}
+                language={language}
+                entry={entry}
+                thumb={<GridGlyph size={20} />}
+                name={entry.name}
+                badge={t(entry.custom ? '自定义导入' : '内置图标库')}
+                count={`${format_count(entry.count)} ${t('个图标')}`}
+                actions={actions}
+                busy={busy.has(entry.key)}
+              />
             ))}
           </ul>
         </Section>
@@ -106,30 +117,17 @@ function TrashSections({ language, category, entries, actions, busy }) {
         <Section language={language} label="插画系列" count={entries.series.length}>
           <ul className="trash-rows">
             {series.map((entry) => (
-              <li key={entry.key} className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
-                <span className="trash-thumb">
-                  <EntryPicture svg={entry.preview_svg} file={entry.preview_file} fallback={FolderGlyph} size={20} />
-                </span>
-                <div className="trash-row-text">
-                  <div className="trash-row-title">
-                    <span className="trash-name" title={t(entry.name)}>
-                      {t(entry.name)}
-                    </span>
-                    <span className="trash-badge">{t(entry.imported ? '我的导入' : '插画系列')}</span>
-                  </div>
-                  <div className="trash-meta">
-                    {entry.count > 0 && <span>{`${format_count(entry.count)} ${t('幅插画')}`}</span>}
-                    <Hint language={language} after={entry.count > 0} />
-                  </div>
-                </div>
-                <RowActions
-                  language={language}
-                  busy={busy.has(entry.key)}
-                  preview={() => actions.preview(entry)}
-                  restore={() => actions.restore(entry)}
-                  purge={() => actions.purge(entry)}
-                />
-              </li>
+              <TrashRow
+                key={entry.key}
+                language={language}
+                entry={entry}
+                thumb={<EntryPicture svg={entry.preview_svg} file={entry.preview_file} fallback={FolderGlyph} size={20} />}
+                name={t(entry.name)}
+                badge={t(entry.imported ? '我的导入' : '插画系列')}
+                count={entry.count > 0 ? `${format_count(entry.count)} ${t('幅插画')}` : ''}
+                actions={actions}
+                busy={busy.has(entry.key)}
+              />
             ))}
           </ul>
         </Section>

@@ -5,12 +5,13 @@ import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { ClearConfirm, PreviewDialog, PurgeConfirm } from './TrashDialogs.jsx';
+import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
 import TrashSections from './TrashSections.jsx';
 import { load_trash, purge_everything } from './trash_commands.js';
 import {
   EMPTY_TRASHED,
   ICON_PREVIEW_LIMIT,
+  purge_text,
   restored_notice,
   series_preview,
   trash_entries,
@@ -340,9 +341,11 @@ export default function TrashView({ app }) {
         />
       )}
       {pending && (
-        <PurgeConfirm
+        <DangerConfirm
           language={language}
-          pending={pending}
+          title={`永久删除「${pending.name}」？`}
+          text={purge_text(pending)}
+          labels={['确认永久删除', '删除中…']}
           running={purging}
           close={close_purge}
           confirm={confirm_purge}
@@ -350,10 +353,13 @@ export default function TrashView({ app }) {
         />
       )}
       {clear_open && (
-        <ClearConfirm
+        <DangerConfirm
           language={language}
-          total={entries.total}
+          title={`清空回收站（共 ${entries.total} 项）？`}
+          text="将永久删除回收站中的全部图标库、插画系列与单幅插画，此操作不可撤销。"
+          labels={['确认清空', '清空中…']}
           running={clearing}
+          disabled={entries.total === 0}
           close={() => running.current || set_clear_open(false)}
           confirm={confirm_clear}
           banner={banner_in === 'clear' && banner}

@@ -3,18 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { imported_series_id } from '../../lib/svg/series.js';
 import { deferred, install_fake_shell } from '../../test/fake_shell.js';
 import { reset_page, stub_layout } from '../../test/icon_fixtures.js';
+import { catalog_item as item, imported_record as imported } from '../../test/trash_fixtures.js';
 import { by_label, click, render, settle } from '../../test/render.jsx';
 
-const svg = (n) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="${n}" height="${n}"/></svg>`;
-const imported = (n, collection = '我的导入') => ({
-  id: `imported/${String(n).padStart(64, '0')}`,
-  name: String(n).padStart(64, '0'),
-  title: `草图 ${n}`,
-  svg: svg(n),
-  viewBox: '0 0 10 10',
-  collection,
-});
-const item = (library, name, title, enTitle) => ({ id: `${library}/${name}`, library, name, title, enTitle, file: `illustrations/${library}/${name}.svg`, tags: [] });
 const CATALOG = {
   version: 1,
   libraries: [

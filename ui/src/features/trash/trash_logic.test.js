@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { imported_series_id } from '../../lib/svg/series.js';
 import { count_trash } from '../../shared/trash_count.js';
 import { install_fake_shell, remove_fake_shell } from '../../test/fake_shell.js';
+import { catalog_item as item, drawing as svg, imported_record as imported } from '../../test/trash_fixtures.js';
 import {
   entries_within,
   icon_preview_subtitle,
@@ -11,17 +12,6 @@ import {
   trash_entries,
   without_illustration,
 } from './trash_logic.js';
-
-const svg = (n) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="${n}" height="${n}"/></svg>`;
-const imported = (n, collection) => ({
-  id: `imported/${String(n).padStart(64, '0')}`,
-  name: String(n).padStart(64, '0'),
-  title: `草图 ${n}`,
-  svg: svg(n),
-  viewBox: '0 0 10 10',
-  collection,
-});
-const item = (library, name, title, enTitle) => ({ id: `${library}/${name}`, library, name, title, enTitle, file: `illustrations/${library}/${name}.svg`, tags: [] });
 
 const BRAND = imported_series_id('品牌插画');
 const GONE = imported_series_id('旧系列');
