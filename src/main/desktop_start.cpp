@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "context/context.h"
+#include "downloads/hosts.h"
 #include "main/dispatcher.h"
 #include "main/setup.h"
 #include "shell/app.h"
@@ -52,6 +53,7 @@ Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
 int run_desktop() {
   auto builder = shell::make_builder();
   if (!builder) stop_start(builder.error());
+  builder->site_root = std::string(downloads::kSiteRoot);
   builder->hooks.invoke = [](DesktopShell& shell, Call call) {
     return invoke_handler(desktop_app(shell), std::move(call));
   };

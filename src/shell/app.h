@@ -27,6 +27,7 @@ struct Hooks {
 struct Builder {
   Hooks hooks;
   std::string invoke_key;  // fresh per start; the page's calls must carry it
+  std::string site_root;   // the product site the page's links lead to
 };
 
 // A builder with a fresh invoke key from the system's entropy source.

@@ -1,10 +1,12 @@
 // Kemrit's start-up script, injected into the top frame of the application's
 // own pages only. The invoke key below is replaced by the shell at every
-// start; a call without it is refused.
+// start; a call without it is refused. The facts (a JSON object: the running
+// executable's path and the product site) are filled in with it.
 (function () {
   'use strict';
   if (window !== window.top || !window.webkit || !window.webkit.messageHandlers.kemrit) return;
   const key = '@KEMRIT_INVOKE_KEY@';
+  const facts = Object.freeze(@KEMRIT_PAGE_FACTS@);
   const handler = window.webkit.messageHandlers.kemrit;
   const post = handler.postMessage.bind(handler);
   const listeners = new Map();
@@ -50,7 +52,7 @@
   }
 
   Object.defineProperty(window, '__KEMRIT_INTERNALS__', {
-    value: Object.freeze({ invoke, listen, unlisten, emit }),
+    value: Object.freeze({ invoke, listen, unlisten, emit, facts }),
     writable: false,
     configurable: false,
     enumerable: false,

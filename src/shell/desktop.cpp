@@ -19,11 +19,24 @@ namespace kemrit::shell {
 namespace {
 
 constexpr const char* kHandlerName = "kemrit";
-constexpr std::string_view kKeyPlaceholder = "@KEMRIT_INVOKE_KEY@";
 
 GThread* g_main_thread = nullptr;
 
 bool on_main_thread() { return g_thread_self() == g_main_thread; }
+
+// The path the kernel reports for this process; empty when it cannot be read.
+std::string running_executable() {
+  std::string path(4096, '\0');
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 // Runs `task` now on the main thread, or queues it there from another thread.
 void run_on_main_thread(std::function<void()> task) {
@@ -253,11 +266,8 @@ Result<Builder> make_builder() {
 GtkDesktop::GtkDesktop(Builder builder, context::Context context, bool automation)
     : builder_(std::move(builder)), context_(std::move(context)), automation_(automation) {
   g_main_thread = g_thread_self();
-  std::string_view script = KEMRIT_EMBEDDED(shell_bridge_js);
-  start_script_ = std::string(script);
-  if (auto at = start_script_.find(kKeyPlaceholder); at != std::string::npos) {
-    start_script_.replace(at, kKeyPlaceholder.size(), builder_.invoke_key);
-  }
+  start_script_ = start_script(KEMRIT_EMBEDDED(shell_bridge_js), builder_.invoke_key,
+                               PageFacts{running_executable(), builder_.site_root});
   std::vector<std::string> hashes = context_.assets.csp_hashes("/index.html");
   hashes.push_back(script_hash(start_script_));
   csp_ = csp_header(context_.settings.content_security_policy, hashes);

@@ -71,6 +71,18 @@ class PickedPaths {
 std::optional<std::string> resolve_picked_file(std::string path);
 std::optional<std::string> resolve_picked_folder(const std::string& path);
 
+// What the start-up script tells the page about this process: the running
+// executable (the MCP snippet starts it with --mcp) and the product site that
+// the native link allow-list opens.
+struct PageFacts {
+  std::string executable;
+  std::string site_root;
+};
+
+// The start-up script: the template with the invoke key and the facts (one
+// JSON object, so that any path is escaped) in place of their markers.
+std::string start_script(std::string_view script, std::string_view invoke_key, const PageFacts& facts);
+
 // Splits "a/b/c" into the folder "a/b" and the name "c" (lexically).
 std::pair<std::string, std::string> split_parent(std::string_view path);
 

@@ -90,6 +90,34 @@ def visible_windows(display, name="Kemrit"):
     return kept
 
 
+def titled_windows(display, title):
+    """Ids of the mapped windows titled exactly `title`. GTK writes a title
+    outside Latin-1 only as _NET_WM_NAME, which xdotool's --name does not search."""
+    def run(*args):
+        return subprocess.run(["xdotool", *args], env=display.env(), capture_output=True, text=True).stdout
+    return [window for window in run("search", "--onlyvisible", "--name", ".*").split()
+            if run("getwindowname", window).rstrip("\n") == title]
+
+
+def answer_folder_picker(display, title, folder, timeout=30):
+    """Answers the GTK folder picker titled `title` as a person would: the home
+    folder (out of "Recent", where a typed path leads nowhere), then the typed
+    path and Return; None cancels it. True once the picker has closed. The
+    folder should hold no subfolder, which the path entry would complete into."""
+    windows = wait_for(lambda: titled_windows(display, title), timeout=timeout)
+    if not windows:
+        return False
+    env = display.env()
+    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=env, check=True)
+    if folder is None:
+        subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)
+    else:
+        for step in (["key", "alt+Home"], ["key", "ctrl+l"], ["type", "--delay", "15", folder], ["key", "Return"]):
+            subprocess.run(["xdotool", *step], env=env, check=True)
+            time.sleep(0.3)
+    return wait_for(lambda: not titled_windows(display, title), timeout=timeout)
+
+
 def screenshot(display, file_name):
     os.makedirs(ARTIFACTS, exist_ok=True)
     path = os.path.join(ARTIFACTS, file_name)

@@ -6,13 +6,16 @@ build/e2e-artifacts/page/. A page test is one file that subclasses PageTestCase.
 import base64
 import json
 import os
+import struct
 import subprocess
+import tempfile
 
 from desktop_support import ARTIFACTS, BUILD_DIR, AppTestCase, data_dir, visible_windows, wait_for
 
 PAGE_ARTIFACTS = os.path.join(ARTIFACTS, "page")
 DRIVER = os.path.join(BUILD_DIR, "kemrit-driver")
 DND_PEER = os.path.join(BUILD_DIR, "kemrit-dnd-peer")
+CLIPBOARD_PEER = os.path.join(BUILD_DIR, "kemrit-clipboard-peer")
 
 # The locale the application is started in. WebKit reports the language of
 # the process locale; this machine has no Chinese locale installed, so it
@@ -26,6 +29,12 @@ def language_env(language):
 
 def js(value):
     return json.dumps(value, ensure_ascii=False)
+
+
+def png_size(data, at=0):
+    assert data[at:at + 8] == b"\x89PNG\r\n\x1a\n", data[at:at + 8]
+    assert data[at + 12:at + 16] == b"IHDR"
+    return struct.unpack(">II", data[at + 16:at + 24])
 
 
 class PageTestCase(AppTestCase):
@@ -129,6 +138,16 @@ class PageTestCase(AppTestCase):
     def click_rail(self, label):
         self.wd.click(self.rail_button(label))
 
+    def click_text(self, scope, text):
+        """Clicks (through WebDriver) the first button under `scope` whose text is `text`."""
+        found = self.js("const b = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent === arguments[1]);"
+                        "if (!b) return false; b.setAttribute('data-test-target', '1'); return true", scope, text)
+        self.assertTrue(found, f"no button {text!r} in {scope}")
+        try:
+            self.click("[data-test-target='1']")
+        finally:
+            self.js("document.querySelector(\"[data-test-target='1']\")?.removeAttribute('data-test-target')")
+
     def driver(self, *calls):
         """Runs commands through build/kemrit-driver on this HOME's database;
         answers one parsed line per call."""
@@ -171,3 +190,85 @@ class PageTestCase(AppTestCase):
         else:
             self.click_rail("图标库")
         return shots
+
+    # --- the desktop: xdotool, the clipboard peer and the file dialogs -------
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.display.env(), check=True)
+
+    def main_window(self):
+        return visible_windows(self.display)[-1]
+
+    def focus_window(self):
+        self.xdotool("windowfocus", "--sync", self.main_window())
+        self.wait_js("return document.hasFocus()")
+
+    def page_origin(self):
+        """Screen position of the page's (0, 0): a pointer move reports both."""
+        self.js("window.__pointer = null; window.addEventListener('mousemove',"
+                " (e) => { window.__pointer = [e.screenX, e.screenY, e.clientX, e.clientY]; }, { once: true })")
+        self.xdotool("mousemove", 400, 400)
+        self.xdotool("mousemove", 401, 401)
+        point = self.wait_js("return window.__pointer")
+        return 401 - point[2], 401 - point[3]
+
+    def screen_point(self, css):
+        x, y = self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                       "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]", css)
+        ox, oy = self.page_origin()
+        return x + ox, y + oy
+
+    def keys(self, *keys):
+        for key in keys:
+            self.xdotool("key", "--clearmodifiers", key)
+
+    def context_click(self, css):
+        self.focus_window()
+        x, y = self.screen_point(css)
+        self.xdotool("mousemove", x, y)
+        self.xdotool("click", 3)
+        self.wait_js("return !!document.querySelector('[role=menu]')")
+
+    def clipboard_text(self):
+        done = subprocess.run([CLIPBOARD_PEER, "text"], env=self.display.env(), capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.decode("utf-8")
+
+    def clipboard_image(self):
+        """(width, height) and the PNG bytes of the clipboard's image."""
+        with tempfile.TemporaryDirectory(prefix="kemrit-clipboard-") as folder:
+            path = os.path.join(folder, "clipboard.png")
+            done = subprocess.run([CLIPBOARD_PEER, "image", path], env=self.display.env(), capture_output=True,
+                                  text=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(path, "rb") as f:
+                data = f.read()
+        return tuple(int(v) for v in done.stdout.split()), data
+
+    def focused_window(self):
+        return subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.display.env(), capture_output=True,
+                              text=True).stdout.strip()
+
+    def all_windows(self):
+        # Every mapped window, whatever its title (xdotool's patterns miss
+        # titles in Chinese).
+        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
+                                  capture_output=True, text=True).stdout.split())
+
+    def answer_dialog(self, open_dialog, *keys):
+        """Opens a file dialog through the page and answers it with keys
+        ("type:TEXT" types the text)."""
+        before = self.all_windows()
+        open_dialog()
+        dialogs = wait_for(lambda: sorted(self.all_windows() - before), timeout=30)
+        self.assertTrue(dialogs, "no dialog")
+        dialog = dialogs[-1]
+        self.xdotool("windowfocus", "--sync", dialog)
+        # Keys go to the dialog only once it has the focus.
+        self.assertTrue(wait_for(lambda: self.focused_window() == dialog, timeout=30), "the dialog never had the focus")
+        for key in keys:
+            if key.startswith("type:"):
+                self.xdotool("type", "--delay", 20, key[5:])
+            else:
+                self.xdotool("key", key)
+        self.assertTrue(wait_for(lambda: dialog not in self.all_windows(), timeout=30), "the dialog stayed open")

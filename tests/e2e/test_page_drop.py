@@ -69,9 +69,6 @@ class DroppedFolders(PageTestCase):
         if not self.command_available("scan_svg_paths", {"paths": []}):
             self.skipTest("waits for the SVG scan and import commands")
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.display.env(), check=True)
-
     def drag(self, path, drop=True, screenshot=None):
         """Drags `path` from the peer onto the page: moves until the page shows
         its overlay, then releases there (or back over the peer)."""

@@ -161,6 +161,27 @@ TEST(Policy, PickedPathsAreResolvedThroughLinks) {
   EXPECT_EQ(resolve_picked_folder(r + "/missing"), std::nullopt);
 }
 
+TEST(Policy, StartScriptCarriesTheKeyAndTheFactsAsJson) {
+  const std::string script = "const key = '@KEMRIT_INVOKE_KEY@'; const facts = @KEMRIT_PAGE_FACTS@;";
+  struct Case {
+    std::string executable;
+    const char* facts;
+  };
+  const Case cases[] = {
+      {"/opt/kemrit/vellox", R"({"executable":"/opt/kemrit/vellox","siteRoot":"https://site.test/"})"},
+      // Quotes, backslashes and line breaks in a path stay inside the string.
+      {"/tmp/a\"b\\c\nd", R"({"executable":"/tmp/a\"b\\c\nd","siteRoot":"https://site.test/"})"},
+      {"/home/用户/vellox", R"({"executable":"/home/用户/vellox","siteRoot":"https://site.test/"})"},
+      // A byte that is not UTF-8 becomes U+FFFD instead of breaking the script.
+      {"/tmp/\xff/vellox", R"({"executable":"/tmp/�/vellox","siteRoot":"https://site.test/"})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(start_script(script, "k123", PageFacts{c.executable, "https://site.test/"}),
+              std::string("const key = 'k123'; const facts = ") + c.facts + ";")
+        << c.executable;
+  }
+}
+
 TEST(Policy, SplitParent) {
   EXPECT_EQ(split_parent("/a/b/c.svg"), (std::pair<std::string, std::string>{"/a/b", "c.svg"}));
   EXPECT_EQ(split_parent("/c.svg"), (std::pair<std::string, std::string>{"/", "c.svg"}));

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+// Under the sanitizers: GTK and D-Bus keep allocations until the process
+// ends, which is not a finding of this short-lived reader.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv) {
   bool text = argc == 2 && std::strcmp(argv[1], "text") == 0;
   bool image = argc == 3 && std::strcmp(argv[1], "image") == 0;

@@ -130,6 +130,8 @@ describe('illustration catalog', () => {
       }
       if (/<!DOCTYPE|<!ENTITY/i.test(text)) problems.push(`${where}: doctype or entity`);
       if (/var\(/i.test(text)) problems.push(`${where}: var()`);
+      // An opaque #rrggbbff is written #rrggbb, else recolouring finds no colour in it.
+      if (/#[0-9a-f]{8}(?![0-9a-f])/i.test(text)) problems.push(`${where}: eight-digit colour`);
       if (/@import/i.test(text)) problems.push(`${where}: @import`);
       for (const el of [root, ...root.getElementsByTagName('*')]) {
         if (banned.has(el.localName.toLowerCase())) problems.push(`${where}: <${el.localName}>`);

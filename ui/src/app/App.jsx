@@ -1,12 +1,14 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { CatalogDialog } from '../features/catalog/index.js';
+import { CatalogDialog, RenameLibraryDialog, use_icon_set_actions } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
 import { IllustrationsView } from '../features/illustrations/index.js';
 import { AddToProjectDialog, ProjectBrowseContext, ProjectsView } from '../features/projects/index.js';
-import { SettingsDialog } from '../features/settings/index.js';
+import { SettingsDialog, use_settings_actions } from '../features/settings/index.js';
 import { TrashView } from '../features/trash/index.js';
+import { reload_brand_colors } from '../shared/brand_colors.js';
 import CollectionTabs from '../shared/CollectionTabs.jsx';
+import { use_on_data_restored } from '../shared/data_restore.js';
 import ErrorBanner from '../shared/ErrorBanner.jsx';
 import { request_icon_search_focus } from '../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../shared/invoke_native.js';
@@ -42,8 +44,9 @@ export default function App() {
   const [app_update, set_app_update] = useState(null);
   const [drop_overlay_shown, set_drop_overlay_shown] = useState(false);
   const [shortcut_preset, set_shortcut_preset] = useState('alt+space');
-  const [catalog_open, set_catalog_open] = useState(false);
   const [settings_open, set_settings_open] = useState(false);
+  // The set whose name the rename dialog edits, with the label shown for it.
+  const [rename_target, set_rename_target] = useState(null);
   // Where the user was in the illustrations (series, query, scene, favourites
   // only, page, columns), kept while the page lives; emptied when the user
   // starts picking assets for a project from another mode.
@@ -51,8 +54,6 @@ export default function App() {
   // Sent once the illustrations view is mounted, so a drop from the trash
   // still selects the new series.
   const [pending_series, set_pending_series] = useState(null);
-  // Set prefix → update status, filled by the set update checks.
-  const [library_updates] = useState({});
   const trash_count = use_trash_count();
   const notices = use_notices();
   const browse = use_icon_browse();
@@ -132,7 +133,7 @@ export default function App() {
     set_trash_open(false);
     set_open_project_id(null);
     set_mode(next);
-    set_catalog_open(false);
+    set_actions.close_catalog();
     clear_icon_context();
   };
 
@@ -184,6 +185,29 @@ export default function App() {
     set_add_targets(null);
     open_projects();
   };
+
+  const set_actions = use_icon_set_actions({ sets: icons.sets, browse, leave_projects });
+  const catalog_open = set_actions.catalog !== null;
+  const close_settings = useCallback(() => set_settings_open(false), []);
+  const settings_actions = use_settings_actions({ set_app_update, set_shortcut_preset, close_settings });
+
+  // A backup restore replaced the database and the backed-up storage keys:
+  // everything shown from them loads again in place.
+  use_on_data_restored(() => {
+    // A set offered for undo belonged to the database that was replaced.
+    offer_undo(null);
+    reload_brand_colors();
+    browse.bump_refresh();
+    browse.set_selected_icon(null);
+    refresh_trash_count();
+    (async () => {
+      try {
+        set_projects(await invoke_native('project_list'));
+      } catch {
+        // the old list stays until the next change
+      }
+    })();
+  });
 
   const browse_for_project = (next_mode) => {
     if (next_mode === 'illustrations' && mode !== 'illustrations') illustration_browse.current = null;
@@ -276,7 +300,7 @@ export default function App() {
     settings_open,
     selected_icon: browse.selected_icon,
     close_dialogs: () => {
-      set_catalog_open(false);
+      set_actions.close_catalog();
       set_settings_open(false);
     },
     clear_selection: () => browse.set_selected_icon(null),
@@ -292,7 +316,7 @@ export default function App() {
     [browse_project, open_project],
   );
 
-  const icon_updates = Object.values(library_updates).filter((status) => status === 'available').length;
+  const icon_updates = icons.sets.filter((set) => set_actions.set_status[set.prefix] === 'available').length;
   const app = useMemo(
     () => ({
       language,
@@ -311,24 +335,45 @@ export default function App() {
       show_favorites,
       open_add_to_project,
       project_browse_bar,
-      // Actions whose screens have not landed are null: their buttons stay disabled.
-      show_projects: ProjectsView ? open_projects : null,
+      show_projects: open_projects,
       catalog_open,
-      set_catalog_open,
-      open_catalog: CatalogDialog ? () => set_catalog_open(true) : null,
+      open_catalog: set_actions.open_catalog,
+      close_catalog: set_actions.close_catalog,
+      set_actions,
+      install_icon_set: set_actions.install_icon_set,
+      check_icon_set_update: set_actions.check_icon_set_update,
+      installing: set_actions.installing,
+      checks_running: set_actions.checks_running,
+      library_updates: set_actions.set_status,
+      open_rename: (set, label) => set_rename_target({ set, label }),
       settings_open,
       set_settings_open,
+      settings_actions,
       shortcut_preset,
       set_shortcut_preset,
       app_update,
       set_app_update,
-      library_updates,
       illustration_browse,
       refresh_trash_count,
       show_toast,
       show_error,
     }),
-    [language, mode, browse, icons, projects, open_project_id, browse_project_id, project_browse_bar, catalog_open, settings_open, shortcut_preset, app_update],
+    [
+      language,
+      mode,
+      browse,
+      icons,
+      projects,
+      open_project_id,
+      browse_project_id,
+      project_browse_bar,
+      catalog_open,
+      set_actions,
+      settings_open,
+      settings_actions,
+      shortcut_preset,
+      app_update,
+    ],
   );
 
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
@@ -378,7 +423,7 @@ export default function App() {
         open_projects={open_projects}
         open_trash={open_trash}
         open_settings={() => set_settings_open(true)}
-        available={{ projects: Boolean(ProjectsView), trash: Boolean(TrashView), settings: Boolean(SettingsDialog) }}
+        available={{ projects: Boolean(ProjectsView), trash: Boolean(TrashView), settings: true }}
         icon_updates={icon_updates}
         trash_count={trash_count}
         app_update={app_update}
@@ -406,8 +451,11 @@ export default function App() {
           openProjects={open_projects_from_dialog}
         />
       )}
-      {catalog_open && CatalogDialog && <CatalogDialog app={app} />}
-      {settings_open && SettingsDialog && <SettingsDialog app={app} />}
+      {catalog_open && <CatalogDialog app={app} />}
+      {settings_open && <SettingsDialog app={app} />}
+      {rename_target && (
+        <RenameLibraryDialog language={language} target={rename_target} close={() => set_rename_target(null)} done={browse.bump_refresh} />
+      )}
     </div>
   );
 }

@@ -25,7 +25,8 @@ vi.mock('../features/projects/index.js', async (load_actual) => ({
     </main>
   ),
 }));
-vi.mock('../features/settings/index.js', () => ({
+vi.mock('../features/settings/index.js', async (load_actual) => ({
+  ...(await load_actual()),
   SettingsDialog: () => <div className="settings-stub">settings</div>,
 }));
 vi.mock('../features/icons/IconsSidebar.jsx', () => ({

@@ -3,8 +3,9 @@ import { use_focus_trap } from './focus_trap.js';
 import { CloseGlyph } from './glyphs.jsx';
 import { hold_page_keys } from './page_keys.js';
 
-// Children that want the first focus carry autoFocus (React focuses them as
-// they mount, before the dialog opens) or data-autofocus.
+// Children that want the first focus carry data-autofocus. (React's autoFocus
+// runs while the dialog is still closed, when the web view lets nothing inside
+// take the focus; only jsdom honours it.)
 function initial_focus(dialog, autofocused) {
   if (autofocused?.isConnected && dialog.contains(autofocused)) return autofocused;
   return dialog.querySelector('[autofocus], [data-autofocus]') ?? dialog;

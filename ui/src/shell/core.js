@@ -5,6 +5,14 @@ const internals = typeof window !== 'undefined' ? window.__KEMRIT_INTERNALS__ : 
 
 export const shell_present = Boolean(internals);
 
+// What the shell's start-up script tells the page about this process: the
+// path the kernel reports for the running executable, and the product site's
+// address that the native link allow-list opens.
+export const shell_facts = Object.freeze({
+  executable: typeof internals?.facts?.executable === 'string' ? internals.facts.executable : '',
+  site_root: typeof internals?.facts?.siteRoot === 'string' ? internals.facts.siteRoot : '',
+});
+
 // Calls a native command (or a shell facility, "plugin:family|command") with
 // one argument object; resolves with its JSON answer, rejects with its error text.
 export function invoke(command, args = {}) {

@@ -1,7 +1,10 @@
+// What the real shell's start-up script tells the page.
+export const FAKE_FACTS = Object.freeze({ executable: '/opt/kemrit/vellox', siteRoot: 'https://kemrit.vellox-labs.com/' });
+
 // A scripted desktop shell for Vitest: the page sees the same frozen bridge
 // object the real shell injects. Handlers answer commands (a value, a promise,
 // or a thrown error text); unknown commands are refused as the shell does.
-export function install_fake_shell(handlers = {}) {
+export function install_fake_shell(handlers = {}, facts = FAKE_FACTS) {
   const calls = [];
   const listeners = new Map();
   let next_id = 1;
@@ -35,6 +38,7 @@ export function install_fake_shell(handlers = {}) {
       listeners.delete(id);
     },
     emit: (event, payload) => shell.emit(event, payload),
+    facts,
   });
   return shell;
 }

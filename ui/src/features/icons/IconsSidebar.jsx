@@ -1,6 +1,7 @@
 import { useRef } from 'react';
 import { format_count } from '../../lib/format.js';
 import { ClockGlyph, GridGlyph, PencilGlyph, PlusGlyph, StarGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
+import { use_on_data_restored } from '../../shared/data_restore.js';
 import { invoke_native } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
@@ -64,6 +65,8 @@ export default function IconsSidebar({ app }) {
   const { language, browse, icons, library_updates = {} } = app;
   const { sets } = icons;
   const order = use_drag_order(storage_keys.icon_library_order.key, sets, set_key);
+  // A restored backup brings its own order of sets.
+  use_on_data_restored(() => order.reloadOrder());
   const list_ref = useRef(null);
 
   const all_count = sets.reduce((sum, set) => sum + (Number(set.count) || 0), 0);

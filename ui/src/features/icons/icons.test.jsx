@@ -386,12 +386,12 @@ describe('sidebar and sets', () => {
     const menu = document.querySelector('[role="menu"]');
     expect(menu.style.left).toBe(`${window.innerWidth - 170}px`);
     expect(menu.style.top).toBe(`${window.innerHeight - 52}px`);
-    // renaming belongs to a dialog that has not landed: the first enabled item has the focus
+    // the first item has the focus
     expect([...menu.querySelectorAll('[role="menuitem"]')].map((b) => [b.textContent, b.disabled])).toEqual([
-      ['重命名', true],
+      ['重命名', false],
       ['删除图标库', false],
     ]);
-    expect(document.activeElement.textContent).toBe('删除图标库');
+    expect(document.activeElement.textContent).toBe('重命名');
     // Escape closes the menu and gives the focus back to the entry
     await key(document.activeElement, { key: 'Escape' });
     expect(document.querySelector('[role="menu"]')).toBeNull();
@@ -437,14 +437,14 @@ describe('sidebar and sets', () => {
     expect(JSON.parse(localStorage.getItem('kemrit-icon-library-order'))).toEqual(['zz', 'eva', 'tabler', 'aa']);
   });
 
-  it('shows the first-run state without sets, with the catalog actions disabled until they land', async () => {
+  it('shows the first-run state without sets, with the catalog actions', async () => {
     await start({ libraries: () => [], search: () => answer([]) });
     await eventually(() => expect(document.querySelector('.empty-state h2')?.textContent).toBe('从你的第一个图标库开始'));
     expect(document.querySelector('.sidebar-empty').textContent).toBe('添加一个图标库开始建立你的收藏。');
     const buttons = [...document.querySelectorAll('.empty-actions button')];
     expect(buttons.map((b) => [b.textContent, b.disabled])).toEqual([
-      ['安装 Lucide', true],
-      ['浏览全部图标库', true],
+      ['安装 Lucide', false],
+      ['浏览全部图标库', false],
     ]);
   });
 

@@ -7,6 +7,7 @@ import { apply_recolor } from '../../lib/svg/recolor.js';
 import { sanitize_svg } from '../../lib/svg/sanitize.js';
 import { illustration_scenes, imported_series_id, is_imported_series, merge_imported_series, series_hide_id } from '../../lib/svg/series.js';
 import CollectionTabs from '../../shared/CollectionTabs.jsx';
+import { use_on_data_restored } from '../../shared/data_restore.js';
 import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out.js';
 import { CheckGlyph, CloseGlyph, OpenFolderGlyph, RefreshGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
@@ -80,7 +81,7 @@ export default function IllustrationsView({ app, render_projects }) {
   const { series, query, scene, favorites_only, page, columns } = browse;
 
   const [reload, set_reload] = useState(0);
-  const [favorites_reload] = useState(0);
+  const [favorites_reload, set_favorites_reload] = useState(0);
   const [error, set_error] = useState('');
   const [notice, set_notice] = useState({ text: '', at: 0 });
   const [renames, set_renames] = useState(() => read_stored(storage_keys.illustration_library_names));
@@ -265,6 +266,15 @@ export default function IllustrationsView({ app, render_projects }) {
     window.addEventListener(UPDATED_EVENT, on_update);
     return () => window.removeEventListener(UPDATED_EVENT, on_update);
   }, []);
+
+  // A backup restore replaced the database and the stored order and names.
+  use_on_data_restored(() => {
+    order.reloadOrder();
+    set_renames(read_stored(storage_keys.illustration_library_names));
+    set_selected(null);
+    set_reload((n) => n + 1);
+    set_favorites_reload((n) => n + 1);
+  });
 
   // --- SVG text for what leaves the screen -------------------------------
   // The selected drawing as shown: loaded and recoloured, else its inline
@@ -481,15 +491,19 @@ export default function IllustrationsView({ app, render_projects }) {
     set_importing(true);
     try {
       if (!within_batch_limits(files)) throw new Error(BATCH_LIMIT_MESSAGE);
-      const passed = [];
-      const failures = [];
-      for (const file of files) {
-        try {
-          passed.push({ ...(await validate_import_svg(file)), collection: name });
-        } catch (failure) {
-          failures.push(`${file.name}：${failure?.message ?? String(failure)}`);
-        }
-      }
+      // All files at once: reading one and hashing another overlap with the
+      // checks in between; the answers keep the files' order.
+      const checked = await Promise.all(
+        files.map(async (file) => {
+          try {
+            return { item: { ...(await validate_import_svg(file)), collection: name } };
+          } catch (failure) {
+            return { failure: `${file.name}：${failure?.message ?? String(failure)}` };
+          }
+        }),
+      );
+      const passed = checked.filter((c) => c.item).map((c) => c.item);
+      const failures = checked.filter((c) => c.failure).map((c) => c.failure);
       let added = 0;
       if (passed.length > 0) {
         added = Number(await invoke_native('import_illustrations', { items: passed }));

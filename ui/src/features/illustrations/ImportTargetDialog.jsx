@@ -27,6 +27,7 @@ export default function ImportTargetDialog({ language, count, chips, preset, imp
           className="text-field"
           type="text"
           autoFocus
+          data-autofocus
           aria-label="目标插画系列名称"
           placeholder="输入系列名称（默认：我的导入）"
           maxLength={SERIES_NAME_MAX}

@@ -33,7 +33,7 @@ export default function RemoveConfirm({ language, target, name, remove, close })
         </p>
       )}
       <div className="modal-actions">
-        <button type="button" className="secondary-button" autoFocus disabled={busy} onClick={close}>
+        <button type="button" className="secondary-button" autoFocus data-autofocus disabled={busy} onClick={close}>
           {translate(language, '取消')}
         </button>
         <button type="button" className="danger-button" disabled={busy} onClick={confirm}>

@@ -18,6 +18,7 @@ export default function RenameSeriesDialog({ language, shown_name, save, close }
           className="text-field"
           type="text"
           autoFocus
+          data-autofocus
           aria-label={pick(language, '插画系列名称', 'Series name')}
           placeholder={pick(language, '输入新名称', 'Enter new name')}
           maxLength={SERIES_NAME_MAX}

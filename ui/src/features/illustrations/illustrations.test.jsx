@@ -263,6 +263,27 @@ describe('browsing', () => {
     expect(cards()).toHaveLength(96);
   });
 
+  it('reads the lists, the series order and the names again after a backup restore', async () => {
+    let imported = [];
+    let favorites = [];
+    const shell = await start({ imported_illustrations: () => imported, illustration_favorites: () => favorites });
+    await eventually(() => expect(cards().length).toBe(96));
+    imported = [IMPORTED(5, '恢复的系列')];
+    favorites = ['mega-doodles/cat'];
+    localStorage.setItem('kemrit-illustration-library-order', JSON.stringify(['kemrit-geometric', 'mega-doodles']));
+    localStorage.setItem('kemrit-illustration-library-names', JSON.stringify({ 'kemrit-geometric': '几何' }));
+    const { announce_data_restored } = await import('../../shared/data_restore.js');
+    await act(async () => announce_data_restored());
+    await eventually(() => expect(count_of('我的收藏')).toBe('1'));
+    expect([...document.querySelectorAll('.sidebar-set')].map((e) => e.querySelector('.sidebar-entry-name').textContent).slice(0, 3)).toEqual([
+      '几何',
+      'Mega Doodles',
+      'Flowbite',
+    ]);
+    expect(entry_of('恢复的系列')).toBeDefined();
+    expect(shell.calls_of('hidden_illustrations')).toHaveLength(2);
+  });
+
   it('follows the update event of a drop import to the new series', async () => {
     const imported = [];
     const shell = await start({ imported_illustrations: () => imported });

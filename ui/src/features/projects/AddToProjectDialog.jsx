@@ -38,7 +38,7 @@ export default function AddToProjectDialog({ target, targets, projects, preferre
         <div className="add-empty">
           <OpenFolderGlyph size={28} />
           <p>请先新建项目，再加入素材。</p>
-          <button type="button" className="primary-button" autoFocus onClick={openProjects}>
+          <button type="button" className="primary-button" data-autofocus onClick={openProjects}>
             打开项目素材
           </button>
         </div>
@@ -58,7 +58,7 @@ export default function AddToProjectDialog({ target, targets, projects, preferre
                 value={project.id}
                 checked={chosen === project.id}
                 disabled={busy}
-                autoFocus={chosen === project.id}
+                data-autofocus={chosen === project.id ? '' : undefined}
                 onChange={() => set_chosen(project.id)}
               />
               <FolderGlyph size={16} />

@@ -11,35 +11,42 @@ const FORMAT_LABELS = {
   'react-bundle': 'React 组件包（合并为 icons.tsx）',
 };
 
+function Choices({ legend, label, name, values, text, value, choose, busy, sizes = false }) {
+  return (
+    <fieldset className="choice-group">
+      <legend>{legend}</legend>
+      <div className={`choice-list${sizes ? ' choice-list--sizes' : ''}`} role="radiogroup" aria-label={label}>
+        {values.map((item) => (
+          <label key={item} className={`choice${value === item ? ' is-active' : ''}`}>
+            <input type="radio" name={name} value={item} checked={value === item} disabled={busy} onChange={() => choose(item)} />
+            {text(item)}
+          </label>
+        ))}
+      </div>
+    </fieldset>
+  );
+}
+
 // The project page owns the choices (they last while it is open) and runs
 // the export; this is its dialog.
-export default function BatchExportDialog({ project, count, format, set_format, size, set_size, busy, run, close }) {
+export default function BatchExportDialog({ project, count, format, set_format, size, set_size, busy, failure, run, close }) {
   return (
     <Modal title={`批量导出「${project.name}」（${count} 项）`} close={() => busy || close()}>
-      <fieldset className="choice-group">
-        <legend>导出格式</legend>
-        <div className="choice-list" role="radiogroup" aria-label="批量导出格式">
-          {BATCH_FORMATS.map((value) => (
-            <label key={value} className={`choice${format === value ? ' is-active' : ''}`}>
-              <input type="radio" name="batch-format" value={value} checked={format === value} disabled={busy} onChange={() => set_format(value)} />
-              {FORMAT_LABELS[value]}
-            </label>
-          ))}
-        </div>
-      </fieldset>
+      <Choices legend="导出格式" label="批量导出格式" name="batch-format" values={BATCH_FORMATS} text={(value) => FORMAT_LABELS[value]} value={format} choose={set_format} busy={busy} />
       {format === 'png' && (
-        <fieldset className="choice-group">
-          <legend>图片尺寸</legend>
-          <div className="choice-list choice-list--sizes" role="radiogroup" aria-label="批量导出尺寸">
-            {BATCH_PNG_SIZES.map((value) => (
-              <label key={value} className={`choice${size === value ? ' is-active' : ''}`}>
-                <input type="radio" name="batch-size" value={value} checked={size === value} disabled={busy} onChange={() => set_size(value)} />
-                {`${value} × ${value} px`}
-              </label>
-            ))}
-          </div>
-        </fieldset>
+        <Choices
+          legend="图片尺寸"
+          label="批量导出尺寸"
+          name="batch-size"
+          values={BATCH_PNG_SIZES}
+          text={(value) => `${value} × ${value} px`}
+          value={size}
+          choose={set_size}
+          busy={busy}
+          sizes
+        />
       )}
+      {failure && <p className="form-error">{failure}</p>}
       <div className="modal-actions">
         <button type="button" className="secondary-button" disabled={busy} onClick={close}>
           取消

@@ -29,7 +29,7 @@ export default function DeleteProjectDialog({ project, close, remove }) {
         </p>
       )}
       <div className="modal-actions">
-        <button type="button" className="secondary-button" disabled={busy} autoFocus onClick={close}>
+        <button type="button" className="secondary-button" disabled={busy} data-autofocus onClick={close}>
           取消
         </button>
         <button type="button" className="danger-button" disabled={busy} onClick={confirm}>

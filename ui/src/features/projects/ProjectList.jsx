@@ -6,24 +6,30 @@ import Modal from '../../shared/Modal.jsx';
 
 export const PROJECT_NAME_MAX = 60;
 
-function RenameProjectDialog({ project, rename, close }) {
-  const [name, set_name] = useState(project.name);
+// A name field's state and its submit: the trimmed name handed to `action`,
+// busy meanwhile, a failure kept as the message.
+function use_name_form(initial, action) {
+  const [name, set_name] = useState(initial);
   const [busy, set_busy] = useState(false);
   const [message, set_message] = useState('');
   const trimmed = name.trim();
-
-  const save = async (event) => {
+  const submit = async (event) => {
     event.preventDefault();
     if (busy || trimmed === '') return;
     set_busy(true);
     set_message('');
     try {
-      await rename(project.id, trimmed);
+      await action(trimmed);
     } catch (error) {
       set_message(String(error));
       set_busy(false);
     }
   };
+  return { name, set_name, busy, message, trimmed, submit };
+}
+
+function RenameProjectDialog({ project, rename, close }) {
+  const { name, set_name, busy, message, trimmed, submit: save } = use_name_form(project.name, (value) => rename(project.id, value));
 
   return (
     <Modal title="重命名项目" close={() => busy || close()}>
@@ -34,7 +40,7 @@ function RenameProjectDialog({ project, rename, close }) {
           placeholder="输入新名称"
           maxLength={PROJECT_NAME_MAX}
           value={name}
-          autoFocus
+          data-autofocus
           onChange={(event) => set_name(event.target.value)}
         />
         {message && (
@@ -56,23 +62,7 @@ function RenameProjectDialog({ project, rename, close }) {
 }
 
 function CreateProjectForm({ language, create, closed }) {
-  const [name, set_name] = useState('');
-  const [busy, set_busy] = useState(false);
-  const [message, set_message] = useState('');
-  const trimmed = name.trim();
-
-  const submit = async (event) => {
-    event.preventDefault();
-    if (busy || trimmed === '') return;
-    set_busy(true);
-    set_message('');
-    try {
-      await create(trimmed);
-    } catch (error) {
-      set_message(String(error));
-      set_busy(false);
-    }
-  };
+  const { name, set_name, busy, message, trimmed, submit } = use_name_form('', create);
 
   const on_key = (event) => {
     if (event.key !== 'Escape' || busy || event.nativeEvent.isComposing) return;

@@ -1,15 +1,14 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { icon_prefix_of_key } from '../../lib/project_exports.js';
 import { sanitize_svg } from '../../lib/svg/sanitize.js';
-import ArtworkImage from '../../shared/ArtworkImage.jsx';
-import { BackGlyph, CloseGlyph, CopyGlyph, DownloadGlyph, MosaicGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
+import { BackGlyph, DownloadGlyph, MosaicGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { translate, use_language } from '../../shared/language.js';
 import { note_library_use } from '../../shared/library_use.js';
 import { use_theme_text_color } from '../../shared/theme.js';
+import AssetGrid from './AssetGrid.jsx';
 import BatchExportDialog from './BatchExportDialog.jsx';
 import { export_project_assets } from './project_export.js';
-import { preview_svg } from './preview.js';
 
 // A folder holding a sheet: the empty project.
 function EmptyProjectDrawing() {
@@ -44,32 +43,6 @@ function BrowseButtons({ language, browse }) {
   );
 }
 
-function AssetCard({ asset, colour, busy, copy, remove }) {
-  const preview = useMemo(() => preview_svg(asset.svg, colour), [asset.svg, colour]);
-  return (
-    <li className="asset-card">
-      <div className="asset-preview">
-        <ArtworkImage svg={preview} lazy />
-      </div>
-      <div className="asset-text">
-        <span className="asset-title" title={asset.title}>
-          {asset.title}
-        </span>
-        <span className="asset-source">{`${asset.kind === 'icon' ? '图标' : '插画'} · ${asset.source}`}</span>
-      </div>
-      <div className="asset-actions">
-        <button type="button" className="secondary-button" disabled={busy} onClick={() => copy(asset)}>
-          <CopyGlyph size={14} />
-          复制 SVG
-        </button>
-        <button type="button" className="icon-button" aria-label={`从项目移除 ${asset.title}`} title="从项目移除" disabled={busy} onClick={() => remove(asset)}>
-          <CloseGlyph size={15} />
-        </button>
-      </div>
-    </li>
-  );
-}
-
 // One project's assets: copy, remove and the batch export.
 export default function ProjectPage({ project, back, browse }) {
   const [language] = use_language();
@@ -79,6 +52,8 @@ export default function ProjectPage({ project, back, browse }) {
   const [load_failed, set_load_failed] = useState(false);
   const [busy, set_busy] = useState(false);
   const [export_open, set_export_open] = useState(false);
+  // The last export failure, repeated inside the dialog that covers the status.
+  const [export_failure, set_export_failure] = useState('');
   const [format, set_format] = useState('svg');
   const [size, set_size] = useState(64);
   const busy_ref = useRef(false);
@@ -107,13 +82,14 @@ export default function ProjectPage({ project, back, browse }) {
 
   useEffect(() => {
     if (assets === null) return;
-    // The page benchmark reads this mark: the assets are in the DOM and the
-    // frame that follows paints them.
-    requestAnimationFrame(() => performance.mark('kemrit-project-painted'));
+    // The projects benchmark reads this mark: a task queued from the next
+    // animation frame runs once that frame (the assets laid out and painted)
+    // is done.
+    requestAnimationFrame(() => setTimeout(() => performance.mark('kemrit-project-painted'), 0));
   }, [assets]);
 
   // One busy step: status cleared, a failure shown as its text.
-  const step = async (action) => {
+  const step = useCallback(async (action, failed = () => {}) => {
     if (busy_ref.current) return;
     busy_ref.current = true;
     set_busy(true);
@@ -122,35 +98,49 @@ export default function ProjectPage({ project, back, browse }) {
       await action();
     } catch (error) {
       set_status(String(error));
+      failed(String(error));
     } finally {
       busy_ref.current = false;
       set_busy(false);
     }
-  };
+  }, []);
 
-  const copy = (asset) =>
-    step(async () => {
-      const { writeText } = await import('../../shell/clipboard.js');
-      await writeText(sanitize_svg(asset.svg));
-      const prefix = asset.kind === 'icon' ? icon_prefix_of_key(asset.key) : null;
-      if (prefix !== null) await note_library_use(prefix, 'copy');
-      set_status('SVG 已复制');
-    });
+  const copy = useCallback(
+    (asset) =>
+      step(async () => {
+        const { writeText } = await import('../../shell/clipboard.js');
+        await writeText(sanitize_svg(asset.svg));
+        const prefix = asset.kind === 'icon' ? icon_prefix_of_key(asset.key) : null;
+        if (prefix !== null) await note_library_use(prefix, 'copy');
+        set_status('SVG 已复制');
+      }),
+    [step],
+  );
 
-  const remove = (asset) =>
-    step(async () => {
-      await invoke_native('project_remove', { project: project.id, key: asset.key });
-      if (shown.current === project.id) set_assets((list) => list?.filter((item) => item.key !== asset.key) ?? list);
-    });
+  const project_id = project.id;
+  const remove = useCallback(
+    (asset) =>
+      step(async () => {
+        await invoke_native('project_remove', { project: project_id, key: asset.key });
+        if (shown.current === project_id) set_assets((list) => list?.filter((item) => item.key !== asset.key) ?? list);
+      }),
+    [step, project_id],
+  );
 
   const run_export = () => {
     if (!assets || assets.length === 0) return;
+    set_export_failure('');
     return step(async () => {
       const done = await export_project_assets({ project, assets, format, size });
       if (done === null) return;
       set_status(done);
       set_export_open(false);
-    });
+    }, set_export_failure);
+  };
+
+  const open_export = () => {
+    set_export_failure('');
+    set_export_open(true);
   };
 
   const go_back = () => {
@@ -170,7 +160,7 @@ export default function ProjectPage({ project, back, browse }) {
         {loaded && <span className="project-count">{`${assets.length} 项素材`}</span>}
         {loaded && assets.length > 0 && (
           <div className="project-heading-actions">
-            <button type="button" className="primary-button" disabled={busy || !shell_present} onClick={() => set_export_open(true)}>
+            <button type="button" className="primary-button" disabled={busy || !shell_present} onClick={open_export}>
               <DownloadGlyph size={15} />
               {translate(language, '批量导出')}
             </button>
@@ -189,13 +179,7 @@ export default function ProjectPage({ project, back, browse }) {
           </div>
         </div>
       )}
-      {loaded && assets.length > 0 && (
-        <ul className="asset-grid">
-          {assets.map((asset) => (
-            <AssetCard key={asset.key} asset={asset} colour={colour} busy={busy} copy={copy} remove={remove} />
-          ))}
-        </ul>
-      )}
+      {loaded && assets.length > 0 && <AssetGrid assets={assets} colour={colour} busy={busy} copy={copy} remove={remove} />}
       <p className="project-status" role="status">
         {status}
       </p>
@@ -208,6 +192,7 @@ export default function ProjectPage({ project, back, browse }) {
           size={size}
           set_size={set_size}
           busy={busy}
+          failure={export_failure}
           run={run_export}
           close={() => set_export_open(false)}
         />

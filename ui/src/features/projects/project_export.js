@@ -68,13 +68,20 @@ export async function export_project_assets({ project, assets, format, size }) {
   }
 
   const base_for = file_namer();
-  for (const asset of assets) {
-    const base = base_for(asset.title);
-    const path = path_in_folder(folder, `${base}.${format}`);
-    const svg = sanitize_svg(asset.svg);
-    if (format === 'png') await writeFile(path, await render_png_or_ico(svg, size, 'png'));
-    else await writeTextFile(path, single_file_text(format, base, svg));
-    await note_export(asset);
+  // Each written file's use is recorded in order, one record at a time,
+  // while the next file is made (a record is a database write of its own).
+  let noted = Promise.resolve();
+  try {
+    for (const asset of assets) {
+      const base = base_for(asset.title);
+      const path = path_in_folder(folder, `${base}.${format}`);
+      const svg = sanitize_svg(asset.svg);
+      if (format === 'png') await writeFile(path, await render_png_or_ico(svg, size, 'png'));
+      else await writeTextFile(path, single_file_text(format, base, svg));
+      noted = noted.then(() => note_export(asset));
+    }
+  } finally {
+    await noted;
   }
   return `已导出 ${assets.length} 个 ${format.toUpperCase()} 素材`;
 }

@@ -1,3 +1,4 @@
-// The settings dialog. App disables the rail's settings button while this is
-// null; the dialogs issue fills it.
-export const SettingsDialog = null;
+// The settings dialog: language, global shortcut, version and updates,
+// backups, and the MCP configuration; its actions are held by App.
+export { default as SettingsDialog } from './SettingsDialog.jsx';
+export { use_settings_actions } from './use_settings_actions.js';

@@ -1,0 +1,158 @@
+import './settings.css';
+import { useRef } from 'react';
+import ErrorBanner from '../../shared/ErrorBanner.jsx';
+import { use_focus_trap } from '../../shared/focus_trap.js';
+import { CloseGlyph, CopyGlyph, DownloadGlyph, ExternalGlyph, InfoGlyph, RefreshGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
+import { shell_present } from '../../shared/invoke_native.js';
+import { pick, set_language, translate } from '../../shared/language.js';
+import { shell_facts } from '../../shell/core.js';
+import { feedback_link, home_address, SHORTCUT_PRESETS } from './settings_logic.js';
+
+const APP_VERSION = __APP_VERSION__;
+
+function Section({ title, children }) {
+  return (
+    <section className="settings-section">
+      <h3>{title}</h3>
+      {children}
+    </section>
+  );
+}
+
+// Language, global shortcut, version and updates, backups, the MCP snippet.
+// app.settings_actions holds what outlives the dialog.
+export default function SettingsDialog({ app }) {
+  const { language, app_update: update, settings_actions: actions } = app;
+  const dialog = useRef(null);
+  use_focus_trap(dialog, true);
+  const t = (label) => translate(language, label);
+  const close = () => app.set_settings_open(false);
+  const version = update?.currentVersion || APP_VERSION;
+  const home = home_address(update, shell_facts.site_root);
+  const notes = Array.isArray(update?.notes) ? update.notes.filter((note) => typeof note === 'string').slice(0, 4) : [];
+
+  return (
+    <div className="dialog-shade" onMouseDown={(event) => event.target === event.currentTarget && close()}>
+      <section ref={dialog} className="page-dialog settings-dialog" role="dialog" aria-modal="true" aria-label="使用说明">
+        <header className="page-dialog-header">
+          <h2>{t('设置与数据备份')}</h2>
+          <button type="button" className="icon-button" aria-label="关闭设置" title="关闭设置" onClick={close}>
+            <CloseGlyph />
+          </button>
+        </header>
+        <ErrorBanner />
+        <div className="settings-body">
+          <Section title={t('界面语言')}>
+            <select className="select-field" aria-label={t('界面语言')} value={language} onChange={(event) => set_language(event.target.value)}>
+              <option value="zh">简体中文</option>
+              <option value="en">English</option>
+            </select>
+          </Section>
+
+          <Section title={t('全局呼出快捷键')}>
+            <select
+              className="select-field"
+              aria-label={t('全局呼出快捷键')}
+              value={app.shortcut_preset}
+              disabled={!shell_present}
+              onChange={(event) => actions.change_shortcut(event.target.value, language)}
+            >
+              {SHORTCUT_PRESETS.map((entry) => (
+                <option key={entry.preset} value={entry.preset}>
+                  {entry.label ? t(entry.label) : pick(language, entry.zh, entry.en)}
+                </option>
+              ))}
+            </select>
+          </Section>
+
+          <Section
+            title={
+              <>
+                {t('版本与检查更新')}
+                <span className="version-tag">{`v${version}`}</span>
+              </>
+            }
+          >
+            {update?.hasUpdate && (
+              <div className="update-banner">
+                <strong>
+                  {pick(language, `发现新版本 v${update.latestVersion}`, `New version v${update.latestVersion} available`)}
+                  {update.releasedAt ? ` · ${update.releasedAt}` : ''}
+                </strong>
+                {notes.length > 0 && (
+                  <ul>
+                    {notes.map((note, index) => (
+                      <li key={index}>{note}</li>
+                    ))}
+                  </ul>
+                )}
+              </div>
+            )}
+            <div className="settings-actions">
+              {update?.hasUpdate && (
+                <button type="button" className="primary-button" onClick={() => actions.open_link(update.downloadUrl)}>
+                  <DownloadGlyph size={14} />
+                  {pick(language, `下载新版 v${update.latestVersion}`, `Download v${update.latestVersion}`)}
+                </button>
+              )}
+              <button
+                type="button"
+                className="secondary-button"
+                disabled={actions.update_check_running || !shell_present}
+                onClick={() => actions.check_app_update_now(true)}
+              >
+                <RefreshGlyph size={14} className={actions.update_check_running ? 'spin' : undefined} />
+                {actions.update_check_running ? t('正在检查…') : t('检查更新')}
+              </button>
+              <button type="button" className="secondary-button" disabled={!shell_present} onClick={() => actions.open_link(home)}>
+                <ExternalGlyph size={14} />
+                {t('访问官网')}
+              </button>
+              <button
+                type="button"
+                className="secondary-button"
+                disabled={!shell_present}
+                onClick={() => actions.open_link(feedback_link(home, version))}
+              >
+                <InfoGlyph size={14} />
+                {t('问题反馈')}
+              </button>
+            </div>
+          </Section>
+
+          <Section title={t('本地数据备份与恢复')}>
+            <div className="settings-actions">
+              <button
+                type="button"
+                className="secondary-button"
+                disabled={actions.backup_busy || !shell_present}
+                onClick={actions.export_backup}
+              >
+                <DownloadGlyph size={14} />
+                {actions.backup_busy ? t('处理中…') : t('导出数据备份')}
+              </button>
+              <button
+                type="button"
+                className="secondary-button"
+                disabled={actions.backup_busy || !shell_present}
+                onClick={actions.restore_backup}
+              >
+                <UploadGlyph size={14} />
+                {t('从备份恢复')}
+              </button>
+            </div>
+          </Section>
+
+          <Section title={t('AI 编程接入（本地 MCP Server）')}>
+            <div className="settings-actions">
+              <button type="button" className="secondary-button" onClick={() => actions.copy_mcp_snippet(language)}>
+                <CopyGlyph size={14} />
+                {t('复制 MCP 配置 JSON')}
+              </button>
+            </div>
+          </Section>
+        </div>
+      </section>
+    </div>
+  );
+}
