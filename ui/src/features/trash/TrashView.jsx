@@ -1,5 +1,6 @@
 import './trash.css';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { use_on_data_restored } from '../../shared/data_restore.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native } from '../../shared/invoke_native.js';
@@ -76,6 +77,8 @@ export default function TrashView({ app }) {
     set_catalog(lists.catalog);
   }, []);
 
+  // Read when the view opens, and again after a backup restore.
+  const [reload, set_reload] = useState(0);
   useEffect(() => {
     live.current = true;
     let current = true;
@@ -95,7 +98,18 @@ export default function TrashView({ app }) {
       current = false;
       live.current = false;
     };
-  }, [apply_lists]);
+  }, [apply_lists, reload]);
+
+  // The restored database has its own trash: what was previewed or asked
+  // about may be gone.
+  use_on_data_restored(() => {
+    set_preview(null);
+    if (!running.current) {
+      set_pending(null);
+      set_clear_open(false);
+    }
+    set_reload((n) => n + 1);
+  });
 
   // bench/trash.py reads these marks: the view mounted, its lists answered,
   // and (here) the lists in the DOM, painted by the next frame.

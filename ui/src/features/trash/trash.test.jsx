@@ -114,6 +114,20 @@ describe('loading', () => {
     expect([...document.querySelectorAll('.trash-card')].map((c) => c.dataset.key)).toEqual(hidden.map((id) => `illu:${id}`));
   });
 
+  it('reads its lists again after a backup restore', async () => {
+    let removed = [LUCIDE];
+    await open_trash({ removed_libraries: () => removed });
+    await eventually(() => expect(row('icon:lucide')).not.toBeNull());
+    await click(row('icon:lucide'));
+    expect(dialogs()).toHaveLength(1);
+    removed = [CUSTOM];
+    const { announce_data_restored } = await import('../../shared/data_restore.js');
+    await act(async () => announce_data_restored());
+    await eventually(() => expect(row('icon:custom-brand')).not.toBeNull());
+    expect(row('icon:lucide')).toBeNull();
+    expect(dialogs()).toHaveLength(0);
+  });
+
   it('names an empty category apart from an empty trash', async () => {
     await open_trash({ removed_libraries: () => [LUCIDE] }, { catalog: null });
     await eventually(() => expect(row('icon:lucide')).not.toBeNull());
