@@ -117,7 +117,6 @@ export default function TrashView({ app }) {
     if (!loading) requestAnimationFrame(() => performance.mark('kemrit-trash-painted'));
   }, [loading]);
 
-
   // Renames are read again whenever the trashed lists change.
   const renames = useMemo(() => read_stored(storage_keys.illustration_library_names), [trashed]);
   const entries = useMemo(
