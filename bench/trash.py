@@ -184,6 +184,7 @@ def main():
                            " document.querySelectorAll('.trash-main .trash-card').length]")
         if shown != [SETS, HIDDEN]:
             raise RuntimeError(f"the trash shows {shown}, not {SETS} sets and {HIDDEN} illustrations")
+        print(f"load average over the last minute: {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
         print(f"trash opening ({SETS} removed sets, {HIDDEN} hidden illustrations, {len(total)} runs): "
               f"rail click to painted lists {spread(total)} (target 300 ms)")
         print(f"  of which click to the view mounted (the icons view leaves): {spread(mounted)}")
