@@ -145,6 +145,15 @@ class TrashCase(PageTestCase):
         self.wait_js("const images = [...document.querySelectorAll('.trash-preview-icons img')];"
                      "return images.length === arguments[0] && images.every((i) => i.complete && i.naturalWidth > 0)", n)
 
+    def assert_pictures_framed(self):
+        """Every picture of the lists stays inside its frame (a tall drawing
+        once grew its card's picture box)."""
+        spilled = self.js("return [...document.querySelectorAll('.trash-main img')].filter((i) => {"
+                          " const a = i.getBoundingClientRect(), b = i.parentElement.getBoundingClientRect();"
+                          " return a.top < b.top - 0.5 || a.bottom > b.bottom + 0.5 || a.left < b.left - 0.5 || a.right > b.right + 0.5;"
+                          "}).map((i) => i.closest('[data-key]').dataset.key)")
+        self.assertEqual(spilled, [])
+
     def screenshot_both_themes(self, name):
         for theme in ("light", "dark"):
             self.set_theme(theme)
@@ -190,6 +199,7 @@ class ChineseTrash(TrashCase):
         self.js("document.querySelector('.trash-cards').scrollIntoView()")
         self.wait_js("return [...document.querySelectorAll('.trash-main img')].every((i) => i.complete && i.naturalWidth > 0)")
         self.js("document.querySelector('.trash-main').scrollTop = 0")
+        self.assert_pictures_framed()
         self.screenshot_both_themes("filled")
 
         self.click("[data-category=illu-items]")
@@ -331,6 +341,8 @@ class EnglishTrash(TrashCase):
         self.assertIn("Travel Postcards", self.text_of(self.row("illu:library/kemrit-travel-postcards")))
         self.assertEqual(self.text_of(f"{self.row('illu:' + item['id'])} .trash-card-title"), item["enTitle"])
         self.assertEqual(self.text_of(f"{self.row('illu:' + item['id'])} .trash-card-source"), "Geometric Samples")
+        self.wait_js("return [...document.querySelectorAll('.trash-main img')].every((i) => i.complete && i.naturalWidth > 0)")
+        self.assert_pictures_framed()
         self.screenshot_both_themes("filled")
 
         tabler = self.call("removed_libraries")[0]
