@@ -77,7 +77,7 @@ Sample start_once(const std::string& vellox, const std::string& home) {
     if (std::strncmp(*e, "HOME=", 5) != 0) env_text.emplace_back(*e);
   }
   env_text.push_back("HOME=" + home);
-  env_text.push_back("KEMRIT_BENCH_REPORT_READY=1");
+  env_text.push_back("KEMRIT_REPORT_READY=1");
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

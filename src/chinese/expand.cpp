@@ -63,12 +63,8 @@ Derived build_derived() {
   // Keyword map: one entry per line "key<TAB>words"; a later line with the
   // same key replaces the earlier value.
   std::vector<std::string_view> keys_in_file_order;
-  std::string_view rest = keyword_map_text();
   d.keyword_map.reserve(8192);
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    auto line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  for (auto line : text::split(keyword_map_text(), "\n")) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto tab = line.find('\t');
     if (tab == std::string_view::npos) continue;

@@ -1,6 +1,7 @@
 #include "chinese/tables.h"
 
 #include "common/embedded.h"
+#include "common/text.h"
 
 KEMRIT_DECLARE_EMBEDDED(filler_prefixes_txt)
 KEMRIT_DECLARE_EMBEDDED(filler_suffixes_txt)
@@ -19,13 +20,9 @@ namespace {
 // Lines of an embedded file (LF ends; a trailing CR is dropped; empty lines skipped).
 std::vector<std::string_view> lines(std::string_view text) {
   std::vector<std::string_view> out;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    auto line = text.substr(0, end);
+  for (auto line : text::split(text, "\n")) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (!line.empty()) out.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
   }
   return out;
 }
@@ -40,15 +37,7 @@ std::pair<std::string_view, std::string_view> columns(std::string_view line) {
 }  // namespace
 
 Words split_words(std::string_view text, char separator) {
-  Words out;
-  while (!text.empty()) {
-    const auto end = text.find(separator);
-    const auto piece = text.substr(0, end);
-    if (!piece.empty()) out.push_back(piece);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return out;
+  return text::split_non_empty(text, std::string_view(&separator, 1));
 }
 
 const Words& filler_prefixes() {

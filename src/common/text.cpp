@@ -178,4 +178,29 @@ std::string encode(char32_t c) {
   return std::string(buf, static_cast<std::size_t>(len));
 }
 
+std::vector<std::string_view> split(std::string_view s, std::string_view separator) {
+  std::vector<std::string_view> out;
+  for (;;) {
+    const auto at = s.find(separator);
+    out.push_back(s.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    s.remove_prefix(at + separator.size());
+  }
+}
+
+std::vector<std::string_view> split_non_empty(std::string_view s, std::string_view separator) {
+  auto pieces = split(s, separator);
+  std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
+  return pieces;
+}
+
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
 }  // namespace kemrit::text

@@ -30,6 +30,13 @@ bool is_valid_utf8(std::string_view s);
 std::string to_valid_utf8(std::string_view s);
 // The words of `s` separated by Unicode white space (empty pieces dropped).
 std::vector<std::string_view> split_white_space(std::string_view s);
+// The pieces of `s` between the occurrences of `separator`, empty ones
+// included ("a,,b" gives "a", "", "b"; "" gives one empty piece).
+std::vector<std::string_view> split(std::string_view s, std::string_view separator);
+// The same without the empty pieces.
+std::vector<std::string_view> split_non_empty(std::string_view s, std::string_view separator);
+// `parts` with `separator` between them.
+std::string join(const std::vector<std::string_view>& parts, std::string_view separator);
 // Number of code points of a well-formed UTF-8 text.
 std::size_t code_point_count(std::string_view s);
 // UTF-8 encoding of one code point.

@@ -1,9 +1,11 @@
 #include "context/context.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <brotli/decode.h>
 
+#include "common/app_names.h"
 #include "common/embedded.h"
 #include "context/ui_asset_index.h"
 
@@ -17,21 +19,6 @@ constexpr std::string_view kVersion = KEMRIT_VERSION;
 constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; "
     "connect-src 'self' ipc: http://ipc.localhost";
-
-// The facilities the page uses; every other shell command is refused.
-constexpr std::string_view kAllowedCommands[] = {
-    "plugin:dialog|open",
-    "plugin:dialog|save",
-    "plugin:fs|write_file",
-    "plugin:fs|write_text_file",
-    "plugin:clipboard-manager|write_text",
-    "plugin:clipboard-manager|write_image",
-    "plugin:image|new",
-    "plugin:event|listen",
-    "plugin:event|unlisten",
-    "plugin:window|start_dragging",
-    "plugin:window|internal_toggle_maximize",
-};
 
 bool parse_number(std::string_view part, std::uint64_t& out) {
   if (part.empty() || part.size() > 19) return false;
@@ -88,8 +75,10 @@ Result<SemVer> parse_semver(std::string_view text) {
 
 std::optional<std::string> brotli_expand(std::string_view stored) {
   constexpr std::size_t kStep = 4096;
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return std::nullopt;
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+  if (!decoder) return std::nullopt;
+  BrotliDecoderState* state = decoder.get();
   std::string out;
   out.reserve(stored.size());
   std::uint8_t buffer[kStep];
@@ -115,7 +104,6 @@ std::optional<std::string> brotli_expand(std::string_view stored) {
     }
   }
   bool complete = result == BROTLI_DECODER_RESULT_SUCCESS && available_in == 0 && remaining == 0;
-  BrotliDecoderDestroyInstance(state);
   if (!complete) return std::nullopt;
   return out;
 }
@@ -166,15 +154,15 @@ Result<Context> generate_context(UiAssetTable table) {
       .product_name = "Kemrit",
       .version_text = std::string(kVersion),
       .version = *version,
-      .identifier = "dev.vellox.desktop",
+      .identifier = std::string(kAppIdentifier),
       .package_name = "vellox",
       .windows = {WindowSettings{}},
       .content_security_policy = std::string(kContentSecurityPolicy),
       .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                        "icons/icon.ico"},
   };
-  CommandAllowList allow{.commands = {std::begin(kAllowedCommands), std::end(kAllowedCommands)},
-                         .windows = {"main"}};
+  CommandAllowList allow{.commands = {std::begin(kShellFacilities), std::end(kShellFacilities)},
+                         .windows = {std::string(kMainWindowLabel)}};
   return Context{std::move(settings), AssetProvider(std::move(table)), std::move(allow)};
 }
 

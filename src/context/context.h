@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/app_names.h"
 #include "common/result.h"
 
 namespace kemrit::context {
@@ -26,7 +27,7 @@ struct SemVer {
 Result<SemVer> parse_semver(std::string_view text);
 
 struct WindowSettings {
-  std::string label = "main";
+  std::string label = std::string(kMainWindowLabel);
   std::string title = "Kemrit";
   std::string page = "index.html";
   int width = 1280;
@@ -80,9 +81,26 @@ class AssetProvider {
 // Expands one Brotli stream; none when it is damaged or ends early.
 std::optional<std::string> brotli_expand(std::string_view stored);
 
-// Shell facilities ("plugin:" + family + "|" + command) that the page may
-// call, and the windows that may call them. The program's own commands are
-// not subject to it.
+// The shell facilities ("plugin:" + family + "|" + command) that the page
+// uses, the only ones it may call; every other shell command is refused. The
+// shell's bridge serves exactly these (its table is checked against this list
+// when it is compiled).
+inline constexpr std::string_view kShellFacilities[] = {
+    "plugin:dialog|open",
+    "plugin:dialog|save",
+    "plugin:fs|write_file",
+    "plugin:fs|write_text_file",
+    "plugin:clipboard-manager|write_text",
+    "plugin:clipboard-manager|write_image",
+    "plugin:image|new",
+    "plugin:event|listen",
+    "plugin:event|unlisten",
+    "plugin:window|start_dragging",
+    "plugin:window|internal_toggle_maximize",
+};
+
+// Shell facilities that the page may call, and the windows that may call
+// them. The program's own commands are not subject to it.
 struct CommandAllowList {
   std::vector<std::string> commands;
   std::vector<std::string> windows;

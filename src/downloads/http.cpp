@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/files.h"
+#include "common/json.h"
 #include "downloads/hosts.h"
 
 namespace kemrit::downloads {
@@ -70,8 +71,9 @@ Result<void> read_texts(const json& value, std::string_view key, std::array<std:
 Result<std::optional<std::chrono::milliseconds>> read_millis(const json& timeouts, std::string_view key) {
   auto found = timeouts.find(key);
   if (found == timeouts.end()) return std::nullopt;
-  if (!found->is_number_unsigned()) return fail("timeouts." + std::string(key) + " must be milliseconds");
-  return std::chrono::milliseconds(found->get<std::uint64_t>());
+  const auto millis = json_numbers::to_uint64(*found);
+  if (!millis) return fail("timeouts." + std::string(key) + " must be milliseconds");
+  return std::chrono::milliseconds(*millis);
 }
 
 // Reads the test network file over the endpoints; none when the variable is

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/app_names.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "main/commands.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr std::string_view kDefaultPreset = "alt+space";
 constexpr std::array<std::string_view, 4> kPresets = {"alt+space", "alt+i", "cmd+shift+i", "off"};
-constexpr std::string_view kMainWindow = "main";
+constexpr std::string_view kMainWindow = kMainWindowLabel;
 constexpr std::string_view kShortcutFile = "shortcut.txt";
 constexpr std::size_t kMaxDragSvgBytes = 10'485'760;
 constexpr std::size_t kMaxDragNameChars = 64;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <variant>
 
+#include "common/json.h"
 #include "common/text.h"
 
 namespace kemrit::app {
@@ -150,31 +151,20 @@ Result<std::string> Decode<std::string>::read(const nlohmann::json& value) {
   return value.get<std::string>();
 }
 
+// An integer out of the range is an invalid value; any other value that is
+// no integer, an invalid type.
 Result<std::int64_t> Decode<std::int64_t>::read(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return fail(invalid_value(value, "i64"));
-    }
-    return static_cast<std::int64_t>(n);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return fail(invalid_type(value, "i64"));
+  if (!value.is_number_integer()) return fail(invalid_type(value, "i64"));
+  auto n = json_numbers::to_int64(value);
+  if (!n) return fail(invalid_value(value, "i64"));
+  return *n;
 }
 
 Result<std::uint32_t> Decode<std::uint32_t>::read(const nlohmann::json& value) {
-  constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
-  if (value.is_number_unsigned()) {
-    auto n = value.get<std::uint64_t>();
-    if (n > kMax) return fail(invalid_value(value, "u32"));
-    return static_cast<std::uint32_t>(n);
-  }
-  if (value.is_number_integer()) {
-    auto n = value.get<std::int64_t>();
-    if (n < 0 || n > static_cast<std::int64_t>(kMax)) return fail(invalid_value(value, "u32"));
-    return static_cast<std::uint32_t>(n);
-  }
-  return fail(invalid_type(value, "u32"));
+  if (!value.is_number_integer()) return fail(invalid_type(value, "u32"));
+  auto n = json_numbers::to_uint64(value);
+  if (!n || *n > std::numeric_limits<std::uint32_t>::max()) return fail(invalid_value(value, "u32"));
+  return static_cast<std::uint32_t>(*n);
 }
 
 Result<bool> Decode<bool>::read(const nlohmann::json& value) {

@@ -67,7 +67,7 @@ Result<std::filesystem::path> home_dir() {
 Result<std::filesystem::path> app_data_dir() {
   auto home = home_dir();
   if (!home) return fail(std::move(home.error()));
-  return *home / "Library" / "Application Support" / std::string(kAppIdentifier);
+  return *home / kDataFolderInHome;
 }
 
 std::filesystem::path temp_dir() {

@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/app_names.h"
 #include "common/files.h"
 #include "common/result.h"
 
 namespace kemrit::app {
-
-inline constexpr std::string_view kAppIdentifier = "dev.vellox.desktop";
 
 // HOME when set and not empty, else the home folder of the user's account
 // record.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/app_names.h"
 #include "main/dispatcher.h"
 #include "main/paths.h"
 #include "store/db.h"
@@ -42,7 +43,7 @@ Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (!folder) return fail(folder.error());
   if (auto created = create_data_folder(*folder); !created) return created;
 
-  std::string db_path = (*folder / "icons.sqlite").string();
+  std::string db_path = (*folder / kDatabaseFileName).string();
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
   app.manage(AppState{db_path});

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/app_names.h"
 #include "common/text.h"
 #include "mcp/tools.h"
 #include "store/db.h"
@@ -18,7 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kDataFolderDb = "Library/Application Support/dev.vellox.desktop/icons.sqlite";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // Replies copy the request's id, and writing JSON recurses once per level: a
 // request nested deeper than this is treated as text that is not JSON.
@@ -135,9 +135,9 @@ std::string database_path(const char* kemrit_db_path, const char* home) {
   if (home && text::is_valid_utf8(home)) {
     std::string path = home;
     if (!path.empty() && path.back() != '/') path += '/';
-    return path + kDataFolderDb;
+    return path + std::string(kDataFolderInHome) + "/" + std::string(kDatabaseFileName);
   }
-  return "icons.sqlite";
+  return std::string(kDatabaseFileName);
 }
 
 std::optional<std::string> reply_to_line(const std::string& db_path, std::string_view line) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/json.h"
 #include "store/libraries.h"
 #include "store/search.h"
 
@@ -54,28 +55,6 @@ constexpr const char* kToolDescriptors = R"json([
   }
 ])json";
 
-// A JSON integer that is not negative (the parser keeps those unsigned; values
-// built in code may be signed).
-std::optional<std::uint64_t> non_negative_integer(const json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(value.get<std::int64_t>());
-  }
-  return std::nullopt;
-}
-
-std::optional<std::int64_t> signed_integer(const json& value) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(v);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 const json& member(const json& object, const char* key) {
   static const json absent;
   if (!object.is_object()) return absent;
@@ -117,7 +96,7 @@ Result<json> list_projects(const std::string& db_path) {
 }
 
 Result<json> get_project_assets(const std::string& db_path, const json& arguments) {
-  const auto project = signed_integer(member(arguments, "project_id"));
+  const auto project = json_numbers::to_int64(member(arguments, "project_id"));
   if (!project) return fail("缺少 project_id");
   auto assets = store::load_project_assets(db_path, *project);
   if (!assets) return fail(assets.error());
@@ -161,15 +140,15 @@ json call_tool(const std::string& db_path, std::string_view name, const json& ar
 }
 
 std::uint32_t search_limit(const json& arguments) {
-  const auto limit = non_negative_integer(member(arguments, "limit"));
+  const auto limit = json_numbers::to_uint64(member(arguments, "limit"));
   if (!limit) return kDefaultLimit;
   if (*limit == 0) return 1;
   return *limit > kMaxLimit ? kMaxLimit : static_cast<std::uint32_t>(*limit);
 }
 
 json search_item(const json& icon_item) {
-  const auto width = non_negative_integer(member(icon_item, "width")).value_or(kDefaultIconSize);
-  const auto height = non_negative_integer(member(icon_item, "height")).value_or(kDefaultIconSize);
+  const auto width = json_numbers::to_uint64(member(icon_item, "width")).value_or(kDefaultIconSize);
+  const auto height = json_numbers::to_uint64(member(icon_item, "height")).value_or(kDefaultIconSize);
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
   svg += std::to_string(width);
   svg += ' ';

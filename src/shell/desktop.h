@@ -1,8 +1,15 @@
 #pragma once
-// The GTK implementation of the desktop shell (internal to src/shell).
+// The GTK implementation of the desktop shell (internal to src/shell). The
+// work is spread by job: desktop.cpp (start, event loop, setup),
+// window.cpp (windows and their web views), bridge.cpp (the page's calls and
+// the shell's facilities), menu.cpp (the application menu), shell_ops.cpp
+// (what the command interface asks of the shell), facilities.cpp (dialogs,
+// file writes, clipboard), dnd.cpp (drag and drop), serve.cpp (the page's
+// files).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,17 +18,18 @@
 #include "context/context.h"
 #include "main/desktop_shell.h"
 #include "shell/app.h"
+#include "shell/owned.h"
 #include "shell/policy.h"
 
 namespace kemrit::shell {
 
 // One web-view window and the state of its drag-and-drop and window drag.
 struct WindowEntry {
-  GtkWidget* window = nullptr;
+  GtkWidget* window = nullptr;  // owned by GTK: destroyed with the window
   GtkWidget* overlay = nullptr;
   GtkWidget* menu_box = nullptr;  // the top of the window, where the menu bar goes
   WebKitWebView* view = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  GObjectPtr<WebKitUserContentManager> content;
   // Last button press on the page, for moving the window from a drag region.
   guint press_button = 0;
   double press_x_root = 0;
@@ -33,6 +41,10 @@ struct WindowEntry {
   unsigned drop_generation = 0;
   int drop_x = 0;  // last pointer position of the drag over the page
   int drop_y = 0;
+  // Where the window was last placed (for the "window moved" report).
+  bool placed = false;
+  int x = 0;
+  int y = 0;
 };
 
 class GtkDesktop final : public app::DesktopShell, public Application {
@@ -42,7 +54,7 @@ class GtkDesktop final : public app::DesktopShell, public Application {
 
   int run() override;
 
-  // app::Shell
+  // app::Shell (shell_ops.cpp)
   bool post_to_main_thread(std::function<void()> task) override;
   bool has_window(std::string_view label) override;
   Result<bool> window_is_visible(std::string_view label) override;
@@ -56,35 +68,43 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   Result<void> unregister_all_shortcuts() override;
   Result<void> register_shortcut(const app::Shortcut& shortcut) override;
   void start_file_drag(std::string_view window_label, const std::string& path) override;
-  // app::DesktopShell
+  // app::DesktopShell (menu.cpp)
   Result<void> set_app_menu(const app::AppMenu& menu) override;
 
-  // Used by the GTK callbacks of this module.
+  // For the parts of this module.
   const context::Context& context() const { return context_; }
+  const Hooks& hooks() const { return builder_.hooks; }
+  const std::string& invoke_key() const { return builder_.invoke_key; }
   const std::string& csp() const { return csp_; }
+  bool automation() const { return automation_; }
   WindowEntry* window_of_view(WebKitWebView* view);
   WindowEntry* main_window();
   std::string label_of_view(WebKitWebView* view);
-  void on_script_message(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
-  void on_activate();
-  void on_shortcut_key(const std::string& accelerator);
+  // window.cpp: a web-view window labelled `label`, replacing one of the same
+  // label; its view loads the page.
   WebKitWebView* create_window(const std::string& label, bool automation_view);
+  // bridge.cpp
+  void on_script_message(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
   void emit_to_view(WebKitWebView* view, std::string_view event, const nlohmann::json& payload);
-  void run_menu_action(int kind);
+  // menu.cpp
+  void add_menu_bar(WindowEntry& entry);
+  GtkApplication* gtk_app() const { return app_.get(); }
+  const std::string& about_name() const { return about_name_; }
+  const std::string& about_version() const { return about_version_; }
   PickedPaths& picked_paths() { return picked_; }
   const std::string& drag_path() const { return drag_path_; }
 
  private:
-  void add_menu_bar(WindowEntry& entry);
+  void on_activate();
+  void on_shortcut_key(const std::string& accelerator);
   std::unique_ptr<WindowEntry> make_view(bool automation_view);
-  void handle_shell_command(WindowEntry& entry, const std::string& command, const nlohmann::json& args,
-                            std::shared_ptr<app::Responder> responder);
+  void forget_window(GtkWidget* window);
 
   Builder builder_;
   context::Context context_;
   bool automation_;
-  GtkApplication* app_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
+  GObjectPtr<GtkApplication> app_;
+  GObjectPtr<WebKitWebContext> web_context_;
   std::string start_script_;
   std::string csp_;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
@@ -92,19 +112,22 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   std::map<std::string, app::Shortcut> bound_;  // accelerator -> shortcut
   PickedPaths picked_;
   std::string drag_path_;
-  GMenu* menu_model_ = nullptr;
+  GObjectPtr<GMenu> menu_model_;
   std::string about_name_;
   std::string about_version_;
 };
 
-// The application's icon (window, About panel, drag image); a new reference.
-GdkPixbuf* app_icon_pixbuf();
-// Serving of the embedded web files through the URI scheme.
+// desktop.cpp: runs `task` now when called on the main thread, else queues it
+// to the event loop.
+void run_on_main_thread(std::function<void()> task);
+// The application's icon (window, About panel, drag image).
+GObjectPtr<GdkPixbuf> app_icon_pixbuf();
+// serve.cpp: the embedded web files through the URI scheme.
 void register_scheme(GtkDesktop& desktop, WebKitWebContext* web_context);
-// Drops of files onto the page, and the drag of a file out of the window.
+// dnd.cpp: drops of files onto the page, and the drag of a file out of the window.
 void connect_drop_handlers(GtkDesktop& desktop, WindowEntry& entry);
 void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string& path);
-// Shell facilities: dialogs, file writes, clipboard.
+// facilities.cpp: dialogs, file writes at picked paths, clipboard.
 void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohmann::json& options,
                 std::shared_ptr<app::Responder> responder);
 Result<void> write_picked_file(PickedPaths& picked, const std::string& path, std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/desktop.h"
+#include "shell/reports.h"
 
 namespace kemrit::shell {
 namespace {
@@ -16,10 +17,8 @@ struct DropData {
 
 bool offers_uri_list(GdkDragContext* context) {
   for (GList* it = gdk_drag_context_list_targets(context); it; it = it->next) {
-    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(it->data));
-    bool match = std::string_view(name) == "text/uri-list";
-    g_free(name);
-    if (match) return true;
+    GStrPtr name(gdk_atom_name(GDK_POINTER_TO_ATOM(it->data)));
+    if (std::string_view(name.get()) == "text/uri-list") return true;
   }
   return false;
 }
@@ -78,20 +77,16 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, gui
   return TRUE;
 }
 
-void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection,
-                      guint, guint time, gpointer data) {
+void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                      guint time, gpointer data) {
   auto* d = static_cast<DropData*>(data);
   if (gtk_drag_get_source_widget(context) != nullptr || d->entry->pending == WindowEntry::Pending::kNone) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(selection);
-  for (gchar** it = uris; it && *it; ++it) {
-    if (gchar* path = g_filename_from_uri(*it, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+  GStrvPtr uris(gtk_selection_data_get_uris(selection));
+  for (gchar** it = uris.get(); it && *it; ++it) {
+    if (GStrPtr path{g_filename_from_uri(*it, nullptr, nullptr)}) paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   nlohmann::json payload = {{"type", d->entry->pending == WindowEntry::Pending::kDrop ? "drop" : "enter"},
                             {"paths", paths},
                             {"position", position(d->entry->drop_x, d->entry->drop_y)}};
@@ -105,11 +100,10 @@ void on_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, Gt
 
 void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer self) {
   const std::string& file = static_cast<GtkDesktop*>(self)->drag_path();
-  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  GStrPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
   if (!uri) return;
-  gchar* uris[] = {uri, nullptr};
+  gchar* uris[] = {uri.get(), nullptr};
   gtk_selection_data_set_uris(selection, uris);
-  g_free(uri);
 }
 
 }  // namespace
@@ -121,7 +115,8 @@ void connect_drop_handlers(GtkDesktop& desktop, WindowEntry& entry) {
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), data);
   g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), data);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data_received), data);
-  g_object_set_data_full(G_OBJECT(view), "kemrit-drop", data, +[](gpointer p) { delete static_cast<DropData*>(p); });
+  g_object_set_data_full(
+      G_OBJECT(view), "kemrit-drop", data, +[](gpointer p) { delete static_cast<DropData*>(p); });
 }
 
 void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&) {
@@ -132,11 +127,13 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
     g_object_set_data(G_OBJECT(source), "kemrit-drag-source", GINT_TO_POINTER(1));
     g_signal_connect(source, "drag-data-get", G_CALLBACK(on_drag_data_get), &desktop);
     g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
-      if (GdkPixbuf* image = app_icon_pixbuf()) {
-        gtk_drag_set_icon_pixbuf(context, image, gdk_pixbuf_get_width(image) / 2, gdk_pixbuf_get_height(image) / 2);
-        g_object_unref(image);
-      }
-    }), nullptr);
+                       if (auto image = app_icon_pixbuf()) {
+                         gtk_drag_set_icon_pixbuf(context, image.get(), gdk_pixbuf_get_width(image.get()) / 2,
+                                                  gdk_pixbuf_get_height(image.get()) / 2);
+                       }
+                       report("file drag started");
+                     }),
+                     nullptr);
   }
   // The drag follows the pressed button; started after its release it would
   // hold the pointer until the next click and drop the file wherever that is.
@@ -149,11 +146,10 @@ void begin_file_drag(GtkDesktop& desktop, WindowEntry& entry, const std::string&
     return;
   }
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
-  GtkTargetList* targets = gtk_target_list_new(&target, 1);
-  GdkEvent* event = gtk_get_current_event();
-  GdkDragContext* context = gtk_drag_begin_with_coordinates(source, targets, GDK_ACTION_COPY, 1, event, -1, -1);
-  if (event) gdk_event_free(event);
-  gtk_target_list_unref(targets);
+  GtkTargetListPtr targets(gtk_target_list_new(&target, 1));
+  GdkEventPtr event(gtk_get_current_event());
+  GdkDragContext* context =
+      gtk_drag_begin_with_coordinates(source, targets.get(), GDK_ACTION_COPY, 1, event.get(), -1, -1);
   if (!context) std::cerr << "start_svg_drag failed: the drag could not be started" << std::endl;
 }
 

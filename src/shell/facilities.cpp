@@ -18,12 +18,14 @@ namespace {
 
 using files::Fd;
 
+// One open dialog, until its answer: it owns the dialog.
 struct DialogState {
   GtkDesktop* desktop;
   bool save;
   bool multiple;
   bool directory;
   std::shared_ptr<app::Responder> responder;
+  GObjectPtr<GtkFileChooserNative> dialog;
 };
 
 std::string text_option(const nlohmann::json& options, const char* key) {
@@ -47,16 +49,12 @@ void grant_picked(PickedPaths& picked, const std::string& path, bool save) {
 }
 
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* state = static_cast<DialogState*>(data);
+  std::unique_ptr<DialogState> state(static_cast<DialogState*>(data));
   nlohmann::json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    FileListPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
     std::vector<std::string> paths;
-    for (GSList* it = files; it; it = it->next) {
-      paths.emplace_back(static_cast<char*>(it->data));
-      g_free(it->data);
-    }
-    g_slist_free(files);
+    for (GSList* it = files.get(); it; it = it->next) paths.emplace_back(static_cast<char*>(it->data));
     for (const auto& path : paths) {
       if (state->save || state->directory) grant_picked(state->desktop->picked_paths(), path, state->save);
     }
@@ -67,8 +65,6 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
   }
   state->responder->resolve(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  g_object_unref(dialog);
-  delete state;
 }
 
 }  // namespace
@@ -81,8 +77,8 @@ void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohma
                                 : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                             : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = text_option(options, "title");
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title.empty() ? nullptr : title.c_str(), GTK_WINDOW(entry.window), action, nullptr, nullptr);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
+                                                             GTK_WINDOW(entry.window), action, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -114,7 +110,8 @@ void run_dialog(GtkDesktop& desktop, WindowEntry& entry, bool save, const nlohma
       gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
     }
   }
-  auto* state = new DialogState{&desktop, save, multiple, directory, std::move(responder)};
+  auto* state = new DialogState{
+      &desktop, save, multiple, directory, std::move(responder), GObjectPtr<GtkFileChooserNative>(dialog)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), state);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -156,14 +153,12 @@ Result<void> clipboard_write_image(std::string_view rgba, long long width, long 
   if (static_cast<long long>(rgba.size()) != width * height * 4) {
     return fail("expected " + std::to_string(width * height * 4) + " RGBA bytes, got " + std::to_string(rgba.size()));
   }
-  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                                static_cast<int>(height), static_cast<int>(width * 4));
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new(rgba.data(), rgba.size()));
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                         static_cast<int>(width), static_cast<int>(height),
+                                                         static_cast<int>(width * 4)));
   if (!pixbuf) return fail("cannot make an image of that size");
-  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_set_image(clipboard, pixbuf);
-  g_object_unref(pixbuf);
+  gtk_clipboard_set_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pixbuf.get());
   return {};
 }
 

@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "shell/owned.h"
+
 namespace kemrit::shell {
 namespace {
 
 std::optional<std::string> real_path(const std::string& path) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
+  std::unique_ptr<char, Freer<std::free>> resolved(::realpath(path.c_str(), nullptr));
   if (!resolved) return std::nullopt;
-  std::string out = resolved;
-  std::free(resolved);
-  return out;
+  return std::string(resolved.get());
 }
 
 std::string_view strip_trailing_slashes(std::string_view path) {
@@ -77,16 +77,14 @@ std::string csp_header(std::string_view policy, const std::vector<std::string>& 
 }
 
 std::string script_hash(std::string_view script) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()), static_cast<gssize>(script.size()));
+  GChecksumPtr checksum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(script.data()),
+                    static_cast<gssize>(script.size()));
   std::array<guint8, 32> digest{};
   gsize length = digest.size();
-  g_checksum_get_digest(checksum, digest.data(), &length);
-  g_checksum_free(checksum);
-  gchar* base64 = g_base64_encode(digest.data(), length);
-  std::string hash = std::string("'sha256-") + base64 + "'";
-  g_free(base64);
-  return hash;
+  g_checksum_get_digest(checksum.get(), digest.data(), &length);
+  GStrPtr base64(g_base64_encode(digest.data(), length));
+  return std::string("'sha256-") + base64.get() + "'";
 }
 
 std::string start_script(std::string_view script, std::string_view invoke_key, const PageFacts& facts) {

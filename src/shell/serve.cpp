@@ -10,23 +10,20 @@ namespace {
 void respond(WebKitURISchemeRequest* request, guint status, const char* reason, std::string body,
              const std::string& content_type, const std::string& csp) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, status, reason);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), +[](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+  soup_message_headers_append(headers.get(), "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers.get(), "Content-Security-Policy", csp.c_str());
+  soup_message_headers_append(headers.get(), "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers.get(), "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -38,13 +35,12 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   // The path as the page wrote it: "%20" in a request is the space of the file name.
-  gchar* decoded = g_uri_unescape_string(path, nullptr);
+  GStrPtr decoded(g_uri_unescape_string(path, nullptr));
   if (!decoded) {
     respond(request, 400, "Bad Request", "", "text/plain", desktop->csp());
     return;
   }
-  std::string key = std::string_view(decoded) == "/" || *decoded == '\0' ? "/index.html" : decoded;
-  g_free(decoded);
+  std::string key = std::string_view(decoded.get()) == "/" || decoded.get()[0] == '\0' ? "/index.html" : decoded.get();
   std::optional<std::string> body = desktop->context().assets.get(key);
   if (!body) {
     respond(request, 404, "Not Found", "", "text/plain", desktop->csp());

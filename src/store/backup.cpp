@@ -173,12 +173,9 @@ Result<void> sync_folder(const fs::path& folder) {
 }
 
 Result<std::int64_t> read_int(sqlite3* db, const char* sql) {
-  auto stmt = prepare(db, sql);
-  if (!stmt) return fail(stmt.error());
-  auto row = step(stmt->get());
+  auto row = read_one_row<std::int64_t>(db, sql, {});
   if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  return column_int(stmt->get(), 0);
+  return std::get<0>(*row);
 }
 
 Result<bool> is_intact(sqlite3* db) {

@@ -184,11 +184,9 @@ Result<std::optional<CustomIconRow>> custom_icon_row(const CustomIconInput& inpu
 }
 
 Result<std::int64_t> count_library_icons(sqlite3* db, std::string_view prefix) {
-  auto rows = read_rows<std::int64_t>(db, kCountIcons, {std::string(prefix)},
-                                      [](sqlite3_stmt* stmt) { return column_int(stmt, 0); });
-  if (!rows) return fail(rows.error());
-  if (rows->empty()) return fail("Query returned no rows");
-  return rows->front();
+  auto row = read_one_row<std::int64_t>(db, kCountIcons, {std::string(prefix)});
+  if (!row) return fail(row.error());
+  return std::get<0>(*row);
 }
 
 Result<CustomImport> import_custom_icons_job(const std::string& db_path, std::string_view library_name,

@@ -206,12 +206,9 @@ Result<Db> open_backup_check_db(const std::string& path) {
 }
 
 Result<std::int64_t> schema_version(sqlite3* db) {
-  auto stmt = prepare(db, "PRAGMA user_version");
-  if (!stmt) return fail(stmt.error());
-  auto row = step(stmt->get());
+  auto row = read_one_row<std::int64_t>(db, "PRAGMA user_version", {});
   if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  return column_int(stmt->get(), 0);
+  return std::get<0>(*row);
 }
 
 Result<void> init_db(const std::string& path) {

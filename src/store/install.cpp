@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/embedded.h"
+#include "common/json.h"
 #include "store/db.h"
 #include "store/fts.h"
 #include "store/libraries.h"
@@ -39,20 +40,9 @@ const std::string* text_member(const json& object, std::string_view key) {
   return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-// A JSON number written without fraction or exponent that fits 64 signed
-// bits; the parser keeps non-negative integers as unsigned.
 std::optional<std::int64_t> integer_member(const json& object, std::string_view key) {
   const json* value = member(object, key);
-  if (!value) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(number);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
+  return value ? json_numbers::to_int64(*value) : std::nullopt;
 }
 
 bool true_member(const json& object, std::string_view key) {
@@ -231,15 +221,10 @@ Result<void> write_library(sqlite3* db, const json& document, const std::string&
 Result<bool> is_removed(const std::string& path, std::string_view prefix) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
-  auto stmt = prepare(db->get(), "SELECT EXISTS(SELECT 1 FROM removed_libraries WHERE prefix=?)");
-  if (!stmt) return fail(stmt.error());
-  if (auto ok = bind(stmt->get(), 1, prefix); !ok) return fail(ok.error());
-  auto row = step(stmt->get());
-  if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  auto exists = column_int(stmt->get(), 0);
+  auto exists = read_one_row<std::int64_t>(db->get(), "SELECT EXISTS(SELECT 1 FROM removed_libraries WHERE prefix=?)",
+                                           {std::string(prefix)});
   if (!exists) return fail(exists.error());
-  return *exists != 0;
+  return std::get<0>(*exists) != 0;
 }
 
 }  // namespace

@@ -249,14 +249,8 @@ Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
   if (!db) return fail(db.error());
   auto tx = Transaction::begin(db->get());
   if (!tx) return fail(tx.error());
-  auto icon = prepare_bound(db->get(), "SELECT library,name FROM icons WHERE id=?", {id});
-  if (!icon) return fail(icon.error());
-  auto row = step(icon->get());
-  if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  auto key = read_columns<Text, Text>(icon->get());
+  auto key = read_one_row<Text, Text>(db->get(), "SELECT library,name FROM icons WHERE id=?", {id});
   if (!key) return fail(key.error());
-  icon->reset();
   const auto& [library, name] = *key;
 
   if (auto ok = execute(db->get(), "DELETE FROM icon_aliases WHERE library=? AND name=?",

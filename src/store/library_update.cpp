@@ -25,12 +25,8 @@ Result<bool> check_library_update_job(const std::string& path, std::string_view 
   auto snapshot = Transaction::begin_read(db->get());
   if (!snapshot) return fail(snapshot.error());
 
-  auto set = prepare_bound(db->get(), kInstalledSet, {std::string(prefix)});
-  if (!set) return fail(set.error());
-  auto found = step(set->get());
-  if (!found) return fail(found.error());
-  if (!*found) return fail("Query returned no rows");
-  auto row = read_columns<std::string, std::string, std::string, std::int64_t>(set->get());
+  auto row = read_one_row<std::string, std::string, std::string, std::int64_t>(db->get(), kInstalledSet,
+                                                                              {std::string(prefix)});
   if (!row) return fail(row.error());
   // The name is read as the row's shape says, but never compared.
   [[maybe_unused]] const auto& [name, license, url, count] = *row;

@@ -94,27 +94,21 @@ Result<std::int64_t> project_create_job(const std::string& db_path, std::string_
   if (!trimmed) return fail(trimmed.error());
   auto db = open_db_with_foreign_keys(db_path);
   if (!db) return fail(db.error());
-  auto stmt = prepare(db->get(), kCreateProject);
-  if (!stmt) return fail(stmt.error());
-  if (auto ok = bind(stmt->get(), 1, std::string_view(*trimmed)); !ok) return fail(ok.error());
-  auto row = step(stmt->get());
-  if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  auto id = column_int(stmt->get(), 0);
-  if (!id) return id;
-  // Step to the end so that the statement's own transaction ends here rather
-  // than when the statement is finalised.
-  if (auto done = run(stmt->get()); !done) return fail(done.error());
-  return id;
+  auto id = read_one_row<std::int64_t>(db->get(), kCreateProject, {*trimmed});
+  if (!id) return fail(id.error());
+  return std::get<0>(*id);
 }
 
 Result<void> project_rename_job(const std::string& db_path, std::int64_t project,
                                 std::string_view name) {
   auto trimmed = checked_name(name);
   if (!trimmed) return fail(trimmed.error());
-  auto ok = run_one(db_path, kRenameProject, {*trimmed, project});
-  if (!ok && ok.error().find("UNIQUE") != std::string::npos) return fail(kDuplicateNameMessage);
-  return ok;
+  auto db = open_db_with_foreign_keys(db_path);
+  if (!db) return fail(db.error());
+  auto renamed = try_execute(db->get(), kRenameProject, {*trimmed, project});
+  if (!renamed && renamed.error().kind == DbFailure::unique) return fail(kDuplicateNameMessage);
+  if (!renamed) return fail(std::move(renamed.error().text));
+  return {};
 }
 
 Result<void> project_delete_job(const std::string& db_path, std::int64_t project) {

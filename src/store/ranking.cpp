@@ -165,21 +165,14 @@ Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t i
   auto db = open_db(path);
   if (!db) return fail(db.error());
 
-  auto icon = prepare(db->get(), kSimilarIconSql);
+  auto icon = prepare_bound(db->get(), kSimilarIconSql, {id});
   if (!icon) return fail(icon.error());
-  if (auto ok = bind(icon->get(), 1, id); !ok) return fail(ok.error());
-  auto row = step(icon->get());
+  auto row = read_single_row<std::string, std::string, std::string>(icon->get());
   if (!row) return fail(row.error());
   if (!*row) return nlohmann::json::array();
-  auto library = column_text(icon->get(), 0);
-  if (!library) return fail(library.error());
-  auto name = column_text(icon->get(), 1);
-  if (!name) return fail(name.error());
-  auto style = column_text(icon->get(), 2);
-  if (!style) return fail(style.error());
-  sqlite3_reset(icon->get());
+  auto& [library, name, style] = **row;
 
-  const std::string concept_text(icon_concept_key(*name));
+  const std::string concept_text(icon_concept_key(name));
   std::vector<std::string_view> names = {concept_text};
   for (const auto& group : similar_icon_groups()) {
     if (std::find(group.begin(), group.end(), concept_text) == group.end()) continue;
@@ -205,8 +198,8 @@ Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t i
       "icon_relevance(i.name),\n"
       "        (i.library=?) ASC, length(i.name), i.name, i.library LIMIT 12";
   return query_icon_rows(db->get(), sql,
-                         {SqlValue(id), SqlValue(std::move(match)), SqlValue(std::move(*style)),
-                          SqlValue(std::move(*library))});
+                         {SqlValue(id), SqlValue(std::move(match)), SqlValue(std::move(style)),
+                          SqlValue(std::move(library))});
 }
 
 }  // namespace kemrit::store

@@ -66,34 +66,13 @@ std::string contains_pattern(std::string_view text) {
   return out;
 }
 
-std::string join(const std::vector<std::string_view>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
   sqlite3_reset(stmt);
   if (auto ok = bind_all(stmt, params); !ok) return fail(ok.error());
-  auto row = step(stmt);
+  auto row = read_single_row<std::int64_t>(stmt);
   if (!row) return fail(row.error());
   if (!*row) return fail("Query returned no rows");
-  auto total = column_int(stmt, 0);
-  sqlite3_reset(stmt);
-  return total;
-}
-
-std::vector<std::string_view> split_at(std::string_view s, std::string_view separator) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto at = s.find(separator);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + separator.size());
-  }
+  return std::get<0>(**row);
 }
 
 std::string_view strip_quotes_and_stars(std::string_view s) {
@@ -197,14 +176,11 @@ Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const st
     if (!*more) return items;
     auto id = column_int(ids->get(), 0);
     if (!id) return fail(id.error());
-    sqlite3_reset(row->get());
     if (auto ok = bind(row->get(), 1, *id); !ok) return fail(ok.error());
-    auto found = step(row->get());
-    if (!found) return fail(found.error());
-    if (!*found) return fail("Query returned no rows");  // cannot happen within one snapshot
-    auto item = icon_row_to_json(row->get());
+    auto item = read_single_row<nlohmann::json>(row->get(), icon_row_to_json);
     if (!item) return fail(item.error());
-    items.push_back(std::move(*item));
+    if (!*item) return fail("Query returned no rows");  // cannot happen within one snapshot
+    items.push_back(std::move(**item));
   }
 }
 
@@ -219,7 +195,7 @@ Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_vi
   // walks the whole index on every read, whatever the window.
   std::vector<FuzzyWord> words;
   bool ends_early = false;
-  for (auto group : split_at(expression, " AND ")) {
+  for (auto group : text::split(expression, " AND ")) {
     const std::string_view term = strip_quotes_and_stars(group);
     if (term.empty()) {
       ends_early = true;
@@ -335,7 +311,7 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
     params.emplace_back(*library);
   }
   if (favorites) conditions.push_back("i.favorite=1");
-  const std::string where = " WHERE " + join(conditions, " AND ");
+  const std::string where = " WHERE " + text::join(conditions, " AND ");
 
   auto count = prepare(db->get(), "SELECT count(*) FROM icons i" + where);
   if (!count) return fail(count.error());
@@ -377,7 +353,7 @@ Result<SearchResult> run_search(const std::string& path, std::string_view query,
   if (trimmed.empty()) {
     order = "i.name,i.library";
   } else {
-    const std::string exact = join(text::split_white_space(lq), "-");
+    const std::string exact = text::join(text::split_white_space(lq), "-");
     const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
 
     std::vector<std::string_view> preferred;

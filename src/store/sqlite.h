@@ -99,6 +99,42 @@ Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
   }(std::index_sequence_for<T...>{});
 }
 
+// The first row of `stmt` (prepared and bound) through `read_row`
+// (sqlite3_stmt* -> Result<Row>), or none when it yields no row. The
+// statement is reset afterwards, ready for new bindings; a statement with
+// RETURNING has made all its changes by its first row.
+template <class Row, class Reader>
+Result<std::optional<Row>> read_single_row(sqlite3_stmt* stmt, Reader read_row) {
+  struct Reset {
+    sqlite3_stmt* stmt;
+    ~Reset() { sqlite3_reset(stmt); }
+  } reset{stmt};
+  auto found = step(stmt);
+  if (!found) return fail(found.error());
+  if (!*found) return std::optional<Row>();
+  Result<Row> row = read_row(stmt);
+  if (!row) return fail(row.error());
+  return std::optional<Row>(std::move(*row));
+}
+
+// The first row's first sizeof...(T) columns, or none.
+template <class... T>
+Result<std::optional<std::tuple<T...>>> read_single_row(sqlite3_stmt* stmt) {
+  return read_single_row<std::tuple<T...>>(stmt, read_columns<T...>);
+}
+
+// The row of `sql` with `params` bound, as its first sizeof...(T) columns;
+// "Query returned no rows" when there is none.
+template <class... T>
+Result<std::tuple<T...>> read_one_row(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params) {
+  auto stmt = prepare_bound(db, sql, params);
+  if (!stmt) return fail(stmt.error());
+  auto row = read_single_row<T...>(stmt->get());
+  if (!row) return fail(row.error());
+  if (!*row) return fail("Query returned no rows");
+  return std::move(**row);
+}
+
 // Every row of a statement through `read_row` (sqlite3_stmt* -> Result<Row>),
 // in row order; the first error ends the reading.
 template <class Row, class Reader>

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kemrit::text {
 namespace {
@@ -36,6 +38,31 @@ TEST(Text, WordCharacters) {
   for (char32_t c : {U'-', U' ', U'>', U'\u3000', U'\u00B2', U'.', U'\uFFFD'}) {
     EXPECT_FALSE(is_word_char(c)) << static_cast<std::uint32_t>(c);
   }
+}
+
+using Pieces = std::vector<std::string_view>;
+
+TEST(Text, SplitAndJoin) {
+  struct Case {
+    std::string_view text;
+    std::string_view separator;
+    Pieces pieces;
+    Pieces non_empty;
+  };
+  const Case cases[] = {
+      {"a AND b", " AND ", {"a", "b"}, {"a", "b"}},
+      {"a,,b,", ",", {"a", "", "b", ""}, {"a", "b"}},
+      {"", ",", {""}, {}},
+      {"abc", ",", {"abc"}, {"abc"}},
+      {"\n\n", "\n", {"", "", ""}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(split(c.text, c.separator), c.pieces) << c.text;
+    EXPECT_EQ(split_non_empty(c.text, c.separator), c.non_empty) << c.text;
+    EXPECT_EQ(join(split(c.text, c.separator), c.separator), c.text) << c.text;
+  }
+  EXPECT_EQ(join({}, "-"), "");
+  EXPECT_EQ(join({"a", "b", "c"}, "-"), "a-b-c");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -17,6 +18,85 @@ import urllib.request
 BUILD_DIR = os.environ.get("KEMRIT_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 VELLOX = os.path.join(BUILD_DIR, "vellox")
 ARTIFACTS = os.path.join(BUILD_DIR, "e2e-artifacts")
+
+# How long a wait for one of the application's reports may take before the
+# test fails: only a broken application gets near it, so it can be generous
+# for a loaded 2-core machine.
+SIGNAL_TIMEOUT = 180
+
+# Makes the application report its moments ("kemrit: window mapped", "kemrit:
+# setup done", "kemrit: page ready", ...) on standard error.
+REPORTS_ENV = {"KEMRIT_REPORT_READY": "1"}
+
+
+class Reports:
+    """What the application writes on standard error (or a test peer on its
+    output), read line by line by a thread of its own, so that a test waits
+    for the report of a moment rather than polling for its effects. Reports
+    are the lines that begin with `prefix`, named without it."""
+
+    def __init__(self, stream, prefix="kemrit: "):
+        self.prefix = prefix
+        self.lines = []
+        self.ended = False
+        self._stream = stream
+        self._changed = threading.Condition(threading.RLock())
+        self._reader = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._reader.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self._changed:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+                self._changed.notify_all()
+        with self._changed:
+            self.ended = True
+            self._changed.notify_all()
+
+    def close(self):
+        """After the process has ended: the rest of its output, then the pipe."""
+        self._reader.join(SIGNAL_TIMEOUT)
+        self._stream.close()
+
+    def count(self, what):
+        with self._changed:
+            return self.lines.count(self.prefix + what)
+
+    def wait(self, *whats, count=1, timeout=SIGNAL_TIMEOUT):
+        """Waits until the reports `whats` (any of them) have come `count`
+        times in all."""
+        wanted = {self.prefix + what for what in whats}
+        seen = lambda: sum(line in wanted for line in self.lines)  # noqa: E731
+        with self._changed:
+            self._changed.wait_for(lambda: seen() >= count or self.ended, timeout)
+            if seen() >= count:
+                return
+            why = "the application ended" if self.ended else f"nothing within {timeout} s"
+            raise AssertionError(f"no report {whats!r} ({why}); it wrote:\n" + "\n".join(self.lines[-40:]))
+
+    def reported(self, *whats):
+        """The reports among `whats`, in the order they came."""
+        wanted = {self.prefix + what for what in whats}
+        with self._changed:
+            return [line[len(self.prefix):] for line in self.lines if line in wanted]
+
+    def wait_starting(self, beginning, count=1, timeout=SIGNAL_TIMEOUT):
+        """Waits until `count` reports have begun with `beginning`; all such reports."""
+        with self._changed:
+            self._changed.wait_for(lambda: len(self.starting(beginning)) >= count or self.ended, timeout)
+        found = self.starting(beginning)
+        if len(found) < count:
+            raise AssertionError(f"no report {beginning!r}...; it wrote:\n" + "\n".join(self.lines[-40:]))
+        return found
+
+    def starting(self, beginning):
+        """The reports that begin with `beginning`, in the order they came."""
+        with self._changed:  # re-entrant: also called under the lock
+            return [line[len(self.prefix):] for line in self.lines if line.startswith(self.prefix + beginning)]
+
+    def text(self):
+        with self._changed:
+            return "\n".join(self.lines)
 
 
 class Display:
@@ -66,6 +146,8 @@ def data_dir(home):
 
 
 def wait_for(predicate, timeout=20, step=0.1):
+    """Polls `predicate` until it gives a true value or `timeout` passes; for
+    what the application does not report (windows of other programs, files)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
         value = predicate()
@@ -118,6 +200,22 @@ def answer_folder_picker(display, title, folder, timeout=30):
     return wait_for(lambda: not titled_windows(display, title), timeout=timeout)
 
 
+class Peer:
+    """The drag-and-drop peer (build/kemrit-dnd-peer) with its reports, its
+    window on the screen."""
+
+    def __init__(self, display, *args):
+        self.proc = subprocess.Popen([os.path.join(BUILD_DIR, "kemrit-dnd-peer"), *args], env=display.env(),
+                                     stdout=subprocess.PIPE)
+        self.reports = Reports(self.proc.stdout, prefix="peer: ")
+        self.reports.wait("mapped")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.reports.close()
+
+
 def screenshot(display, file_name):
     os.makedirs(ARTIFACTS, exist_ok=True)
     path = os.path.join(ARTIFACTS, file_name)
@@ -133,40 +231,75 @@ def free_port():
 
 
 class WebDriver:
-    """WebKitWebDriver with one session on the real application."""
+    """WebKitWebDriver with one session on the real application, whose
+    reports (it writes them through the driver's output) are in `reports`."""
 
     def __init__(self, display, home, extra_env=None, binary=None):
         self.port = free_port()
-        env = display.env(HOME=home, KEMRIT_TEST_AUTOMATION="1", **(extra_env or {}))
-        self.log = tempfile.TemporaryFile()
+        env = display.env(HOME=home, KEMRIT_TEST_AUTOMATION="1", **REPORTS_ENV, **(extra_env or {}))
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
-                                       stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: self._ready(), timeout=15)
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.reports = Reports(self.driver.stdout)
+        self._wait_until_listening()
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": os.path.abspath(binary or VELLOX), "args": []}}}}
-        answer = self.request("POST", "/session", caps, timeout=60)
+        answer = self.request("POST", "/session", caps, timeout=SIGNAL_TIMEOUT)
         self.session = answer["value"]["sessionId"]
 
-    def wait_for_page(self, timeout=30):
-        """Waits until the application's page has loaded with the shell's bridge
-        and drawn its frame (the workspace rail)."""
-        if not wait_for(lambda: self.execute(
-                "return document.readyState === 'complete' && !!window.__KEMRIT_INTERNALS__"
-                " && !!document.querySelector('nav.workspace-rail')"), timeout=timeout):
-            raise RuntimeError("the page did not load")
+    def _wait_until_listening(self):
+        # The driver takes connections once it listens on its port: a connect
+        # blocks until then (refused only before the socket exists).
+        deadline = time.time() + SIGNAL_TIMEOUT
+        while True:
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=SIGNAL_TIMEOUT):
+                    return
+            except ConnectionRefusedError:
+                if self.driver.poll() is not None or time.time() > deadline:
+                    raise RuntimeError("WebKitWebDriver did not start:\n" + self.reports.text())
+                time.sleep(0.05)
 
-    def reload(self, timeout=30):
+    def wait_for_page(self, timeout=SIGNAL_TIMEOUT):
+        """Waits for the session's window and page (the application's reports),
+        then for the page's frame (the workspace rail) with the shell's bridge."""
+        self.reports.wait("window mapped (automation)", timeout=timeout)
+        self.reports.wait("page ready (automation)", timeout=timeout)
+        self.wait_js("return !!window.__KEMRIT_INTERNALS__ && !!document.querySelector('nav.workspace-rail')",
+                     timeout=timeout, message="the page did not draw its frame")
+
+    def reload(self, timeout=SIGNAL_TIMEOUT):
         """Reloads the page and waits for the new document's frame."""
-        self.execute("window.__kemrit_before_reload = true; location.reload()")
-        if not wait_for(lambda: self._fresh_page(), timeout=timeout):
-            raise RuntimeError("the page did not load again")
+        loads = self.reports.count("page ready (automation)")
+        self.execute("location.reload()")
+        self.reports.wait("page ready (automation)", count=loads + 1, timeout=timeout)
         self.wait_for_page(timeout)
 
-    def _fresh_page(self):
-        try:
-            return self.execute("return !window.__kemrit_before_reload && document.readyState === 'complete'")
-        except WebDriverError:
-            return False
+    def wait_js(self, script, *args, timeout=SIGNAL_TIMEOUT, message=None):
+        """Waits until `script` (a function body reading `arguments`) returns a
+        true value, evaluated in the page now and again whenever the document
+        changes or a frame is drawn; returns that value."""
+        value = self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            # An arrow function: `arguments` inside is this script's own.
+            "const check = () => {" + script + "\n};"
+            """
+            let finished = false;
+            const settle = () => {
+              if (finished) return;
+              let value;
+              try { value = check(); } catch (e) { value = false; }
+              if (!value) return;
+              finished = true;
+              watch.disconnect();
+              done(value);
+            };
+            const watch = new MutationObserver(settle);
+            watch.observe(document, { childList: true, subtree: true, attributes: true, characterData: true });
+            const frame = () => { settle(); if (!finished) requestAnimationFrame(frame); };
+            frame();""", *args, timeout=timeout)
+        if not value:
+            raise AssertionError(message or f"never true: {script}")
+        return value
 
     def find(self, css):
         """The WebDriver reference of the first element matching `css`."""
@@ -176,13 +309,6 @@ class WebDriver:
     def click(self, css):
         """A real click (pointer events through the web view) on the element."""
         self.session_request("POST", f"/element/{self.find(css)}/click", {})
-
-    def _ready(self):
-        try:
-            self.request("GET", "/status", timeout=2)
-            return True
-        except Exception:
-            return False
 
     def request(self, method, path, body=None, timeout=30):
         data = None if body is None else json.dumps(body).encode()
@@ -202,7 +328,16 @@ class WebDriver:
         return self.session_request("POST", "/execute/sync", {"script": script, "args": list(args)})
 
     def execute_async(self, script, *args, timeout=30):
-        return self.session_request("POST", "/execute/async", {"script": script, "args": list(args)}, timeout)
+        # The session's own script timeout (30 s by default) ends a script
+        # first; a longer wait raises it for this call.
+        if timeout > 30:
+            self.session_request("POST", "/timeouts", {"script": timeout * 1000})
+        try:
+            return self.session_request("POST", "/execute/async", {"script": script, "args": list(args)},
+                                        timeout + 5)
+        finally:
+            if timeout > 30:
+                self.session_request("POST", "/timeouts", {"script": 30000})
 
     def invoke(self, command, args=None):
         """The page's invoke through the shell: {"ok": answer} or {"error": text}."""
@@ -211,6 +346,35 @@ class WebDriver:
             "window.__KEMRIT_INTERNALS__.invoke(arguments[0], arguments[1])"
             ".then((value) => done({ ok: value }), (error) => done({ error: String(error) }));",
             command, {} if args is None else args)
+
+    def focus_window(self, display):
+        """Gives the window the X input focus, as a window manager would, and
+        waits until the page (which must have the keyboard) has heard one key
+        (Shift).
+
+        The first key an X client receives from the test keyboard changes the
+        keymap it sees, and the global-shortcut library answers a keymap
+        change by taking its key grabs away and back: a shortcut pressed in
+        that moment would reach the window instead. After this first key the
+        grabs stay put."""
+        window = visible_windows(display)[-1]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=display.env(), check=True)
+        self.execute("window.__shift = new Promise((heard) => window.addEventListener('keyup',"
+                     " (e) => { if (e.key === 'Shift') heard(true); }));")
+        subprocess.run(["xdotool", "key", "shift"], env=display.env(), check=True)
+        self.execute_async("const done = arguments[arguments.length - 1]; window.__shift.then(done);",
+                           timeout=SIGNAL_TIMEOUT)
+        return window
+
+    def focus_page(self, display):
+        """Gives the page the keyboard focus as a user's click would (then as
+        focus_window)."""
+        window = visible_windows(display)[-1]
+        env = display.env()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        subprocess.run(["xdotool", "mousemove", "--window", window, "640", "600", "click", "1"], env=env, check=True)
+        self.wait_js("return document.hasFocus()")
+        return self.focus_window(display)
 
     def url(self):
         return self.session_request("GET", "/url")
@@ -234,7 +398,7 @@ class WebDriver:
         except subprocess.TimeoutExpired:
             self.driver.kill()
             self.driver.wait()
-        self.log.close()
+        self.reports.close()
 
 
 class WebDriverError(Exception):

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import tempfile
 
-from desktop_support import ARTIFACTS, BUILD_DIR, AppTestCase, data_dir, visible_windows, wait_for
+from desktop_support import ARTIFACTS, BUILD_DIR, SIGNAL_TIMEOUT, AppTestCase, data_dir, visible_windows
 
 PAGE_ARTIFACTS = os.path.join(ARTIFACTS, "page")
 DRIVER = os.path.join(BUILD_DIR, "kemrit-driver")
@@ -64,10 +64,11 @@ class PageTestCase(AppTestCase):
     @classmethod
     def restart(cls):
         """Quits the application and starts it again with the same HOME."""
+        # Closing waits for the application to end (its output ends with it),
+        # so its window is gone before the new one starts.
         cls.wd.close()
         cls.wd = None
-        # The old window is gone before the new one starts.
-        wait_for(lambda: not visible_windows(cls.display), timeout=30)
+        assert not visible_windows(cls.display), "the old window outlived its application"
         cls.open_app()
 
     def reload(self):
@@ -78,12 +79,10 @@ class PageTestCase(AppTestCase):
     def js(self, script, *args):
         return self.wd.execute(script, *args)
 
-    def wait_js(self, script, *args, timeout=30, message=None):
-        """Waits until the script returns a true value; returns that value."""
-        value = wait_for(lambda: self.wd.execute(script, *args), timeout=timeout)
-        if not value:
-            self.fail(message or f"timed out waiting for: {script}")
-        return value
+    def wait_js(self, script, *args, timeout=SIGNAL_TIMEOUT, message=None):
+        """Waits until the script returns a true value (checked whenever the
+        page changes); returns that value."""
+        return self.wd.wait_js(script, *args, timeout=timeout, message=message)
 
     def labelled(self, label):
         return f"[aria-label={js(label)}]"
@@ -100,12 +99,12 @@ class PageTestCase(AppTestCase):
     def banner(self):
         return self.text_of("[role=alert] .error-text")
 
-    def wait_toast(self, text, timeout=30):
+    def wait_toast(self, text, timeout=SIGNAL_TIMEOUT):
         self.wait_js("const e = document.querySelector('[role=status].toast');"
                      "return !!e && e.textContent.includes(arguments[0])", text, timeout=timeout,
                      message=f"no toast {text!r} (toast: {self.toast()!r}, banner: {self.banner()!r})")
 
-    def wait_banner(self, text, timeout=30):
+    def wait_banner(self, text, timeout=SIGNAL_TIMEOUT):
         self.wait_js("const e = document.querySelector('[role=alert] .error-text');"
                      "return !!e && e.textContent === arguments[0]", text, timeout=timeout,
                      message=f"no banner {text!r} (banner: {self.banner()!r}, toast: {self.toast()!r})")

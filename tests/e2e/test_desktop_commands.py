@@ -9,11 +9,11 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, AppTestCase, data_dir, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import (SIGNAL_TIMEOUT, BUILD_DIR, AppTestCase, Peer, data_dir, remove_tree,  # noqa: E402
+                             visible_windows)
 
 SITE = "https://kemrit.vellox-labs.com/"
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M4 4h16v16H4z"/></svg>'
@@ -27,19 +27,35 @@ class Commands(AppTestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="kemrit-tmp-")
-        # A stand-in xdg-open, first on PATH, that records its arguments.
+        # A stand-in xdg-open, first on PATH, that writes its arguments and
+        # then "done" into a pipe the test reads.
         cls.bin = tempfile.mkdtemp(prefix="kemrit-bin-")
-        cls.opened = os.path.join(cls.bin, "opened.txt")
+        cls.opened = os.path.join(cls.bin, "opened")
+        os.mkfifo(cls.opened)
+        cls.opened_fd = os.open(cls.opened, os.O_RDONLY | os.O_NONBLOCK)
+        # A writer of our own keeps the pipe from reading as ended between runs.
+        cls.opened_keep = os.open(cls.opened, os.O_WRONLY | os.O_NONBLOCK)
         with open(os.path.join(cls.bin, "xdg-open"), "w") as f:
-            f.write(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{cls.opened}"; done\n')
+            f.write(f'#!/bin/sh\n{{ for a in "$@"; do printf "%s\\n" "$a"; done; echo done; }} > "{cls.opened}"\n')
         os.chmod(os.path.join(cls.bin, "xdg-open"), 0o755)
         super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
+        os.close(cls.opened_keep)
+        os.close(cls.opened_fd)
         remove_tree(cls.tmp)
         remove_tree(cls.bin)
+
+    def read_opener(self):
+        """Every line of one run of the stand-in opener."""
+        text = b""
+        while not text.endswith(b"done\n"):
+            ready, _, _ = select.select([self.opened_fd], [], [], SIGNAL_TIMEOUT)
+            self.assertTrue(ready, "the opener never ran")
+            text += os.read(self.opened_fd, 4096)
+        return text.decode().splitlines()[:-1]
 
     def test_answers_match_the_headless_driver(self):
         database = os.path.join(data_dir(self.home), "icons.sqlite")
@@ -86,10 +102,8 @@ class Commands(AppTestCase):
         self.assertEqual(self.wd.invoke("start_svg_drag", {"name": "x", "svg": " \n "}), {"error": "无效的 SVG 内容"})
 
     def test_drag_out_reaches_another_program(self):
-        target = subprocess.Popen([os.path.join(BUILD_DIR, "kemrit-dnd-peer"), "target", "40", "900"],
-                                  env=self.display.env(), stdout=subprocess.PIPE, text=True)
+        target = Peer(self.display, "target", "40", "900")
         try:
-            self.assertTrue(wait_for(lambda: visible_windows(self.display, "kemrit-dnd-target")))
             # As the page does: a press on an icon starts the native drag.
             self.wd.execute("""
                 document.querySelector('main').addEventListener('mousedown', (e) => {
@@ -101,34 +115,31 @@ class Commands(AppTestCase):
             window = visible_windows(self.display)[0]
             env = self.display.env()
             # The page sits below the menu bar: find it from the window's origin.
-            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y + 27)], env=env)
-            subprocess.run(["xdotool", "mousedown", "1"], env=env)
-            time.sleep(0.5)
-            for px, py in [(600, 500), (300, 700), (120, 930), (110, 940)]:
-                subprocess.run(["xdotool", "mousemove", str(px), str(py)], env=env)
-                time.sleep(0.3)
-            subprocess.run(["xdotool", "mouseup", "1"], env=env)
-            ready, _, _ = select.select([target.stdout], [], [], 15)
-            line = target.stdout.readline() if ready else ""
+            subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y + 27)], env=env, check=True)
+            subprocess.run(["xdotool", "mousedown", "1"], env=env, check=True)
+            self.wd.reports.wait("file drag started")
+            subprocess.run(["xdotool", "mousemove", "600", "500"], env=env, check=True)
+            subprocess.run(["xdotool", "mousemove", "110", "940"], env=env, check=True)
+            target.reports.wait("drag-enter")
+            subprocess.run(["xdotool", "mousemove", "120", "930"], env=env, check=True)
+            subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+            dropped = target.reports.wait_starting("dropped ")
         finally:
-            target.terminate()
-            target.wait(10)
+            target.close()
         expected = os.path.join(self.tmp, f"kemrit-drag-{os.getuid()}", "Drag-Me.svg")
-        self.assertEqual(line.rstrip("\n"), os.path.realpath(expected))
+        self.assertEqual(dropped, ["dropped " + os.path.realpath(expected)])
 
     def test_open_external_url_starts_xdg_open(self):
         self.assertEqual(self.wd.invoke("open_external_url", {"url": SITE + "download?v=0.2.4"}), {"ok": None})
-        self.assertTrue(wait_for(lambda: os.path.exists(self.opened), timeout=30))
-        time.sleep(0.3)
-        with open(self.opened) as f:
-            self.assertEqual(f.read().splitlines(), [SITE + "download?v=0.2.4"])
+        self.assertEqual(self.read_opener(), [SITE + "download?v=0.2.4"])
         for url in ["http://kemrit.vellox-labs.com/", "https://kemrit.vellox-labs.com", SITE[:-1] + ".evil.com/",
                     "https://kemrit.vellox-labs.com.evil/; touch /tmp/x"]:
             with self.subTest(url=url):
                 self.assertEqual(self.wd.invoke("open_external_url", {"url": url}),
                                  {"error": "仅支持打开Kemrit官网链接"})
-        with open(self.opened) as f:
-            self.assertEqual(len(f.read().splitlines()), 1)
+        # None of those ran the opener: the next run is the next allowed url.
+        self.assertEqual(self.wd.invoke("open_external_url", {"url": SITE}), {"ok": None})
+        self.assertEqual(self.read_opener(), [SITE])
 
     def test_zz_always_on_top_and_hide(self):
         self.assertEqual(self.wd.invoke("set_always_on_top", {"pinned": True}), {"ok": True})
@@ -136,7 +147,8 @@ class Commands(AppTestCase):
         self.assertIn("missing required key pinned", self.wd.invoke("set_always_on_top", {})["error"])
         self.assertTrue(visible_windows(self.display))
         self.assertEqual(self.wd.invoke("hide_main_window"), {"ok": None})
-        self.assertTrue(wait_for(lambda: not visible_windows(self.display), timeout=30))
+        self.wd.reports.wait("window unmapped (automation)")
+        self.assertFalse(visible_windows(self.display))
         self.assertEqual(self.wd.invoke("hide_main_window"), {"ok": None})
 
 

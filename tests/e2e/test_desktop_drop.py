@@ -6,11 +6,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, AppTestCase, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import SIGNAL_TIMEOUT, AppTestCase, Peer, remove_tree  # noqa: E402
+
+# The peer's window, below the application's.
+SOURCE = (100, 940)
 
 
 class FileDrops(AppTestCase):
@@ -22,41 +24,52 @@ class FileDrops(AppTestCase):
             with open(path, "w") as f:
                 f.write("<svg/>")
         super().setUpClass()
-        # The peer sits below the application's window.
-        cls.peer = subprocess.Popen([os.path.join(BUILD_DIR, "kemrit-dnd-peer"), "source", "40", "900", *cls.files],
-                                    env=cls.display.env())
-        if not wait_for(lambda: visible_windows(cls.display, "kemrit-dnd-source")):
-            raise RuntimeError("the drag source did not appear")
+        cls.peer = Peer(cls.display, "source", "40", "900", *cls.files)
 
     @classmethod
     def tearDownClass(cls):
-        cls.peer.terminate()
-        cls.peer.wait(10)
+        cls.peer.close()
         super().tearDownClass()
         remove_tree(cls.folder)
 
-    def drag(self, path):
+    def page_events(self, count):
+        """Waits until the page has heard `count` drag-and-drop events; all it heard."""
+        return self.wd.execute_async("""
+            const [count, done] = arguments;
+            if (window.__drops.length >= count) return done(window.__drops);
+            window.__heard = () => { if (window.__drops.length >= count) done(window.__drops); };""",
+                                     count, timeout=SIGNAL_TIMEOUT)
+
+    def drag(self, over_page, back_to_source):
+        """Drags the files from the peer over the page through the points of
+        `over_page` (each one heard by the page before the next) and drops
+        them there, or over the peer's window again when `back_to_source`."""
         env = self.display.env()
-        self.wd.execute("window.__drops = [];"
+        self.wd.execute("window.__drops = []; window.__heard = () => {};"
                         "window.__unlisten && window.__unlisten();"
                         "const id = window.__KEMRIT_INTERNALS__.listen('kemrit://drag-drop',"
-                        "  (e) => window.__drops.push(e.payload));"
+                        "  (e) => { window.__drops.push(e.payload); window.__heard(); });"
                         "window.__unlisten = () => window.__KEMRIT_INTERNALS__.unlisten(id);")
-        subprocess.run(["xdotool", "mousemove", "100", "940", "mousedown", "1"], env=env)
-        time.sleep(0.2)
-        for x, y in path:
-            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env)
-            time.sleep(0.2)
-        subprocess.run(["xdotool", "mouseup", "1"], env=env)
-        # The drag ends with "drop" or "leave".
-        wait_for(lambda: self.wd.execute(
-            "const d = window.__drops; return d.length > 0 && ['drop', 'leave'].includes(d[d.length - 1].type)"),
-            timeout=30)
-        time.sleep(1)  # a cancelled drag's icon slides back before the next drag can start
-        return self.wd.execute("return window.__drops")
+        reports = self.peer.reports
+        drags = reports.count("drag-begin")
+        subprocess.run(["xdotool", "mousemove", *map(str, SOURCE), "mousedown", "1"], env=env, check=True)
+        # Past the drag threshold, still over the peer.
+        subprocess.run(["xdotool", "mousemove", str(SOURCE[0] + 10), str(SOURCE[1] - 10)], env=env, check=True)
+        reports.wait("drag-begin", count=drags + 1)
+        for heard, (x, y) in enumerate(over_page, start=1):
+            subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True)
+            self.page_events(heard)
+        if back_to_source:
+            subprocess.run(["xdotool", "mousemove", *map(str, SOURCE)], env=env, check=True)
+            self.page_events(len(over_page) + 1)  # "leave"
+        subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+        # The drag is over for the source only when its icon has gone (a
+        # cancelled drag's icon slides back first): then the next may start.
+        reports.wait("drag-gone", count=drags + 1)
+        return self.page_events(len(over_page) + 1)
 
     def test_drop_reports_absolute_paths(self):
-        events = self.drag([(110, 930), (130, 900), (400, 500), (640, 400), (650, 410)])
+        events = self.drag([(400, 500), (640, 400), (650, 410)], back_to_source=False)
         types = [e["type"] for e in events]
         self.assertEqual(types[0], "enter", events)
         self.assertEqual(types[-1], "drop", events)
@@ -69,7 +82,7 @@ class FileDrops(AppTestCase):
         self.assertGreater(over["position"]["x"], 0)
 
     def test_drag_that_goes_away_ends_with_leave(self):
-        events = self.drag([(110, 930), (130, 900), (400, 500), (200, 700), (100, 940)])
+        events = self.drag([(400, 500), (200, 700)], back_to_source=True)
         types = [e["type"] for e in events]
         self.assertEqual(types[0], "enter", events)
         self.assertEqual(types[-1], "leave", events)

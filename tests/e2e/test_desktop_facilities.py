@@ -7,11 +7,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import AppTestCase, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import SIGNAL_TIMEOUT, AppTestCase, remove_tree, visible_windows  # noqa: E402
 
 
 class Facilities(AppTestCase):
@@ -21,25 +20,26 @@ class Facilities(AppTestCase):
     def tearDown(self):
         remove_tree(self.folder)
 
-    def keys(self, *keys, pause=0.3):
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], env=self.display.env(), check=True)
-            time.sleep(pause)
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "key", *keys], env=self.display.env(), check=True)
 
     def dialog(self, command, options, *keys):
-        """Opens a dialog from the page, answers it with keys, returns the page's result."""
+        """Opens a dialog from the page, answers it with keys once it is on
+        the screen with the keyboard focus, returns the page's result."""
+        reports = self.wd.reports
+        shown = len(reports.starting("dialog mapped: "))
         self.wd.execute(
-            "window.__answer = undefined;"
-            "window.__KEMRIT_INTERNALS__.invoke(arguments[0], { options: arguments[1] })"
-            ".then((v) => { window.__answer = { ok: v }; }, (e) => { window.__answer = { error: String(e) }; });",
+            "window.__answer = window.__KEMRIT_INTERNALS__.invoke(arguments[0], { options: arguments[1] })"
+            ".then((v) => ({ ok: v }), (e) => ({ error: String(e) }));",
             command, options)
+        reports.wait_starting("dialog mapped: ", count=shown + 1)
         main = set(visible_windows(self.display))
-        dialogs = wait_for(lambda: [w for w in visible_windows(self.display, ".+") if w not in main], timeout=30)
+        dialogs = [w for w in visible_windows(self.display, ".+") if w not in main]
         self.assertTrue(dialogs, "no dialog")
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=self.display.env())
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=self.display.env(), check=True)
         self.keys(*keys)
-        return wait_for(lambda: self.wd.execute("return window.__answer"), timeout=30)
+        return self.wd.execute_async("const done = arguments[arguments.length - 1]; window.__answer.then(done);",
+                                     timeout=SIGNAL_TIMEOUT)
 
     def write(self, path, text=None, data=None):
         if text is not None:
@@ -152,53 +152,83 @@ class Facilities(AppTestCase):
             "const r = document.querySelector('[data-kemrit-drag-region]').getBoundingClientRect();"
             "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];")
         env = self.display.env()
+        reports = self.wd.reports
+        drags, moves = reports.count("window drag started"), reports.count("window moved")
         subprocess.run(["xdotool", "mousemove", "--window", window, str(header[0]), str(header[1] + 30)], env=env)
-        subprocess.run(["xdotool", "mousedown", "1"], env=env)
-        time.sleep(0.3)
-        for step in (20, 40, 60):
-            subprocess.run(["xdotool", "mousemove_relative", "--", "20", "20"], env=env)
-            time.sleep(0.2)
-        subprocess.run(["xdotool", "mouseup", "1"], env=env)
-        self.assertTrue(wait_for(lambda: position() != start, timeout=30), "the window did not move")
-        subprocess.run(["xdotool", "windowmove", window, str(start[0]), str(start[1])], env=env)
+        subprocess.run(["xdotool", "mousedown", "1"], env=env, check=True)
+        # The press reaches the page, whose drag region asks the shell to move the window.
+        reports.wait("window drag started", count=drags + 1)
+        for _ in range(3):
+            subprocess.run(["xdotool", "mousemove_relative", "--", "20", "20"], env=env, check=True)
+        subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+        reports.wait("window moved", count=moves + 1)
+        self.assertNotEqual(position(), start)
+        subprocess.run(["xdotool", "windowmove", "--sync", window, str(start[0]), str(start[1])], env=env)
 
     def test_window_cannot_be_made_smaller_than_900_by_600(self):
+        # The window manager keeps a window at its minimum size; the window
+        # asks for one at which the page has exactly 900 × 600.
         window = visible_windows(self.display)[-1]
         env = self.display.env()
-        subprocess.run(["xdotool", "windowsize", "--sync", window, "400", "300"], env=env)
-        time.sleep(0.5)
-        width, height = self.wd.execute("return [window.innerWidth, window.innerHeight]")
-        self.assertGreaterEqual(width, 900)
-        self.assertGreaterEqual(height, 600)
-        subprocess.run(["xdotool", "windowsize", window, "1280", "900"], env=env)
+        hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], env=env, capture_output=True,
+                               text=True, check=True).stdout
+        line = next(l for l in hints.splitlines() if "program specified minimum size" in l)
+        width, height = (int(v) for v in line.split(":")[1].split(" by "))
+        self.wd.execute("window.__sizes = []; window.__heard = () => {}; window.addEventListener('resize', () => {"
+                        " window.__sizes.push([window.innerWidth, window.innerHeight]); window.__heard(); });")
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], env=env, check=True)
+        sizes = self.wd.execute_async("""
+            const done = arguments[arguments.length - 1];
+            if (window.__sizes.length) return done(window.__sizes);
+            window.__heard = () => done(window.__sizes);""", timeout=SIGNAL_TIMEOUT)
+        self.assertEqual(sizes[-1], [900, 600], hints)
+        subprocess.run(["xdotool", "windowsize", window, str(width + 380), str(height + 220)], env=env)
 
     def test_menu_reaches_the_web_view_and_about_shows_name_and_version(self):
+        reports = self.wd.reports
         self.wd.execute("window.getSelection().removeAllRanges();")
-        # 编辑 > 全选 (Select All), from the keyboard.
-        self.keys("F10", "Right", "Right", "Up", "Return")
-        selected = wait_for(lambda: self.wd.execute("return window.getSelection().toString().trim()"), 30)
+        # 编辑 > 全选 (Select All), from the keyboard: each key once its menu is up.
+        menus = reports.count("menu mapped")
+        self.keys("F10")
+        reports.wait("menu mapped", count=menus + 1)
+        self.keys("Right")
+        reports.wait("menu mapped", count=menus + 2)
+        self.keys("Right")
+        reports.wait("menu mapped", count=menus + 3)
+        self.keys("Up", "Return")
+        selected = self.wd.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const text = () => window.getSelection().toString().trim();
+            if (text()) return done(text());
+            document.addEventListener('selectionchange', () => { if (text()) done(text()); });""",
+                                         timeout=SIGNAL_TIMEOUT)
         first_line = self.wd.execute("return document.body.innerText.trim().split('\\n')[0]")
         self.assertTrue(first_line)
         self.assertIn(first_line, selected)
         self.wd.execute("window.getSelection().removeAllRanges();")
         # Kemrit > 关于Kemrit.
-        self.keys("F10", "Return", "Return")
-        self.assertTrue(wait_for(lambda: visible_windows(self.display, "About Kemrit"), timeout=30))
+        menus = reports.count("menu mapped")
+        self.keys("F10")
+        reports.wait("menu mapped", count=menus + 1)
+        self.keys("Return", "Return")
+        reports.wait("dialog mapped: About Kemrit")
+        self.assertTrue(visible_windows(self.display, "About Kemrit"))
         self.keys("Escape")
-        self.assertTrue(wait_for(lambda: not visible_windows(self.display, "About Kemrit"), timeout=30))
+        reports.wait("dialog unmapped: About Kemrit")
+        self.assertFalse(visible_windows(self.display, "About Kemrit"))
 
     def test_page_keys_are_not_taken_by_the_menu(self):
-        self.wd.execute("window.__keys = [];"
-                        "window.addEventListener('keydown', (e) => { if (e.ctrlKey && e.key !== 'Control') window.__keys.push(e.key); });")
-        window = visible_windows(self.display)[-1]
-        env = self.display.env()
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env)
-        # A click on the page gives it the keyboard focus.
-        subprocess.run(["xdotool", "mousemove", "--window", window, "640", "600", "click", "1"], env=env)
-        time.sleep(0.3)
+        self.wd.execute("window.__keys = []; window.__heard = () => {};"
+                        "window.addEventListener('keydown', (e) => {"
+                        "  if (e.ctrlKey && e.key !== 'Control') { window.__keys.push(e.key); window.__heard(); } });")
+        self.wd.focus_page(self.display)
         self.keys("ctrl+k", "ctrl+c", "ctrl+a")
-        wait_for(lambda: self.wd.execute("return window.__keys.length >= 3"), timeout=30)
-        self.assertEqual(self.wd.execute("return window.__keys"), ["k", "c", "a"])
+        keys = self.wd.execute_async("""
+            const done = arguments[arguments.length - 1];
+            if (window.__keys.length >= 3) return done(window.__keys);
+            window.__heard = () => { if (window.__keys.length >= 3) done(window.__keys); };""",
+                                     timeout=SIGNAL_TIMEOUT)
+        self.assertEqual(keys, ["k", "c", "a"])
 
 
 if __name__ == "__main__":

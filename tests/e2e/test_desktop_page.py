@@ -7,11 +7,10 @@ import os
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import AppTestCase, remove_tree, screenshot, visible_windows  # noqa: E402
+from desktop_support import SIGNAL_TIMEOUT, AppTestCase, remove_tree, screenshot, visible_windows  # noqa: E402
 
 OWN_PAGE = "kemrit://localhost/index.html"
 
@@ -98,28 +97,33 @@ class PageAndBridge(AppTestCase):
             "connect-src 'self' ipc: http://ipc.localhost; script-src 'self' 'sha256-"), answer["csp"])
 
     def test_policy_is_enforced(self):
+        # Done once the fetch has settled, the data image has loaded and the
+        # policy has reported the four refusals the page tries.
         answer = self.wd.execute_async("""
             const done = arguments[arguments.length - 1];
             const violations = [];
-            document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+            let fetchState = null;
+            const check = () => {
+              const seen = (kind) => violations.some((v) => v.startsWith(kind));
+              if (fetchState && window.__dataImage && seen('script-src') && seen('img-src') && seen('connect-src')
+                  && (seen('frame-src') || seen('default-src'))) {
+                done({ inlineRan: !!window.__inlineRan, fetch: fetchState, dataImage: true, violations });
+              }
+            };
+            document.addEventListener('securitypolicyviolation', (e) => { violations.push(e.violatedDirective); check(); });
             const inline = document.createElement('script');
             inline.textContent = 'window.__inlineRan = true;';
             document.body.appendChild(inline);
             const foreign = new Image();
             foreign.src = arguments[0] + '/logo.png';
             const local = new Image();
-            local.onload = () => { window.__dataImage = true; };
+            local.onload = () => { window.__dataImage = true; check(); };
             local.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACw=';
-            const fetched = fetch(arguments[0] + '/data.json').then(() => 'fetched', () => 'blocked');
+            fetch(arguments[0] + '/data.json').then(() => 'fetched', () => 'blocked')
+              .then((state) => { fetchState = state; check(); });
             const frame = document.createElement('iframe');
             frame.src = arguments[0] + '/frame.html';
-            document.body.appendChild(frame);
-            setTimeout(async () => done({
-              inlineRan: !!window.__inlineRan,
-              fetch: await fetched,
-              dataImage: !!window.__dataImage,
-              violations,
-            }), 1000);""", self.server.url)
+            document.body.appendChild(frame);""", self.server.url, timeout=SIGNAL_TIMEOUT)
         self.assertFalse(answer["inlineRan"])
         self.assertEqual(answer["fetch"], "blocked")
         self.assertTrue(answer["dataImage"])
@@ -209,6 +213,7 @@ class PageAndBridge(AppTestCase):
     def test_the_page_never_leaves_its_origin_nor_opens_windows(self):
         wd = self.wd
         before = len(visible_windows(self.display))
+        refused = wd.reports.count("navigation refused")
         # A script navigation, a link inside an SVG and a new window.
         wd.execute("""
             const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
@@ -221,7 +226,8 @@ class PageAndBridge(AppTestCase):
             window.__opened = window.open(arguments[0] + '/popup');
             """, self.server.url)
         wd.execute("window.location.href = arguments[0] + '/script-nav';", self.server.url)
-        time.sleep(1.5)
+        # The link and the script navigation, each refused by the shell.
+        wd.reports.wait("navigation refused", count=refused + 2)
         self.assertEqual(wd.url(), OWN_PAGE)
         self.assertTrue(wd.execute("return window.__opened === null || window.__opened === undefined"))
         self.assertEqual(len(visible_windows(self.display)), before)

@@ -5,11 +5,11 @@ focused window, the next shows it again and the page receives focus-search."""
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import Display, WebDriver, data_dir, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import (SIGNAL_TIMEOUT, Display, WebDriver, data_dir, fresh_home,  # noqa: E402
+                             remove_tree, visible_windows)
 
 
 # A folder where shortcut.txt should be: the file cannot be read.
@@ -19,6 +19,15 @@ FOLDER = "(a folder)"
 class GlobalShortcut(unittest.TestCase):
     def press(self, keys):
         subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
+
+    def focus_search_after(self, wd, count):
+        """Waits (on the page's own listener) until focus-search has come more
+        than `count` times; the payloads so far."""
+        return wd.execute_async("""
+            const [count, done] = arguments;
+            if (window.__events.length > count) return done(window.__events);
+            window.__waiting = () => { if (window.__events.length > count) done(window.__events); };""",
+                                count, timeout=SIGNAL_TIMEOUT)
 
     def run_case(self, saved, keys, registered):
         # A display of its own per case: an application of the case before,
@@ -34,33 +43,42 @@ class GlobalShortcut(unittest.TestCase):
         wd = WebDriver(self.display, home)
         try:
             wd.wait_for_page()
-            wd.execute("window.__events = [];"
-                       "window.__KEMRIT_INTERNALS__.listen('focus-search', (e) => window.__events.push(e.payload));")
-            self.assertTrue(wait_for(lambda: visible_windows(self.display)))
-            self.assertTrue(wait_for(lambda: wd.execute("return document.hasFocus()"), timeout=30))
+            wd.execute("window.__events = []; window.__waiting = () => {};"
+                       "window.__KEMRIT_INTERNALS__.listen('focus-search',"
+                       " (e) => { window.__events.push(e.payload); window.__waiting(); });")
+            wd.focus_page(self.display)
+            wd.execute("window.__keyups = 0; window.addEventListener('keyup', () => { window.__keyups += 1; });")
+            reports = wd.reports
+            outcomes = ("shortcut: window shown", "shortcut: window hidden")
 
-            self.press(keys)
+            def press():
+                before = len(reports.reported(*outcomes))
+                self.press(keys)
+                reports.wait(*outcomes, count=before + 1)
+                return reports.reported(*outcomes)[-1]
+
             if not registered:
-                time.sleep(1)
-                self.assertTrue(visible_windows(self.display))
+                # No grab: the keys reach the focused page like any others.
+                self.press(keys)
+                self.assertTrue(wd.execute_async("""
+                    const done = arguments[arguments.length - 1];
+                    if (window.__keyups > 0) return done(true);
+                    window.addEventListener('keyup', () => done(true), { once: true });""", timeout=SIGNAL_TIMEOUT))
+                self.assertEqual(reports.reported(*outcomes), [])
                 self.assertEqual(wd.execute("return window.__events"), [])
                 return
-            # Visible and focused: the press hides the window. (Should the
-            # focus have moved meanwhile, the press brings the window forward
-            # and tells the page instead; the next press then hides it.)
-            hidden = lambda: not visible_windows(self.display)  # noqa: E731
-            told = wd.execute("return window.__events.length")
-            self.assertTrue(wait_for(lambda: hidden() or wd.execute("return window.__events.length") > told,
-                                     timeout=30), "the press did nothing")
-            if not hidden():
-                self.press(keys)
-                self.assertTrue(wait_for(hidden, timeout=30), "window stayed")
-            told = wd.execute("return window.__events.length")
+
+            # Visible and focused: the press hides the window.
+            self.assertEqual(press(), "shortcut: window hidden")
+            reports.wait("window unmapped (automation)")
+            self.assertFalse(visible_windows(self.display))
+            told = len(wd.execute("return window.__events"))
+
             # Hidden: the press shows it and the page is told to focus its search.
-            self.press(keys)
-            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=30), "window stayed hidden")
-            self.assertTrue(wait_for(lambda: wd.execute("return window.__events.length") == told + 1, timeout=30))
-            self.assertEqual(wd.execute("return window.__events")[-1], None)
+            self.assertEqual(press(), "shortcut: window shown")
+            reports.wait("window mapped (automation)", count=2)
+            self.assertTrue(visible_windows(self.display))
+            self.assertEqual(self.focus_search_after(wd, told)[told:], [None])
         finally:
             wd.close()
             self.display.close()

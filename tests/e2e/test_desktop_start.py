@@ -1,15 +1,16 @@
 """The real executable's start: mode choice, start without a display, first
 start on an empty home folder, and a start that the setup step stops."""
 
+import json
 import os
 import sqlite3
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import VELLOX, Display, data_dir, fresh_home, remove_tree, visible_windows, wait_for  # noqa: E402
+from desktop_support import (REPORTS_ENV, SIGNAL_TIMEOUT, VELLOX, Display, Reports, data_dir,  # noqa: E402
+                             fresh_home, remove_tree, visible_windows)
 
 
 def headless_env(home):
@@ -19,13 +20,6 @@ def headless_env(home):
     env["HOME"] = home
     return env
 
-
-def library_count(database):
-    try:
-        with sqlite3.connect(f"file:{database}?mode=ro", uri=True, timeout=1) as db:
-            return db.execute("SELECT COUNT(*) FROM libraries").fetchone()[0]
-    except sqlite3.Error:
-        return 0
 
 
 class ModeChoice(unittest.TestCase):
@@ -74,8 +68,11 @@ class DesktopStart(unittest.TestCase):
         cls.display.close()
 
     def start(self, home):
-        return subprocess.Popen([VELLOX], env=self.display.env(HOME=home), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        """The application on this display, with its reports."""
+        proc = subprocess.Popen([VELLOX], env=self.display.env(HOME=home, **REPORTS_ENV), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        proc.reports = Reports(proc.stderr)
+        return proc
 
     def stop(self, proc):
         if proc.poll() is None:
@@ -85,17 +82,17 @@ class DesktopStart(unittest.TestCase):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+        proc.reports.close()
 
     def test_first_start_creates_the_folder_and_the_database_with_the_six_sets(self):
         home = fresh_home()
         proc = self.start(home)
         try:
-            # A first start installs the six sets first: under AddressSanitizer
-            # on a loaded machine that took more than 30 s.
-            self.assertTrue(wait_for(lambda: visible_windows(self.display), timeout=120), "no window appeared")
+            proc.reports.wait("window mapped")
+            proc.reports.wait("setup done")
+            self.assertTrue(visible_windows(self.display), "no visible window")
             folder = data_dir(home)
             database = os.path.join(folder, "icons.sqlite")
-            self.assertTrue(wait_for(lambda: library_count(database) >= 6, timeout=120), "the six sets never appeared")
             self.assertTrue(os.path.isdir(folder))
             self.assertTrue(os.path.isfile(database))
             self.assertFalse(os.path.exists(os.path.join(folder, "shortcut.txt")))
@@ -107,6 +104,36 @@ class DesktopStart(unittest.TestCase):
         finally:
             self.stop(proc)
             remove_tree(home)
+
+    def test_first_start_beside_an_mcp_server_on_the_same_new_file(self):
+        # Both bring the new file to the current schema at the same moment;
+        # neither may fail for what the other has done.
+        for round_ in range(3):
+            with self.subTest(round=round_):
+                home = fresh_home()
+                os.makedirs(data_dir(home))
+                database = os.path.join(data_dir(home), "icons.sqlite")
+                mcp = subprocess.Popen([VELLOX, "--mcp"], env=dict(os.environ, KEMRIT_DB_PATH=database),
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                proc = self.start(home)
+                try:
+                    requests = [{"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {}},
+                                {"jsonrpc": "2.0", "id": 2, "method": "tools/call",
+                                 "params": {"name": "list_libraries", "arguments": {}}}]
+                    out, err = mcp.communicate("".join(json.dumps(r) + "\n" for r in requests).encode(),
+                                               timeout=SIGNAL_TIMEOUT)
+                    replies = [json.loads(line) for line in out.splitlines()]
+                    self.assertEqual([r.get("id") for r in replies], [1, 2], err)
+                    self.assertNotIn("isError", replies[1]["result"], replies[1])
+                    self.assertEqual(mcp.returncode, 0)
+                    proc.reports.wait("setup done")
+                    self.assertIsNone(proc.poll())
+                    with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as db:
+                        self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 9)
+                        self.assertEqual(db.execute("SELECT COUNT(*) FROM libraries").fetchone()[0], 6)
+                finally:
+                    self.stop(proc)
+                    remove_tree(home)
 
     def test_garbage_database_stops_the_start(self):
         home = fresh_home()
@@ -130,13 +157,16 @@ class DesktopStart(unittest.TestCase):
                 home = fresh_home()
                 proc = self.start(home)
                 try:
-                    # A first start seeds the database: slow under the sanitizers on a busy machine.
-                    windows = wait_for(lambda: visible_windows(self.display), timeout=120)
-                    self.assertTrue(windows)
-                    time.sleep(0.5)
-                    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=self.display.env())
-                    subprocess.run(["xdotool", "key", keys], env=self.display.env(), check=True)
-                    self.assertEqual(proc.wait(20), 0)
+                    # The keys work once the window is there and the setup
+                    # step has installed the menu.
+                    proc.reports.wait("window mapped")
+                    proc.reports.wait("setup done")
+                    windows = visible_windows(self.display)
+                    self.assertTrue(windows, "no visible window")
+                    env = self.display.env()
+                    subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], env=env, check=True)
+                    subprocess.run(["xdotool", "key", keys], env=env, check=True)
+                    self.assertEqual(proc.wait(SIGNAL_TIMEOUT), 0, proc.reports.text())
                 finally:
                     self.stop(proc)
                     remove_tree(home)

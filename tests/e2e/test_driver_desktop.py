@@ -1,8 +1,8 @@
 """The desktop commands and the dispatcher's own answers, through the
 headless driver: what the page would get, line by line."""
 import os
+import select
 import stat
-import time
 import unittest
 
 from driver import DriverTestCase
@@ -40,10 +40,14 @@ class DesktopCommands(DriverTestCase):
     def test_external_links_go_to_the_opener_as_one_argument(self):
         bin_dir = os.path.join(self.dir.name, "bin")
         os.makedirs(bin_dir)
-        log = os.path.join(self.dir.name, "opened.txt")
+        # The stand-in opener writes into a pipe that the test reads.
+        log = os.path.join(self.dir.name, "opened")
+        os.mkfifo(log)
+        reader = os.open(log, os.O_RDONLY | os.O_NONBLOCK)
+        keep = os.open(log, os.O_WRONLY | os.O_NONBLOCK)  # the pipe never reads as ended
         opener = os.path.join(bin_dir, "xdg-open")
         with open(opener, "w") as script:
-            script.write(f"#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '{log}'\n")
+            script.write(f"#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '{log}'\n")
         os.chmod(opener, 0o755)
         path = bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
         got = self.drive([{"id": 1, "cmd": "open_external_url", "args": {"url": "https://kemrit.vellox-labs.com/help?a=1&b=$(id)"}},
@@ -53,12 +57,16 @@ class DesktopCommands(DriverTestCase):
         self.assertEqual(got[1], {"id": 1, "ok": None})
         self.assertEqual(got[2], {"id": 2, "err": "仅支持打开Kemrit官网链接"})
         self.assertEqual(got[3], {"id": 3, "err": "仅支持打开Kemrit官网链接"})
-        for _ in range(500):
-            if os.path.exists(log) and open(log).read():
-                break
-            time.sleep(0.01)
-        with open(log) as opened:
-            self.assertEqual(opened.read(), "1|https://kemrit.vellox-labs.com/help?a=1&b=$(id)\n")
+        opened = b""
+        try:
+            while not opened.endswith(b"\n"):
+                ready, _, _ = select.select([reader], [], [], 120)
+                self.assertTrue(ready, "the opener never ran")
+                opened += os.read(reader, 4096)
+        finally:
+            os.close(keep)
+            os.close(reader)
+        self.assertEqual(opened.decode(), "1|https://kemrit.vellox-labs.com/help?a=1&b=$(id)\n")
 
     def test_window_commands_and_unknown_names(self):
         got = self.drive([

@@ -10,8 +10,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import remove_tree, visible_windows, wait_for  # noqa: E402
-from page_support import DND_PEER, PageTestCase  # noqa: E402
+from desktop_support import Peer, remove_tree  # noqa: E402
+from page_support import PageTestCase  # noqa: E402
 
 SVG_NS = 'xmlns="http://www.w3.org/2000/svg"'
 ILLUSTRATIONS = {
@@ -33,7 +33,7 @@ ICONS = {
 # The page sits inside the window; the peer's window sits below it.
 PEER_AT = (40, 900)
 PRESS_AT = (100, 940)
-OVER_PAGE = [(130, 900), (300, 700), (500, 520), (640, 400), (650, 410), (660, 420)]
+OVER_PAGE = (640, 400)
 
 
 def write_folder(parent, name, files):
@@ -70,24 +70,18 @@ class DroppedFolders(PageTestCase):
             self.skipTest("waits for the SVG scan and import commands")
 
     def drag(self, path, drop=True, screenshot=None):
-        """Drags `path` from the peer onto the page: moves until the page shows
-        its overlay, then releases there (or back over the peer)."""
-        peer = subprocess.Popen([DND_PEER, "source", *map(str, PEER_AT), path], env=self.display.env())
+        """Drags `path` from the peer onto the page until the page shows its
+        overlay, then releases there (or back over the peer)."""
+        peer = Peer(self.display, "source", *map(str, PEER_AT), path)
         try:
-            self.assertTrue(wait_for(lambda: visible_windows(self.display, "kemrit-dnd-source")),
-                            "the drag source did not appear")
             self.xdotool("mousemove", *PRESS_AT)
             self.xdotool("mousedown", 1)
-            overlay = None
-            for _ in range(40):
-                for x, y in OVER_PAGE:
-                    self.xdotool("mousemove", x, y)
-                    overlay = self.text_of(".drop-overlay")
-                    if overlay:
-                        break
-                if overlay:
-                    break
-            self.assertTrue(overlay, "the page never showed its drop overlay")
+            # Past the drag threshold, still over the peer.
+            self.xdotool("mousemove", PRESS_AT[0] + 10, PRESS_AT[1] - 10)
+            peer.reports.wait("drag-begin")
+            self.xdotool("mousemove", *OVER_PAGE)
+            overlay = self.wait_js("const e = document.querySelector('.drop-overlay'); return e && e.textContent",
+                                   message="the page never showed its drop overlay")
             if screenshot:
                 self.screenshot(screenshot)
             if not drop:
@@ -95,15 +89,14 @@ class DroppedFolders(PageTestCase):
                 self.wait_js("return !document.querySelector('.drop-overlay')")
             self.xdotool("mouseup", 1)
             self.wait_js("return !document.querySelector('.drop-overlay')")
+            # The next drag starts from a released pointer with no drag in flight.
+            peer.reports.wait("drag-gone")
         finally:
-            peer.terminate()
-            peer.wait(10)
-        # The next drag starts from a released pointer with no drag in flight.
-        wait_for(lambda: not visible_windows(self.display, "kemrit-dnd-source"))
+            peer.close()
         return overlay
 
     def wait_toast_gone(self):
-        self.wait_js("return !document.querySelector('[role=status].toast')", timeout=30)
+        self.wait_js("return !document.querySelector('[role=status].toast')")
 
     def test_overlay_while_a_drag_is_over_the_window(self):
         self.click_rail("图标库")

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import visible_windows, wait_for  # noqa: E402
+from desktop_support import visible_windows  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 SEARCH_FIELD = "input[aria-label='搜索图标']"
@@ -87,31 +87,31 @@ class ChineseFrame(PageTestCase):
         finally:
             self.driver(("restore_library", {"prefix": "eva"}))
 
-    def press_until_told(self, told):
-        """Presses the global shortcut until the page has reacted: a press on
-        the focused window hides it, the next brings it back with focus-search."""
-        shown = lambda: bool(visible_windows(self.display))  # noqa: E731
-        for _ in range(3):
-            was_shown = shown()
-            subprocess.run(["xdotool", "key", "alt+space"], env=self.display.env(), check=True)
-            if was_shown:
-                # Hidden, or (had the focus moved away) brought forward at once.
-                self.assertTrue(wait_for(lambda: not shown() or told(), timeout=30), "the shortcut did nothing")
-                if shown() and told():
-                    return
-            elif wait_for(lambda: shown() and told(), timeout=30):
-                return
-        self.fail("the page never focused its search")
+    def press_twice_for_the_search(self):
+        """The global shortcut on the focused window hides it; the next press
+        brings it back and the page focuses its search."""
+        self.wd.focus_window(self.display)
+        reports = self.wd.reports
+        outcomes = ("shortcut: window shown", "shortcut: window hidden")
 
-    def focused_search(self):
-        return self.js("const f = document.querySelector(arguments[0]);"
-                       "return !!f && document.activeElement === f && document.hasFocus()", SEARCH_FIELD)
+        def press():
+            before = len(reports.reported(*outcomes))
+            subprocess.run(["xdotool", "key", "alt+space"], env=self.display.env(), check=True)
+            reports.wait(*outcomes, count=before + 1)
+            return reports.reported(*outcomes)[-1]
+
+        self.assertEqual(press(), "shortcut: window hidden")
+        self.assertFalse(visible_windows(self.display))
+        self.assertEqual(press(), "shortcut: window shown")
+        self.wait_js("const f = document.querySelector(arguments[0]);"
+                     "return !!f && document.activeElement === f && document.hasFocus()", SEARCH_FIELD,
+                     message="the page never focused its search")
 
     def test_focus_search_through_the_global_shortcut(self):
         self.wait_js("return document.hasFocus()")
         self.click_rail("插画库")
         self.wait_js("return !document.querySelector(arguments[0])", SEARCH_FIELD)
-        self.press_until_told(self.focused_search)
+        self.press_twice_for_the_search()
         self.assertEqual(self.pressed_rail(), ["图标库"])
 
     def test_focus_search_with_the_trash_open(self):
@@ -120,7 +120,7 @@ class ChineseFrame(PageTestCase):
         self.wait_js("return document.hasFocus()")
         self.click_rail("回收站")
         self.wait_js("return !document.querySelector(arguments[0])", SEARCH_FIELD)
-        self.press_until_told(self.focused_search)
+        self.press_twice_for_the_search()
         self.assertEqual(self.pressed_rail(), ["图标库"])
 
 

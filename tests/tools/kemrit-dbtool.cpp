@@ -50,6 +50,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/files.h"
+#include "common/json.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/libraries.h"
@@ -85,24 +86,18 @@ class Args {
     return text(key);
   }
   std::int64_t integer(const char* key) const {
-    const json& v = required(key);
-    if (!v.is_number_integer() ||
-        (v.is_number_unsigned() &&
-         v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))) {
-      bad(key, "a 64-bit integer");
-    }
-    return v.get<std::int64_t>();
+    const auto n = kemrit::json_numbers::to_int64(required(key));
+    if (!n) bad(key, "a 64-bit integer");
+    return *n;
   }
   std::optional<std::int64_t> optional_integer(const char* key) const {
     if (absent(key)) return std::nullopt;
     return integer(key);
   }
   std::uint32_t count(const char* key) const {
-    const json& v = required(key);
-    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-      bad(key, "an unsigned 32-bit integer");
-    }
-    return v.get<std::uint32_t>();
+    const auto n = kemrit::json_numbers::to_uint64(required(key));
+    if (!n || *n > std::numeric_limits<std::uint32_t>::max()) bad(key, "an unsigned 32-bit integer");
+    return static_cast<std::uint32_t>(*n);
   }
   std::optional<std::uint32_t> optional_count(const char* key) const {
     if (absent(key)) return std::nullopt;

@@ -1,6 +1,14 @@
 // A second X client for drag-and-drop tests: "source PATH..." shows a small
 // window from which the files can be dragged (text/uri-list); "target" shows
-// one that prints the path of every file dropped on it, one per line.
+// one that takes dropped files. It reports what happens on standard output,
+// one line each, for the tests to wait on:
+//   peer: mapped             its window is on the screen
+//   peer: drag-begin         (source) a drag has started
+//   peer: drag-end           (source) the drag is over for the widget
+//   peer: drag-gone          (source) the drag has let go of everything, its
+//                            icon too (a cancelled one slides back first)
+//   peer: drag-enter         (target) a drag came over the window
+//   peer: dropped PATH       (target) one per file dropped
 //   kemrit-dnd-peer source X Y PATH...
 //   kemrit-dnd-peer target X Y
 #include <gtk/gtk.h>
@@ -14,6 +22,12 @@
 namespace {
 
 std::vector<std::string> g_uris;
+bool g_hovered = false;
+
+void say(const char* what, const char* detail = nullptr) {
+  std::printf("peer: %s%s%s\n", what, detail ? " " : "", detail ? detail : "");
+  std::fflush(stdout);
+}
 
 void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer) {
   std::vector<gchar*> uris;
@@ -27,11 +41,11 @@ void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelect
   gchar** uris = gtk_selection_data_get_uris(selection);
   for (gchar** it = uris; it && *it; ++it) {
     gchar* path = g_filename_from_uri(*it, nullptr, nullptr);
-    std::printf("%s\n", path ? path : *it);
+    say("dropped", path ? path : *it);
     g_free(path);
   }
-  std::fflush(stdout);
   g_strfreev(uris);
+  g_hovered = false;
   gtk_drag_finish(context, TRUE, FALSE, time);
 }
 
@@ -60,10 +74,30 @@ int main(int argc, char** argv) {
     }
     gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
+    g_signal_connect(area, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
+      say("drag-begin");
+      // The drag's last holder lets go only after the slide-back of a
+      // cancelled drag's icon.
+      g_object_weak_ref(G_OBJECT(context), +[](gpointer, GObject*) { say("drag-gone"); }, nullptr);
+    }), nullptr);
+    g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-end"); }),
+                     nullptr);
   } else {
     gtk_drag_dest_set(area, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-received", G_CALLBACK(on_data_received), nullptr);
+    g_signal_connect(area, "drag-motion", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer) {
+      if (!g_hovered) say("drag-enter");
+      g_hovered = true;
+      return FALSE;  // the default handling answers the source
+    }), nullptr);
+    g_signal_connect(area, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer) {
+      g_hovered = false;
+    }), nullptr);
   }
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+    say("mapped");
+    return FALSE;
+  }), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();

@@ -68,7 +68,16 @@ async function start(handlers, { strict = false, language = 'zh' } = {}) {
   return { shell, root: mounted.container };
 }
 
-function drop(shell, paths) {
+// The drop and focus-search listeners come from their own script chunks,
+// each loaded in its own time: waits until every one of `events` has one.
+async function listening(shell, ...events) {
+  while (!events.every((event) => shell.listener_count(event) > 0)) {
+    await act(() => new Promise((done) => setImmediate(done)));
+  }
+}
+
+async function drop(shell, paths) {
+  await listening(shell, 'kemrit://drag-drop');
   return act(async () => {
     shell.emit('kemrit://drag-drop', { type: 'enter', paths, position: { x: 5, y: 5 } });
     shell.emit('kemrit://drag-drop', { type: 'drop', paths, position: { x: 5, y: 5 } });
@@ -106,8 +115,7 @@ describe('start-up', () => {
       ['get_global_shortcut', 'project_list', 'removed_libraries', 'trashed_illustrations', 'libraries', 'search'].sort(),
     );
     expect(shell.calls_of('search')).toEqual([{ query: '', library: null, favorites: false, page: 0, style: 'all', pageSize: 480 }]);
-    // the listeners come from their own script chunks
-    while (shell.listener_count('focus-search') === 0) await act(() => new Promise((done) => setImmediate(done)));
+    await listening(shell, 'focus-search', 'kemrit://drag-drop');
     expect(shell.listener_count('kemrit://drag-drop')).toBe(1);
     expect(shell.listener_count('focus-search')).toBe(1);
     await act(async () => vi.advanceTimersByTime(2499));
@@ -266,6 +274,7 @@ describe('files dropped on the window', () => {
       },
       { strict: true },
     );
+    await listening(shell, 'kemrit://drag-drop');
     expect(shell.listener_count('kemrit://drag-drop')).toBe(1);
     await drop(shell, ['/tmp/brand']);
     await settle();
@@ -323,6 +332,7 @@ describe('files dropped on the window', () => {
     await click(by_label(document, '插画库'));
     await click(by_label(document, '图标库'));
     await settle();
+    await listening(shell, 'kemrit://drag-drop');
     expect(shell.listener_count('kemrit://drag-drop')).toBe(1);
   });
 
@@ -343,6 +353,7 @@ describe('focus-search and keys', () => {
     await click(by_label(document, '回收站'));
     expect(document.querySelector('.trash-stub')).not.toBeNull();
     expect(search_field()).toBeNull();
+    await listening(shell, 'focus-search');
     await act(async () => shell.emit('focus-search', null));
     await eventually(() => expect(document.activeElement).toBe(search_field()));
     expect(document.querySelector('.trash-stub')).toBeNull();
@@ -352,6 +363,7 @@ describe('focus-search and keys', () => {
     const { shell } = await start();
     search_field().value = '';
     await click(by_label(document, '插画库'));
+    await listening(shell, 'focus-search');
     await act(async () => shell.emit('focus-search', null));
     await eventually(() => expect(document.activeElement).toBe(search_field()));
   });

@@ -1,4 +1,4 @@
-#include "main/desktop_start.h"
+#include "vellox/desktop_start.h"
 
 #include <pthread.h>
 #include <unistd.h>

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "downloads/http.h"
-#include "main/desktop_start.h"
 #include "mcp/server.h"
+#include "vellox/desktop_start.h"
 
 namespace {
 
