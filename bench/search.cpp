@@ -21,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "stats.h"
 #include "store/db.h"
 #include "store/search.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kemrit::bench::Clock;
+using kemrit::bench::ms_since;
+using kemrit::bench::percentile;
 namespace store = kemrit::store;
 
 struct Query {
@@ -77,16 +80,6 @@ std::vector<Query> make_mix() {
     }
   }
   return mix;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
 }
 
 void print_line(const std::string& label, const std::vector<double>& times) {

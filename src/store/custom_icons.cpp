@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "store/db.h"
 #include "store/fts.h"
+#include "store/search_tables.h"
 #include "store/svg_document.h"
 
 namespace kemrit::store {
@@ -223,6 +224,7 @@ Result<CustomImport> import_custom_icons_job(const std::string& db_path, std::st
     return fail(ok.error());
   }
   if (auto ok = rebuild_icon_fts(db->get(), std::string_view(prefix)); !ok) return fail(ok.error());
+  refresh_search_terms(db->get());
   if (auto ok = tx->commit(); !ok) return fail(ok.error());
   return CustomImport{prefix, name, static_cast<std::int64_t>(rows.size()), *total};
 }

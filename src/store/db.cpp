@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/fts.h"
+#include "store/search_tables.h"
 #include "styles/styles.h"
 
 namespace kemrit::store {
@@ -201,6 +202,10 @@ Result<Db> open_search_db(const std::string& path) {
   return open_with(path, kReadOnlyFlags, kLongBusyMs);
 }
 
+Result<Db> open_checked_out_search_db(const std::string& path) {
+  return open_with(path, kReadOnlyFlags | SQLITE_OPEN_NOMUTEX, kLongBusyMs);
+}
+
 Result<Db> open_backup_check_db(const std::string& path) {
   return open_with(path, kReadOnlyFlags, kShortBusyMs);
 }
@@ -230,6 +235,9 @@ Result<void> init_db(const std::string& path) {
   if (stored < 9) {
     if (auto ok = step_9(db->get()); !ok) return ok;
   }
+  // Only the search's speed depends on these; a file that cannot take them
+  // (another object of the same name, say) is searched without them.
+  (void)add_search_tables(db->get());
   return {};
 }
 

@@ -17,6 +17,10 @@ Result<Db> open_db(const std::string& path);
 Result<Db> open_db_with_foreign_keys(const std::string& path);
 // Read-only, 15 s busy timeout: the search's connection.
 Result<Db> open_search_db(const std::string& path);
+// The same without SQLite's connection mutex, which every call on the
+// connection would take: for connections that one thread at a time checks
+// out (store/search_connections.h).
+Result<Db> open_checked_out_search_db(const std::string& path);
 // Read-only, 5 s busy timeout: the check of a backup file before a restore.
 Result<Db> open_backup_check_db(const std::string& path);
 

@@ -9,6 +9,7 @@
 #include "store/db.h"
 #include "store/fts.h"
 #include "store/libraries.h"
+#include "store/search_tables.h"
 #include "store/sqlite.h"
 #include "styles/styles.h"
 
@@ -302,6 +303,7 @@ Result<json> install_collection(const std::string& path, const json& document) {
   if (auto ok = rebuild_icon_fts(db->get(), std::string_view(prefix)); !ok) {
     return fail(ok.error());
   }
+  refresh_search_terms(db->get());
   if (auto ok = tx->commit(); !ok) return fail(ok.error());
   json answer = json::object();
   answer["prefix"] = prefix;

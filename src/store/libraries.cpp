@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "store/db.h"
 #include "store/icon_item.h"
+#include "store/search_tables.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
@@ -198,6 +199,7 @@ Result<void> purge_library_job(const std::string& path, const std::string& prefi
   for (const auto sql : steps) {
     if (auto ok = execute(db->get(), sql, {prefix}); !ok) return ok;
   }
+  refresh_search_terms(db->get());
   return tx->commit();
 }
 

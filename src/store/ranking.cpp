@@ -53,7 +53,8 @@ bool has_hyphen_part(std::string_view concept_text, std::string_view part) {
   return false;
 }
 
-std::int64_t relevance(std::string_view name, const std::vector<std::string>& preferred) {
+template <class Names>
+std::int64_t relevance(std::string_view name, const Names& preferred) {
   const std::string_view concept_text = icon_concept_key(name);
   const std::int64_t base = concept_text.size() == name.size() ? 0 : 7;
   for (std::size_t k = 0; k < preferred.size(); ++k) {
@@ -127,6 +128,10 @@ std::string name_phrase(std::string_view name) {
 }
 
 }  // namespace
+
+std::int64_t icon_relevance_value(std::string_view name, const std::vector<std::string_view>& preferred) {
+  return relevance(name, preferred);
+}
 
 std::string_view icon_concept_key(std::string_view name) {
   std::string_view rest = name;

@@ -22,6 +22,9 @@ std::string_view icon_concept_key(std::string_view name);
 // argument or text that is not valid UTF-8 fails the running statement.
 Result<void> register_icon_concept(sqlite3* db);
 
+// The value icon_relevance gives `name` (valid UTF-8) against `preferred`.
+std::int64_t icon_relevance_value(std::string_view name, const std::vector<std::string_view>& preferred);
+
 // Registers icon_relevance(name) on `db`, ranking names against `preferred`
 // (best first): 3 × position for the concept itself, 7 more for a styled
 // variant, 1000 more when the name only holds a preferred name as a

@@ -1,15 +1,18 @@
 #include "store/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <deque>
 #include <utility>
 #include <vector>
 
 #include "chinese/expand.h"
 #include "common/text.h"
 #include "store/db.h"
-#include "store/icon_item.h"
 #include "store/ranking.h"
+#include "store/search_connections.h"
+#include "store/search_parts.h"
 
 namespace kemrit::store {
 
@@ -20,39 +23,11 @@ using Clock = std::chrono::steady_clock;
 // From this schema version on, user-given alias labels take part in search.
 constexpr std::int64_t kAliasVersion = 8;
 
-constexpr std::string_view kNotRemoved = "i.library NOT IN (SELECT prefix FROM removed_libraries)";
-constexpr std::string_view kTextMatch =
-    "i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
-constexpr std::string_view kTextOrAliasMatch =
-    "i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT matched.id FROM "
-    "icon_aliases a JOIN icons matched ON matched.library=a.library AND matched.name=a.name WHERE "
-    "a.label=? OR a.label LIKE ? ESCAPE '\\')";
-
-// For a business term: the best icon of each concept first, so the page opens
-// with one receipt, one invoice ... instead of ten variants of the first.
-constexpr std::string_view kConceptFirst =
-    "(icon_relevance(i.name) < 1000 AND ROW_NUMBER() OVER (\n"
-    "       PARTITION BY icon_concept(i.name)\n"
-    "       ORDER BY icon_relevance(i.name), length(i.name), i.name, i.library\n"
-    "    ) = 1) DESC,";
-static_assert(kConceptFirst.size() == 186);
-constexpr std::string_view kAliasFirst =
-    "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND "
-    "a.name=i.name) DESC,";
-
 constexpr std::string_view kVocabSql = "SELECT term FROM icons_vocab WHERE length(term) BETWEEN ? AND ?";
 constexpr std::size_t kFuzzyTermsPerWord = 16;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool has_cjk(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (text::is_cjk(text::next_code_point(s, pos))) return true;
-  }
-  return false;
 }
 
 // A LIKE pattern that finds `text` anywhere, with \, % and _ taken literally.
@@ -64,15 +39,6 @@ std::string contains_pattern(std::string_view text) {
   }
   out += '%';
   return out;
-}
-
-Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
-  sqlite3_reset(stmt);
-  if (auto ok = bind_all(stmt, params); !ok) return fail(ok.error());
-  auto row = read_single_row<std::int64_t>(stmt);
-  if (!row) return fail(row.error());
-  if (!*row) return fail("Query returned no rows");
-  return std::get<0>(**row);
 }
 
 std::string_view strip_quotes_and_stars(std::string_view s) {
@@ -89,26 +55,30 @@ std::u32string code_points(std::string_view s) {
   return out;
 }
 
-// One substituted character, or two neighbours swapped.
-bool one_substitution_or_swap(const std::u32string& a, const std::u32string& b) {
+// One substituted character, or two neighbours swapped. `a` and `b` are
+// sequences of code points of equal length (ASCII bytes are their own).
+template <class A, class B>
+bool one_substitution_or_swap(const A& a, const B& b) {
   std::size_t first = a.size();
   int differences = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
+    if (char32_t(a[i]) == char32_t(b[i])) continue;
     if (++differences == 1) first = i;
   }
   if (differences == 1) return true;
-  return differences == 2 && first + 1 < a.size() && a[first + 1] != b[first + 1] &&
-         a[first] == b[first + 1] && a[first + 1] == b[first];
+  return differences == 2 && first + 1 < a.size() &&
+         char32_t(a[first + 1]) != char32_t(b[first + 1]) &&
+         char32_t(a[first]) == char32_t(b[first + 1]) && char32_t(a[first + 1]) == char32_t(b[first]);
 }
 
 // The longer text is the shorter one with at most one character inserted.
-bool one_insertion(const std::u32string& shorter, const std::u32string& longer) {
+template <class S, class L>
+bool one_insertion(const S& shorter, const L& longer) {
   std::size_t i = 0;
   std::size_t j = 0;
   bool skipped = false;
   while (i < shorter.size() && j < longer.size()) {
-    if (shorter[i] == longer[j]) {
+    if (char32_t(shorter[i]) == char32_t(longer[j])) {
       ++i;
       ++j;
     } else if (!skipped) {
@@ -121,104 +91,206 @@ bool one_insertion(const std::u32string& shorter, const std::u32string& longer) 
   return i == shorter.size();
 }
 
-// Lower is closer; none when the vocabulary term is not close enough.
-std::optional<int> closeness(std::string_view term, const std::u32string& term_chars,
-                             std::string_view candidate) {
-  const std::size_t n = term_chars.size();
-  if (candidate.starts_with(term)) return 0;
-  if (n <= 2) return std::nullopt;
-  if (candidate.find(term) != std::string_view::npos) return 1;
-  if (n == 3) return std::nullopt;
-  const std::size_t m = text::code_point_count(candidate);
-  if (m + 1 < n || m > n + 1) return std::nullopt;
-  const std::u32string other = code_points(candidate);
-  if (other.size() == n) {
-    return one_substitution_or_swap(term_chars, other) ? std::optional(2) : std::nullopt;
+// One edit apart: same length with one substitution or swap, or one
+// character more or less.
+template <class A, class B>
+bool one_edit(const A& term, const B& other) {
+  if (other.size() == term.size()) return one_substitution_or_swap(term, other);
+  return other.size() < term.size() ? one_insertion(other, term) : one_insertion(term, other);
+}
+
+// starts_with and find for the short texts of the vocabulary, without a
+// library call per comparison: the fuzzy retry makes one for every word and
+// every term.
+bool begins_with(std::string_view text, std::string_view part) {
+  if (text.size() < part.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (text[i] != part[i]) return false;
   }
-  const bool close = other.size() < n ? one_insertion(other, term_chars)
-                                      : one_insertion(term_chars, other);
-  return close ? std::optional(2) : std::nullopt;
+  return true;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  if (text.size() < part.size()) return false;
+  const std::size_t last = text.size() - part.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (text[at] == part[0] && begins_with(text.substr(at + 1), part.substr(1))) return true;
+  }
+  return false;
 }
 
 struct Scored {
   int score;
-  std::string term;
+  std::string_view term;
 };
 
 struct FuzzyWord {
   std::string_view term;
   std::u32string chars;
+  std::uint64_t mask;
+  bool ascii;
   std::int64_t shortest;  // the window of vocabulary term lengths, in characters
   std::int64_t longest;
   std::vector<Scored> scored;
+
+  // Lower is closer; none when `candidate` (of `length` characters, with the
+  // byte mask `mask`) is not close enough.
+  std::optional<int> closeness(std::string_view candidate, std::int64_t length,
+                               std::uint64_t candidate_mask) const {
+    const auto n = static_cast<std::int64_t>(chars.size());
+    // Bytes of the word the candidate lacks: with any, it can neither begin
+    // with nor contain the word; an ASCII word one edit away lacks one at most.
+    const int missing = std::popcount(mask & ~candidate_mask);
+    if (missing == 0) {
+      if (begins_with(candidate, term)) return 0;
+      if (n <= 2) return std::nullopt;
+      if (contains(candidate, term)) return 1;
+    } else if (n <= 2 || (ascii && missing > 1)) {
+      return std::nullopt;
+    }
+    if (n <= 3) return std::nullopt;
+    if (length + 1 < n || length > n + 1) return std::nullopt;
+    // ASCII on both sides: bytes are code points, nothing to decode.
+    const bool close = ascii && length == static_cast<std::int64_t>(candidate.size())
+                           ? one_edit(term, candidate)
+                           : one_edit(chars, code_points(candidate));
+    return close ? std::optional(2) : std::nullopt;
+  }
 };
 
-// The page in two steps with the same rows and order as the one statement
-// "SELECT <icon columns> FROM icons i JOIN libraries l ON l.prefix=i.library
-// <where> ORDER BY <order> LIMIT ? OFFSET ?": first the ids, sorting only the
-// ordering keys, then the columns of those ids. Sorting whole rows would carry
-// every match's SVG body through the sorter (and the window of the concept
-// ranking); the order is total (it ends in name and set prefix, which are
-// unique together), so the ids fix the page exactly.
-Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const std::string& order,
-                                 const std::vector<SqlValue>& params) {
-  auto ids = prepare(db, "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
-                             " ORDER BY " + order + " LIMIT ? OFFSET ?");
-  if (!ids) return fail(ids.error());
-  if (auto ok = bind_all(ids->get(), params); !ok) return fail(ok.error());
-  auto row = prepare(db, "SELECT " + std::string(kIconColumns) +
-                             " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id=?");
-  if (!row) return fail(row.error());
-  nlohmann::json items = nlohmann::json::array();
-  for (;;) {
-    auto more = step(ids->get());
-    if (!more) return fail(more.error());
-    if (!*more) return items;
-    auto id = column_int(ids->get(), 0);
-    if (!id) return fail(id.error());
-    if (auto ok = bind(row->get(), 1, *id); !ok) return fail(ok.error());
-    auto item = read_single_row<nlohmann::json>(row->get(), icon_row_to_json);
-    if (!item) return fail(item.error());
-    if (!*item) return fail("Query returned no rows");  // cannot happen within one snapshot
-    items.push_back(std::move(**item));
+// The words of the fuzzy retry: one per " AND " group of the query's
+// expansion. `ends_early`: a group has nothing left to look for, so the retry
+// has no expression whatever the vocabulary holds.
+struct FuzzyWords {
+  std::string expression;  // the words point into it
+  std::vector<FuzzyWord> words;
+  bool ends_early = false;
+  std::int64_t shortest = 0;
+  std::int64_t longest = 0;
+
+  explicit FuzzyWords(std::string_view query) : expression(chinese::expand_chinese_query(query)) {
+    for (auto group : text::split(expression, " AND ")) {
+      const std::string_view term = strip_quotes_and_stars(group);
+      if (term.empty()) {
+        ends_early = true;
+        break;
+      }
+      FuzzyWord word{term, code_points(term), byte_mask(term), false, 0, 0, {}};
+      word.ascii = word.chars.size() == term.size();
+      const auto n = static_cast<std::int64_t>(word.chars.size());
+      word.shortest = std::max<std::int64_t>(n - 1, 1);
+      word.longest = n + 16;
+      words.push_back(std::move(word));
+    }
+    for (const auto& word : words) {
+      shortest = shortest == 0 ? word.shortest : std::min(shortest, word.shortest);
+      longest = std::max(longest, word.longest);
+    }
   }
+  FuzzyWords(const FuzzyWords&) = delete;
+
+  // Scores one vocabulary term against every word; answers whether any kept
+  // it (the scored terms point into `candidate`).
+  bool score(std::string_view candidate, std::int64_t length, std::uint64_t mask) {
+    bool kept = false;
+    for (auto& word : words) {
+      if (length < word.shortest || length > word.longest) continue;
+      if (auto score = word.closeness(candidate, length, mask)) {
+        word.scored.push_back({*score, candidate});
+        kept = true;
+      }
+    }
+    return kept;
+  }
+
+  // Each word's 16 closest terms, the words joined with " AND ".
+  std::optional<std::string> expression_found() {
+    if (words.empty() || ends_early) return std::nullopt;
+    std::string joined;
+    for (auto& word : words) {
+      if (word.scored.empty()) return std::nullopt;
+      auto& scored = word.scored;
+      const auto kept = std::min(scored.size(), kFuzzyTermsPerWord);
+      std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept),
+                        scored.end(), [](const Scored& a, const Scored& b) {
+                          return a.score != b.score ? a.score < b.score : a.term < b.term;
+                        });
+      if (!joined.empty()) joined += " AND ";
+      joined += '(';
+      for (std::size_t i = 0; i < kept; ++i) {
+        if (i) joined += " OR ";
+        joined += '"';
+        joined += scored[i].term;
+        joined += '"';
+      }
+      joined += ')';
+    }
+    return joined;
+  }
+};
+
+SearchResult answer(nlohmann::json items, std::int64_t total, std::optional<std::string> matched,
+                    Clock::time_point start) {
+  SearchResult result = nlohmann::json::object();
+  result["items"] = std::move(items);
+  result["total"] = total;
+  if (matched) result["matchedQuery"] = std::move(*matched);
+  result["elapsedMs"] = ms_since(start);
+  return result;
 }
 
 }  // namespace
 
-Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query) {
-  const std::optional<std::string> none;
-  const std::string expression = chinese::expand_chinese_query(query);
+bool has_cjk(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (text::is_cjk(text::next_code_point(s, pos))) return true;
+  }
+  return false;
+}
 
+Ranking ranking_for(std::string_view matched) {
+  const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
+  Ranking ranking;
+  if (auto names = chinese::preferred_icon_names(pinyin_word)) {
+    ranking.preferred = std::move(*names);
+  } else if (auto words = chinese::lookup_keyword_map(pinyin_word)) {
+    ranking.preferred = text::split_white_space(*words);
+  }
+  ranking.business = chinese::business_term_names(pinyin_word).has_value();
+  return ranking;
+}
+
+Result<void> register_ranking(sqlite3* db, const Ranking& ranking) {
+  if (!ranking.preferred.empty()) {
+    if (auto ok = register_icon_relevance(db, ranking.preferred); !ok) return ok;
+  }
+  if (ranking.business) return register_icon_concept(db);
+  return {};
+}
+
+std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query) {
+  FuzzyWords fuzzy(query);
+  if (fuzzy.words.empty() || fuzzy.ends_early) return std::nullopt;
+  for (std::size_t i = 0; i < vocabulary.size(); ++i) {
+    const std::int64_t length = vocabulary.length(i);
+    if (length < fuzzy.shortest || length > fuzzy.longest) continue;
+    fuzzy.score(vocabulary.term(i), length, vocabulary.mask(i));
+  }
+  return fuzzy.expression_found();
+}
+
+Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query) {
   // Each word looks at the vocabulary terms of its own length window. One
   // read of the union of the windows serves all words: the vocabulary table
   // walks the whole index on every read, whatever the window.
-  std::vector<FuzzyWord> words;
-  bool ends_early = false;
-  for (auto group : text::split(expression, " AND ")) {
-    const std::string_view term = strip_quotes_and_stars(group);
-    if (term.empty()) {
-      ends_early = true;
-      break;
-    }
-    FuzzyWord word{term, code_points(term), 0, 0, {}};
-    const auto n = static_cast<std::int64_t>(word.chars.size());
-    word.shortest = std::max<std::int64_t>(n - 1, 1);
-    word.longest = n + 16;
-    words.push_back(std::move(word));
-  }
-  if (words.empty()) return none;
-
-  std::int64_t shortest = words.front().shortest;
-  std::int64_t longest = words.front().longest;
-  for (const auto& word : words) {
-    shortest = std::min(shortest, word.shortest);
-    longest = std::max(longest, word.longest);
-  }
-  auto vocab = prepare(db, kVocabSql);
+  FuzzyWords fuzzy(query);
+  if (fuzzy.words.empty()) return std::optional<std::string>();
+  auto vocab = prepare_bound(db, kVocabSql, {SqlValue(fuzzy.shortest), SqlValue(fuzzy.longest)});
   if (!vocab) return fail(vocab.error());
   sqlite3_stmt* stmt = vocab->get();
-  if (auto ok = bind_all(stmt, {SqlValue(shortest), SqlValue(longest)}); !ok) return fail(ok.error());
+  std::deque<std::string> kept;  // the scored terms; a row's text lasts only until the next step
   for (;;) {
     auto row = step(stmt);
     if (!row) return fail(row.error());
@@ -226,174 +298,72 @@ Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_vi
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     if (!data) continue;  // fts5vocab never yields a NULL term
     const std::string_view candidate(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    const auto length = static_cast<std::int64_t>(text::code_point_count(candidate));
-    for (auto& word : words) {
-      if (length < word.shortest || length > word.longest) continue;
-      if (auto score = closeness(word.term, word.chars, candidate)) {
-        word.scored.push_back({*score, std::string(candidate)});
-      }
+    const std::string& copy = kept.emplace_back(candidate);
+    if (!fuzzy.score(copy, static_cast<std::int64_t>(text::code_point_count(candidate)),
+                     byte_mask(candidate))) {
+      kept.pop_back();
     }
   }
-
-  std::string joined;
-  for (auto& word : words) {
-    if (word.scored.empty()) return none;
-    auto& scored = word.scored;
-    const auto kept = std::min(scored.size(), kFuzzyTermsPerWord);
-    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept),
-                      scored.end(), [](const Scored& a, const Scored& b) {
-                        return a.score != b.score ? a.score < b.score : a.term < b.term;
-                      });
-    if (!joined.empty()) joined += " AND ";
-    joined += '(';
-    for (std::size_t i = 0; i < kept; ++i) {
-      if (i) joined += " OR ";
-      joined += '"' + scored[i].term + '"';
-    }
-    joined += ')';
-  }
-  if (ends_early) return none;
-  return std::optional(std::move(joined));
+  return fuzzy.expression_found();
 }
 
 Result<SearchResult> run_search(const std::string& path, std::string_view query,
                                 const std::optional<std::string>& library, bool favorites,
                                 std::uint32_t page, std::string_view style,
                                 std::uint32_t page_size) {
+  return run_search_by(SearchWay::any, path, query, library, favorites, page, style, page_size);
+}
+
+Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
+                                     const std::optional<std::string>& library, bool favorites,
+                                     std::uint32_t page, std::string_view style,
+                                     std::uint32_t page_size) {
   if (page_size == 0 || page_size > kMaxPageSize) return fail("Invalid page size");
   const auto start = Clock::now();
 
-  auto db = open_search_db(path);
-  if (!db) return fail(db.error());
-  const std::string expression = chinese::expand_chinese_query(query);
+  auto connection = check_out_search_connection(path);
+  if (!connection) return fail(connection.error());
+  sqlite3* db = connection->get();
 
-  std::vector<std::string_view> conditions = {kNotRemoved};
-  std::vector<SqlValue> params;
+  SearchRequest request;
+  request.query = query;
+  request.expression = chinese::expand_chinese_query(query);
+  request.library = &library;
+  request.favorites = favorites;
+  request.page = page;
+  request.page_size = page_size;
 
-  // One snapshot for the counts and both page statements.
-  auto snapshot = Transaction::begin_read(db->get());
+  // One snapshot for every statement of the search. The version is its first
+  // read; data_version, read after it, belongs to that snapshot.
+  auto snapshot = Transaction::begin_read(db);
   if (!snapshot) return fail(snapshot.error());
-
-  auto version = schema_version(db->get());
+  auto version = schema_version(db);
   if (!version) return fail(version.error());
-  const bool aliases = *version >= kAliasVersion;
+  if (auto ok = connection->sync(); !ok) return fail(ok.error());
+  request.aliases = *version >= kAliasVersion;
 
-  const std::string_view trimmed = text::trim(query);
-  const std::string lq = text::to_lower(trimmed);
+  request.trimmed = text::trim(query);
+  request.lq = text::to_lower(request.trimmed);
+  request.like = contains_pattern(request.lq);
+  request.exact = text::join(text::split_white_space(request.lq), "-");
 
-  if (!expression.empty()) {
-    params.emplace_back(expression);
-    if (aliases) {
-      conditions.push_back(kTextOrAliasMatch);
-      params.emplace_back(lq);
-      params.emplace_back(contains_pattern(lq));
-    } else {
-      conditions.push_back(kTextMatch);
-    }
-  } else if (!trimmed.empty()) {
-    // Nothing to search for (only punctuation, say): answered before the
-    // style is even looked at.
-    SearchResult empty = nlohmann::json::object();
-    empty["items"] = nlohmann::json::array();
-    empty["total"] = 0;
-    empty["elapsedMs"] = ms_since(start);
-    return empty;
+  // Nothing to search for (only punctuation, say): answered before the style
+  // is even looked at.
+  if (request.expression.empty() && !request.trimmed.empty()) {
+    return answer(nlohmann::json::array(), 0, std::nullopt, start);
   }
-
   if (style == "line" || style == "fill") {
-    conditions.push_back("i.style=?");
-    params.emplace_back(std::string(style));
+    request.style = std::string(style);
   } else if (style != "all") {
     return fail("Invalid icon style");
   }
-  if (library) {
-    conditions.push_back("i.library=?");
-    params.emplace_back(*library);
-  }
-  if (favorites) conditions.push_back("i.favorite=1");
-  const std::string where = " WHERE " + text::join(conditions, " AND ");
 
-  auto count = prepare(db->get(), "SELECT count(*) FROM icons i" + where);
-  if (!count) return fail(count.error());
-  auto total = count_matches(count->get(), params);
-  if (!total) return fail(total.error());
-
-  // Nothing found: retry a Chinese query with its core term (twice at most,
-  // each time shortening the last try), then with close vocabulary terms.
-  std::string matched(query);
-  if (*total == 0 && has_cjk(query)) {
-    std::string current(query);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      auto core = chinese::normalize_chinese_query(current);
-      if (!core) break;
-      std::string core_expression = chinese::expand_chinese_query(*core);
-      if (core_expression.empty()) break;
-      params.front() = std::move(core_expression);
-      total = count_matches(count->get(), params);
-      if (!total) return fail(total.error());
-      current = std::move(*core);
-      if (*total > 0) {
-        matched = current;
-        break;
-      }
-    }
-  }
-  if (*total == 0 && !trimmed.empty()) {
-    auto fuzzy = fuzzy_vocab_query(db->get(), query);
-    if (!fuzzy) return fail(fuzzy.error());
-    if (*fuzzy) {
-      params.front() = std::move(**fuzzy);
-      total = count_matches(count->get(), params);
-      if (!total) return fail(total.error());
-    }
-  }
-  count = Stmt();
-
-  std::string order;
-  if (trimmed.empty()) {
-    order = "i.name,i.library";
-  } else {
-    const std::string exact = text::join(text::split_white_space(lq), "-");
-    const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
-
-    std::vector<std::string_view> preferred;
-    if (auto names = chinese::preferred_icon_names(pinyin_word)) {
-      preferred = std::move(*names);
-    } else if (auto words = chinese::lookup_keyword_map(pinyin_word)) {
-      preferred = text::split_white_space(*words);
-    }
-    std::string_view relevance;
-    if (!preferred.empty()) {
-      if (auto ok = register_icon_relevance(db->get(), preferred); !ok) return fail(ok.error());
-      relevance = "icon_relevance(i.name),";
-    }
-    std::string_view concept_first;
-    if (chinese::business_term_names(pinyin_word)) {
-      if (auto ok = register_icon_concept(db->get()); !ok) return fail(ok.error());
-      concept_first = kConceptFirst;
-    }
-    std::string_view alias_first;
-    if (aliases) {
-      params.emplace_back(lq);
-      alias_first = kAliasFirst;
-    }
-    params.emplace_back(exact);
-    order = std::string(concept_first) + std::string(alias_first) + "(i.name=?) DESC," +
-            std::string(relevance) + "length(i.name),i.name,i.library";
-  }
-
-  params.emplace_back(static_cast<std::int64_t>(page_size));
-  params.emplace_back(static_cast<std::int64_t>(std::uint64_t{page} * page_size));
-  auto items = read_page(db->get(), where, order, params);
-  if (!items) return fail(items.error());
+  Result<SearchOutcome> outcome = fail("");
+  if (way != SearchWay::statements_only) outcome = search_in_one_pass(*connection, request);
+  if (!outcome && way != SearchWay::one_pass_only) outcome = search_by_statements(db, request);
+  if (!outcome) return fail(outcome.error());
   if (auto ok = snapshot->commit(); !ok) return fail(ok.error());
-
-  SearchResult result = nlohmann::json::object();
-  result["items"] = std::move(*items);
-  result["total"] = *total;
-  result["matchedQuery"] = std::move(matched);
-  result["elapsedMs"] = ms_since(start);
-  return result;
+  return answer(std::move(outcome->items), outcome->total, std::move(outcome->matched), start);
 }
 
 Result<SearchResult> search_job(const std::string& path, std::string_view query,

@@ -45,6 +45,8 @@ TEST(InitDb, NewFileEndsAtCurrentVersionInWalModeWithWholeSchema) {
             "index|icons_favorite\n"
             "table|icons_fts\n"
             "index|icons_library_name\n"
+            "index|icons_name_library\n"   // the search's own (search_tables.h)
+            "index|icons_search_row\n"     // the search's own
             "index|icons_style_library_name\n"
             "table|icons_vocab\n"
             "table|libraries\n"
@@ -53,7 +55,8 @@ TEST(InitDb, NewFileEndsAtCurrentVersionInWalModeWithWholeSchema) {
             "table|projects\n"
             "table|recent_icons\n"
             "index|recent_icons_used_at\n"
-            "table|removed_libraries\n");
+            "table|removed_libraries\n"
+            "table|search_terms\n");  // the search's own
   EXPECT_EQ(query_text(path, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('icons') "
                              "WHERE name='style'"),
             "style|TEXT|1|'line'\n");

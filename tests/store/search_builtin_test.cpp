@@ -25,135 +25,14 @@ namespace {
 using testing::item_keys;
 using testing::query_text;
 using testing::raw_sql;
+using testing::reference_page;
+using testing::SearchCase;
+using testing::seeded_db;
+using testing::expect_every_way_as_one_statement;
 using testing::TempDir;
 using Keys = std::vector<std::string>;
 
 constexpr int kBuiltinIcons = 25635;
-
-// Seeded once per test process and only read afterwards; a test that writes
-// works on its own copy.
-const std::string& seeded_db() {
-  struct Seeded {
-    TempDir dir;
-    std::string path = dir.file("icons.sqlite");
-    Seeded() {
-      if (auto ok = init_db(path); !ok) throw std::runtime_error(ok.error());
-      if (auto ok = seed_builtin_libraries(path); !ok) throw std::runtime_error(ok.error());
-    }
-  };
-  static const Seeded seeded;
-  return seeded.path;
-}
-
-// The search written out as one page statement, step by step as the product
-// defines it, with none of the shortcuts run_search takes (the ids first, one
-// read of the vocabulary): run_search must give the very same page.
-Result<nlohmann::json> reference_page(const std::string& path, const std::string& query,
-                                      const std::optional<std::string>& library, bool favorites,
-                                      std::uint32_t page, const std::string& style,
-                                      std::uint32_t page_size) {
-  auto db = open_search_db(path);
-  if (!db) return fail(db.error());
-  const std::string expr = chinese::expand_chinese_query(query);
-  const std::int64_t uv = *schema_version(db->get());
-  const std::string lq = text::to_lower(text::trim(query));
-  std::string like = "%";
-  for (char ch : lq) like += (ch == '\\' || ch == '%' || ch == '_') ? std::string("\\") + ch : std::string(1, ch);
-  like += "%";
-  std::string where = " WHERE i.library NOT IN (SELECT prefix FROM removed_libraries)";
-  std::vector<SqlValue> params;
-  if (!expr.empty()) {
-    if (uv >= 8) {
-      where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT "
-               "matched.id FROM icon_aliases a JOIN icons matched ON matched.library=a.library "
-               "AND matched.name=a.name WHERE a.label=? OR a.label LIKE ? ESCAPE '\\')";
-      params = {expr, lq, like};
-    } else {
-      where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
-      params = {expr};
-    }
-  }
-  if (style != "all") {
-    where += " AND i.style=?";
-    params.emplace_back(style);
-  }
-  if (library) {
-    where += " AND i.library=?";
-    params.emplace_back(*library);
-  }
-  if (favorites) where += " AND i.favorite=1";
-  const auto count = [&]() -> std::int64_t {
-    auto stmt = prepare(db->get(), "SELECT count(*) FROM icons i" + where);
-    bind_all(stmt->get(), params);
-    step(stmt->get());
-    return *column_int(stmt->get(), 0);
-  };
-  std::int64_t total = count();
-  std::string matched = query;
-  if (total == 0 && query.find_first_of("\xe3\xe4\xe5\xe6\xe7\xe8\xe9") != std::string::npos) {
-    std::string cur = query;
-    for (int i = 0; i < 2; ++i) {
-      auto q2 = chinese::normalize_chinese_query(cur);
-      if (!q2) break;
-      auto e2 = chinese::expand_chinese_query(*q2);
-      if (e2.empty()) break;
-      params[0] = e2;
-      total = count();
-      cur = *q2;
-      if (total > 0) {
-        matched = *q2;
-        break;
-      }
-    }
-  }
-  if (total == 0 && !text::trim(query).empty()) {
-    auto f = fuzzy_vocab_query(db->get(), query);
-    if (*f) {
-      params[0] = **f;
-      total = count();
-    }
-  }
-  std::string order = "i.name,i.library";
-  if (!text::trim(query).empty()) {
-    std::string exact;
-    std::istringstream words(lq);
-    for (std::string word; words >> word;) exact += (exact.empty() ? "" : "-") + word;
-    const std::string p(chinese::lookup_pinyin(matched).value_or(matched));
-    std::vector<std::string_view> preferred;
-    if (auto names = chinese::preferred_icon_names(p)) {
-      preferred = *names;
-    } else if (auto words = chinese::lookup_keyword_map(p)) {
-      preferred = chinese::split_words(*words);
-    }
-    std::string v, r, a;
-    if (!preferred.empty()) {
-      register_icon_relevance(db->get(), preferred);
-      v = "icon_relevance(i.name),";
-    }
-    if (chinese::business_term_names(p)) {
-      register_icon_concept(db->get());
-      r = "(icon_relevance(i.name) < 1000 AND ROW_NUMBER() OVER (\n       PARTITION BY "
-          "icon_concept(i.name)\n       ORDER BY icon_relevance(i.name), length(i.name), i.name, "
-          "i.library\n    ) = 1) DESC,";
-    }
-    if (uv >= 8) {
-      params.emplace_back(lq);
-      a = "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND "
-          "a.name=i.name) DESC,";
-    }
-    params.emplace_back(exact);
-    order = r + a + "(i.name=?) DESC," + v + "length(i.name),i.name,i.library";
-  }
-  params.emplace_back(std::int64_t{page_size});
-  params.emplace_back(static_cast<std::int64_t>(std::uint64_t{page} * page_size));
-  auto items = query_icon_rows(db->get(),
-                               "SELECT " + std::string(kIconColumns) +
-                                   " FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
-                                   " ORDER BY " + order + " LIMIT ? OFFSET ?",
-                               params);
-  if (!items) return fail(items.error());
-  return nlohmann::json{{"items", *items}, {"matchedQuery", matched}, {"total", total}};
-}
 
 class BuiltinSearch : public ::testing::Test {
  protected:
@@ -317,50 +196,42 @@ TEST_F(BuiltinSearch, EveryWordOfTheRankingTablesFindsIcons) {
   EXPECT_TRUE(empty.empty()) << "words that find nothing: " << ::testing::PrintToString(empty);
 }
 
+// Every way of answering against the one statement: the pass through the
+// search's own indexes (ranked in memory), its fallback, and the statements.
 TEST_F(BuiltinSearch, SamePagesAsTheOneStatementSearch) {
   const std::string path = copy();
-  // Labels, a favourite every 40th icon and a removed set give every clause
-  // of the statement something to do.
+  // Labels (one equal to a query, so that alias matches lead the order), a
+  // favourite every 40th icon, a removed set and icons whose set has no
+  // libraries row (counted, never listed) give every clause something to do.
   raw_sql(path,
           "UPDATE icons SET favorite=1 WHERE id % 40 = 0;"
           "INSERT INTO icon_aliases SELECT library,name,'my user' FROM icons WHERE name "
           "LIKE 'circle%' AND library='lucide';"
           "INSERT INTO icon_aliases SELECT library,name,'50%_off' FROM icons WHERE name='tag';"
-          "INSERT INTO removed_libraries VALUES('uil')");
-  struct Case {
-    std::string query;
-    std::string style;
-    std::optional<std::string> library;
-    bool favorites;
-    std::uint32_t page;
-    std::uint32_t size;
-  };
-  std::vector<Case> cases;
+          "INSERT INTO icon_aliases SELECT library,name,'home' FROM icons WHERE name LIKE 'building%';"
+          "INSERT INTO removed_libraries VALUES('uil'),('never-installed');"
+          "DELETE FROM libraries WHERE prefix='eva'");
+  std::vector<SearchCase> cases;
   for (const std::string query :
-       {"", "a", "home", "arrow left", "Arrow  Left", "首页", "shouye", "客户", "kehu", "开单",
-        "会员", "我想找一个登录图标", "向上箭头", "hoem", "setings", "my user", "user", "50%_off",
-        "用户管理", "微信支付宝", "settings user home file cloud star heart bell lock mail a b"}) {
+       {"", "   ", "a", "s", "home", "arrow left", "Arrow  Left", "首页", "shouye", "客户", "kehu",
+        "开单", "会员", "我想找一个登录图标", "向上箭头", "hoem", "setings", "calender", "zzzqqq",
+        "my user", "user", "50%_off", "用户管理", "微信支付宝", "!!!",
+        "settings user home file cloud star heart bell lock mail a b",
+        "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
     cases.push_back({query, "all", std::nullopt, false, 0, 48});
     cases.push_back({query, "line", std::nullopt, false, 1, 30});
     cases.push_back({query, "fill", "ic", false, 0, 600});
     cases.push_back({query, "all", std::nullopt, true, 0, 100});
     cases.push_back({query, "all", "lucide", false, 2, 7});
+    cases.push_back({query, "line", std::nullopt, true, 0, 48});
+    cases.push_back({query, "all", "eva", false, 0, 48});  // no libraries row
+    cases.push_back({query, "all", std::nullopt, false, 4294967295u, 600});
+    cases.push_back({query, "all", std::nullopt, false, 57, 1});
   }
   for (int version : {9, 7}) {
     raw_sql(path, "PRAGMA user_version=" + std::to_string(version));
     for (const auto& c : cases) {
-      const std::string label = "'" + c.query + "' " + c.style + " " + c.library.value_or("-") +
-                                (c.favorites ? " favourites" : "") + " page " +
-                                std::to_string(c.page) + "×" + std::to_string(c.size) +
-                                " version " + std::to_string(version);
-      auto result = run_search(path, c.query, c.library, c.favorites, c.page, c.style, c.size);
-      auto reference = reference_page(path, c.query, c.library, c.favorites, c.page, c.style, c.size);
-      ASSERT_TRUE(result.has_value()) << label << ": " << result.error();
-      ASSERT_TRUE(reference.has_value()) << label << ": " << reference.error();
-      EXPECT_EQ((*result)["total"], (*reference)["total"]) << label;
-      EXPECT_EQ((*result)["matchedQuery"], (*reference)["matchedQuery"]) << label;
-      EXPECT_EQ(item_keys((*result)["items"]), item_keys((*reference)["items"])) << label;
-      EXPECT_EQ((*result)["items"], (*reference)["items"]) << label;
+      expect_every_way_as_one_statement(path, c, c.label() + " version " + std::to_string(version));
     }
   }
 }

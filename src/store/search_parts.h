@@ -1,0 +1,85 @@
+#pragma once
+// The pieces run_search is made of (store-internal). A search is answered one
+// of two ways with the same result: by the statements of the search as the
+// file's schema alone allows (search_statements.cpp), or by one pass over the
+// matches through the search's own indexes (search_pass.cpp), which run_search
+// tries first and leaves for the statements whenever it cannot be used.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "store/search_connections.h"
+#include "store/sqlite.h"
+
+namespace kemrit::store {
+
+// The arguments of one search after the checks, and what follows from them.
+struct SearchRequest {
+  std::string_view query;       // as given
+  std::string_view trimmed;     // without white space at the ends
+  std::string lq;               // trimmed and lower-cased
+  std::string like;             // LIKE pattern finding lq anywhere, \ % _ taken literally
+  std::string exact;            // lq's words joined with "-"
+  std::string expression;       // the query's match expression (empty for a blank query)
+  bool aliases = false;         // schema version 8 or later: alias labels take part
+  std::optional<std::string> style;  // "line" or "fill"; none for "all"
+  const std::optional<std::string>* library = nullptr;
+  bool favorites = false;
+  std::uint32_t page = 0;
+  std::uint32_t page_size = 0;
+
+  std::int64_t offset() const { return static_cast<std::int64_t>(std::uint64_t{page} * page_size); }
+};
+
+// What a search found: one page of IconItem, the number of all matches and the
+// query text that produced them.
+struct SearchOutcome {
+  nlohmann::json items;
+  std::int64_t total = 0;
+  std::string matched;
+};
+
+// How a non-blank query orders its matches, worked out from the matched query.
+struct Ranking {
+  std::vector<std::string_view> preferred;  // icon_relevance's names, best first
+  bool business = false;                    // one icon per concept first
+};
+Ranking ranking_for(std::string_view matched);
+// Registers the functions the ranking's order uses on `db`.
+Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
+
+// True when `s` holds a character of U+3400..U+9FFF: such a query that found
+// nothing is tried again with its core term.
+bool has_cjk(std::string_view s);
+
+// The eleven icon columns of `ids`, in that order, as IconItem.
+Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids);
+// The same for the ids a statement selects, in its order.
+Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
+                                         const std::vector<SqlValue>& params);
+
+// The search by its statements: count, retries, ordering and page.
+Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request);
+
+// The search in one pass over the matches; an error means "use the
+// statements" (the indexes are missing, a value has a type the pass does not
+// rank, any statement failed).
+Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const SearchRequest& request);
+
+// The fuzzy retry's expression over a vocabulary already read.
+std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query);
+
+// Which way run_search answers: the pass with the statements as its fallback,
+// or (for tests that compare the two) only one of them.
+enum class SearchWay { any, one_pass_only, statements_only };
+Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
+                                     const std::optional<std::string>& library, bool favorites,
+                                     std::uint32_t page, std::string_view style,
+                                     std::uint32_t page_size);
+
+}  // namespace kemrit::store

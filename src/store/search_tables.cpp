@@ -1,0 +1,159 @@
+#include "store/search_tables.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace kemrit::store {
+
+namespace {
+
+constexpr const char* kAdditions =
+    "CREATE INDEX IF NOT EXISTS icons_search_row ON icons(id,library,name,style,favorite);\n"
+    "CREATE INDEX IF NOT EXISTS icons_name_library ON icons(name,library,style,favorite);\n"
+    "CREATE TABLE IF NOT EXISTS search_terms(id INTEGER PRIMARY KEY CHECK(id=1),"
+    "structure BLOB NOT NULL,terms BLOB NOT NULL);\n";
+constexpr std::string_view kOwnIndexes =
+    "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='icons' AND "
+    "((name='icons_search_row' AND sql=?1) OR (name='icons_name_library' AND sql=?2))";
+
+// FTS5 keeps its segment list in one record of its data table; the record
+// changes with every committed write to the index.
+constexpr std::string_view kStructure = "SELECT block FROM icons_fts_data WHERE id=10";
+constexpr std::string_view kCurrentTerms =
+    "SELECT t.terms FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
+    "t.structure=d.block";
+
+// Terms are stored one after another, each ended by a line feed, which the
+// full-text tokenizer never leaves in a term.
+constexpr char kTermEnd = '\n';
+
+std::string_view blob_column(sqlite3_stmt* stmt, int index) {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
+  return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, index))};
+}
+
+Result<std::string_view> term_at(sqlite3_stmt* stmt) {
+  if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return fail("a term that is not text");
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+}
+
+// Reading the vocabulary table makes FTS5 write out what this transaction
+// added, so the structure record read after it is the one the commit keeps.
+Result<void> take_terms(sqlite3* db) {
+  std::string terms;
+  {
+    auto vocab = prepare(db, "SELECT term FROM icons_vocab");
+    if (!vocab) return fail(vocab.error());
+    for (;;) {
+      auto row = step(vocab->get());
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto term = term_at(vocab->get());
+      if (!term) return fail(term.error());
+      if (term->find(kTermEnd) != std::string_view::npos) return fail("a term holding a line feed");
+      terms += *term;
+      terms += kTermEnd;
+    }
+  }
+  auto structure = prepare(db, kStructure);
+  if (!structure) return fail(structure.error());
+  auto row = step(structure->get());
+  if (!row) return fail(row.error());
+  if (!*row || sqlite3_column_type(structure->get(), 0) != SQLITE_BLOB) {
+    return fail("the full-text index has no structure record");
+  }
+  const std::string block(blob_column(structure->get(), 0));
+  auto save = prepare(db, "INSERT OR REPLACE INTO search_terms(id,structure,terms) VALUES(1,?,?)");
+  if (!save) return fail(save.error());
+  if (sqlite3_bind_blob64(save->get(), 1, block.data(), block.size(), SQLITE_STATIC) != SQLITE_OK ||
+      sqlite3_bind_blob64(save->get(), 2, terms.data(), terms.size(), SQLITE_STATIC) != SQLITE_OK) {
+    return fail(error_text(db));
+  }
+  return run(save->get());
+}
+
+Result<bool> terms_are_current(sqlite3* db) {
+  auto stmt = prepare(db, kCurrentTerms);
+  if (!stmt) return fail(stmt.error());
+  auto row = step(stmt->get());
+  if (!row) return fail(row.error());
+  return *row;
+}
+
+}  // namespace
+
+Result<bool> has_search_indexes(sqlite3* db) {
+  auto stmt = prepare_bound(db, kOwnIndexes, {std::string(kSearchRowIndex), std::string(kNameOrderIndex)});
+  if (!stmt) return fail(stmt.error());
+  auto row = step(stmt->get());
+  if (!row) return fail(row.error());
+  return *row && sqlite3_column_int(stmt->get(), 0) == 2;
+}
+
+std::uint64_t byte_mask(std::string_view text) {
+  std::uint64_t mask = 0;
+  for (const char ch : text) mask |= std::uint64_t{1} << (static_cast<unsigned char>(ch) & 63);
+  return mask;
+}
+
+Result<void> add_search_tables(sqlite3* db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (auto ok = exec(db, kAdditions); !ok) return ok;
+  // A term table that cannot be read or written (one of another shape, say)
+  // keeps the indexes from being undone with it.
+  if (auto current = terms_are_current(db); !current || !*current) refresh_search_terms(db);
+  return tx->commit();
+}
+
+void refresh_search_terms(sqlite3* db) {
+  if (!exec(db, "SAVEPOINT refresh_search_terms")) return;
+  if (!take_terms(db)) (void)exec(db, "ROLLBACK TO refresh_search_terms");
+  (void)exec(db, "RELEASE refresh_search_terms");
+}
+
+void Vocabulary::reserve(std::size_t terms, std::size_t bytes) {
+  entries_.reserve(terms);
+  text_.reserve(bytes);
+}
+
+void Vocabulary::add(std::string_view term) {
+  entries_.push_back({text_.size(), term.size(), static_cast<std::int64_t>(text::code_point_count(term)),
+                      byte_mask(term)});
+  text_ += term;
+}
+
+std::optional<Vocabulary> read_search_terms(sqlite3* db) {
+  auto stmt = prepare(db, kCurrentTerms);
+  if (!stmt) return std::nullopt;
+  auto row = step(stmt->get());
+  if (!row || !*row || sqlite3_column_type(stmt->get(), 0) != SQLITE_BLOB) return std::nullopt;
+  std::string_view terms = blob_column(stmt->get(), 0);
+  Vocabulary vocabulary;
+  vocabulary.reserve(static_cast<std::size_t>(std::count(terms.begin(), terms.end(), kTermEnd)), terms.size());
+  while (!terms.empty()) {
+    const auto end = terms.find(kTermEnd);
+    if (end == std::string_view::npos) return std::nullopt;  // not written by this program
+    vocabulary.add(terms.substr(0, end));
+    terms.remove_prefix(end + 1);
+  }
+  return vocabulary;
+}
+
+Result<Vocabulary> read_vocabulary(sqlite3* db) {
+  auto stmt = prepare(db, "SELECT term FROM icons_vocab");
+  if (!stmt) return fail(stmt.error());
+  Vocabulary vocabulary;
+  for (;;) {
+    auto row = step(stmt->get());
+    if (!row) return fail(row.error());
+    if (!*row) return vocabulary;
+    auto term = term_at(stmt->get());
+    if (!term) return fail(term.error());
+    vocabulary.add(*term);
+  }
+}
+
+}  // namespace kemrit::store

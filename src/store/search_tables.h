@@ -1,0 +1,89 @@
+#pragma once
+// What the database file holds only to make the search fast at the scale of
+// every published icon set; a reader of the file's own tables sees no
+// difference, and the search answers the same without any of it.
+//
+//   icons_search_row    index icons(id,library,name,style,favorite): the few
+//                       columns the search ranks and filters by, without the
+//                       SVG bodies that fill the icons rows
+//   icons_name_library  index icons(name,library,style,favorite): the blank
+//                       query's order
+//   search_terms        one row: the distinct terms of the full-text index
+//                       (which the vocabulary table can only give by walking
+//                       all of it), one text read at once, and the index's
+//                       structure record at the moment they were taken. FTS5
+//                       rewrites that record on every committed change of
+//                       icons_fts, whoever makes it (an older program, a plain
+//                       SQL shell), so terms whose record differs are stale
+//                       and are not used.
+// Nothing here is ever required: a search that finds any of it missing,
+// stale or unreadable uses the full-text tables directly.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "store/sqlite.h"
+
+namespace kemrit::store {
+
+// The two indexes as SQLite keeps their statements in sqlite_master.
+inline constexpr std::string_view kSearchRowIndex =
+    "CREATE INDEX icons_search_row ON icons(id,library,name,style,favorite)";
+inline constexpr std::string_view kNameOrderIndex =
+    "CREATE INDEX icons_name_library ON icons(name,library,style,favorite)";
+
+// Inside a read transaction: whether both indexes are there as this program
+// made them (an index of the same name on other columns is not used).
+Result<bool> has_search_indexes(sqlite3* db);
+
+// Creates what is missing and takes the term list again when it is stale, in
+// one write transaction (a term list that cannot be taken stays stale).
+// Errors are answered but leave the file as it was; callers treat them as
+// "the search goes the slow way", never as a failure of their own.
+Result<void> add_search_tables(sqlite3* db);
+
+// Inside the caller's write transaction, after it changed icons_fts: takes the
+// term list again. A failure is rolled back to where it began (the caller's
+// own writes stay) and leaves the list stale.
+void refresh_search_terms(sqlite3* db);
+
+// The byte values of a text, folded into 64 bits: a text cannot contain
+// another whose mask has a bit its own lacks.
+std::uint64_t byte_mask(std::string_view text);
+
+// The full-text vocabulary as the search's fuzzy retry reads it: each term
+// with its length in characters and its byte mask, the terms in one buffer.
+class Vocabulary {
+ public:
+  void reserve(std::size_t terms, std::size_t bytes);
+  void add(std::string_view term);
+  std::size_t size() const { return entries_.size(); }
+  std::string_view term(std::size_t i) const {
+    return std::string_view(text_).substr(entries_[i].begin, entries_[i].size);
+  }
+  std::int64_t length(std::size_t i) const { return entries_[i].length; }
+  std::uint64_t mask(std::size_t i) const { return entries_[i].mask; }
+
+ private:
+  struct Entry {
+    std::size_t begin;
+    std::size_t size;
+    std::int64_t length;
+    std::uint64_t mask;
+  };
+  std::string text_;
+  std::vector<Entry> entries_;
+};
+
+// Inside a read transaction: the stored term list when its mark equals the
+// full-text index's current structure record; none when it is missing, stale
+// or cannot be read.
+std::optional<Vocabulary> read_search_terms(sqlite3* db);
+
+// Every term of icons_vocab (one walk over the whole index).
+Result<Vocabulary> read_vocabulary(sqlite3* db);
+
+}  // namespace kemrit::store
