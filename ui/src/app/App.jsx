@@ -379,7 +379,8 @@ export default function App() {
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
   let workspace;
   if (trash_open) {
-    workspace = <div className="workspace workspace-wide">{TrashView && <TrashView app={app} />}</div>;
+    // The trash keeps its own sidebar beside its main column.
+    workspace = <TrashView app={app} />;
   } else if (mode === 'icons') {
     workspace = (
       <>

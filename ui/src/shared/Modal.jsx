@@ -14,8 +14,9 @@ function initial_focus(dialog, autofocused) {
 // The frame of the page's small dialogs: a native modal <dialog>, open while
 // mounted. Escape (the dialog's cancel) and the close button call close(), and
 // so does a press on the shade around it when `close_on_shade`; a dialog that
-// cannot be closed while busy ignores the call then.
-export default function Modal({ title, close, children, close_label = '关闭弹窗', close_on_shade = false }) {
+// cannot be closed while busy ignores the call then (and may say so with
+// `close_disabled`, which disables its close button).
+export default function Modal({ title, close, children, close_label = '关闭弹窗', close_on_shade = false, close_disabled = false }) {
   const ref = useRef(null);
   const title_id = useId();
   const close_ref = useRef(close);
@@ -61,7 +62,7 @@ export default function Modal({ title, close, children, close_label = '关闭弹
     >
       <header className="modal-header">
         <h2 id={title_id}>{title}</h2>
-        <button type="button" className="icon-button" aria-label={close_label} title={close_label} onClick={() => close_ref.current()}>
+        <button type="button" className="icon-button" aria-label={close_label} title={close_label} disabled={close_disabled} onClick={() => close_ref.current()}>
           <CloseGlyph />
         </button>
       </header>

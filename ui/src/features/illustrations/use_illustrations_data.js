@@ -1,19 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
-import { catalog_fields, merge_imported_series } from '../../lib/svg/series.js';
+import { merge_imported_series } from '../../lib/svg/series.js';
+import { load_catalog_file } from '../../shared/illustration_catalog.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
-
-export const CATALOG_URL = '/illustrations/catalog.json';
 
 // Without the desktop shell (the browser preview) there are no imports, no
 // removals and no favourites.
 function native_list(command) {
   return shell_present ? invoke_native(command) : Promise.resolve([]);
-}
-
-export async function load_catalog_file() {
-  const response = await fetch(CATALOG_URL);
-  if (!response.ok) throw new Error('本地插画目录读取失败');
-  return catalog_fields(await response.json());
 }
 
 // The SVG text of a catalog illustration, from its file of the page.

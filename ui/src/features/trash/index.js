@@ -1,3 +1,3 @@
-// The trash workspace. App disables the rail entry while this is null; the
-// trash issue fills it.
-export const TrashView = null;
+// The trash workspace: removed icon sets, illustration series and single
+// illustrations, with previews, restore, delete for good and emptying.
+export { default as TrashView } from './TrashView.jsx';
