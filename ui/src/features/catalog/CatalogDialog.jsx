@@ -8,6 +8,7 @@ import { CloseGlyph, PlusGlyph, RefreshGlyph, SearchGlyph, TrendGlyph, UploadGly
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo from '../../shared/LibraryLogo.jsx';
+import { use_select_value } from '../../shared/select_value.js';
 import { create_store } from '../../shared/store.js';
 import {
   entry_text,
@@ -96,6 +97,7 @@ export default function CatalogDialog({ app }) {
 
   const installed = useMemo(() => new Set(icons.sets.map((set) => set.prefix)), [icons.sets]);
   const view = list_view.use();
+  const [sort_select] = use_select_value(view.sort);
   const sorted = useMemo(() => sort_catalog(actions.catalog ?? [], view.sort), [actions.catalog, view.sort]);
   const shown = useMemo(() => filter_catalog(sorted, view.query), [sorted, view.query]);
   const catalog_size = actions.catalog?.length ?? 0;
@@ -185,7 +187,7 @@ export default function CatalogDialog({ app }) {
           </label>
           <label className="catalog-sort">
             <span>{pick(language, '排序', 'Sort')}</span>
-            <select className="select-field" value={view.sort} onChange={(event) => set_sort(event.target.value)}>
+            <select ref={sort_select} className="select-field" defaultValue={view.sort} onChange={(event) => set_sort(event.target.value)}>
               <option value="stars">{pick(language, 'GitHub 热度', 'GitHub Stars')}</option>
               <option value="name">{pick(language, '名称', 'Name')}</option>
             </select>

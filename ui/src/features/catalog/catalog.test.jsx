@@ -194,6 +194,23 @@ describe('catalog dialog', () => {
     expect(by_label(document, '搜索图标库，例如 Lucide、Tabler').value).toBe(' Material');
   });
 
+  it('keeps the sort picked while the catalog was loading when its answer renders before the change event', async () => {
+    const answer = deferred();
+    await start({ catalog: () => answer.promise });
+    await click(by_label(document, '添加图标库'));
+    const select = dialog().querySelector('.catalog-sort select');
+    expect(select.value).toBe('stars');
+    select.value = 'name';
+    await act(async () => answer.resolve(CATALOG));
+    await eventually(() => expect(rows()).toHaveLength(7));
+    await act(async () => {
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(select.value).toBe('name');
+    expect(row_texts()).toEqual(sort_catalog(CATALOG, 'name').map((e) => e.prefix));
+    expect(row_texts()).not.toEqual(sort_catalog(CATALOG, 'stars').map((e) => e.prefix));
+  });
+
   it('shows a failed catalog inside the dialog, and drops an answer that comes after closing', async () => {
     const shell = await start({ catalog: () => Promise.reject('无法连接下载源') });
     await click(by_label(document, '添加图标库'));

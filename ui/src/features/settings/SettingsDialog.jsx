@@ -5,6 +5,7 @@ import { use_focus_trap } from '../../shared/focus_trap.js';
 import { CloseGlyph, CopyGlyph, DownloadGlyph, ExternalGlyph, InfoGlyph, RefreshGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, set_language, translate } from '../../shared/language.js';
+import { use_select_value } from '../../shared/select_value.js';
 import { shell_facts } from '../../shell/core.js';
 import { feedback_link, home_address, SHORTCUT_PRESETS } from './settings_logic.js';
 
@@ -25,6 +26,8 @@ export default function SettingsDialog({ app }) {
   const { language, app_update: update, settings_actions: actions } = app;
   const dialog = useRef(null);
   use_focus_trap(dialog, true);
+  const [language_select] = use_select_value(language);
+  const [shortcut_select, show_shortcut] = use_select_value(app.shortcut_preset);
   const t = (label) => translate(language, label);
   const close = () => app.set_settings_open(false);
   const version = update?.currentVersion || APP_VERSION;
@@ -43,7 +46,13 @@ export default function SettingsDialog({ app }) {
         <ErrorBanner />
         <div className="settings-body">
           <Section title={t('界面语言')}>
-            <select className="select-field" aria-label={t('界面语言')} value={language} onChange={(event) => set_language(event.target.value)}>
+            <select
+              ref={language_select}
+              className="select-field"
+              aria-label={t('界面语言')}
+              defaultValue={language}
+              onChange={(event) => set_language(event.target.value)}
+            >
               <option value="zh">简体中文</option>
               <option value="en">English</option>
             </select>
@@ -51,11 +60,14 @@ export default function SettingsDialog({ app }) {
 
           <Section title={t('全局呼出快捷键')}>
             <select
+              ref={shortcut_select}
               className="select-field"
               aria-label={t('全局呼出快捷键')}
-              value={app.shortcut_preset}
+              defaultValue={app.shortcut_preset}
               disabled={!shell_present}
-              onChange={(event) => actions.change_shortcut(event.target.value, language)}
+              onChange={async (event) => {
+                if (!(await actions.change_shortcut(event.target.value, language))) show_shortcut();
+              }}
             >
               {SHORTCUT_PRESETS.map((entry) => (
                 <option key={entry.preset} value={entry.preset}>

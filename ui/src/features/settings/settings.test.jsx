@@ -125,6 +125,32 @@ describe('settings dialog', () => {
     expect(localStorage.getItem('kemrit.lang')).toBe('en');
   });
 
+  it('keeps a pick when the dialog renders again before its change event', async () => {
+    const shell = await start({ check_app_update: () => ({ ...UPDATE }), get_global_shortcut: () => 'alt+i' });
+    await open_settings();
+    const language = by_label(settings(), '界面语言');
+    const shortcut = by_label(settings(), '全局呼出快捷键');
+    await eventually(() => expect(shortcut.value).toBe('alt+i'));
+    // Picked, then a native answer renders the dialog again (the update
+    // banner) before the change events arrive.
+    language.value = 'en';
+    shortcut.value = 'off';
+    await click(button('检查更新'));
+    await eventually(() => expect(settings().querySelector('.update-banner')).not.toBeNull());
+    await act(async () => {
+      shortcut.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    await eventually(() => expect(toast_text()).toContain('已关闭全局快捷键'));
+    expect(shell.calls_of('set_global_shortcut')).toEqual([{ preset: 'off' }]);
+    await act(async () => {
+      language.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(settings().querySelector('h2').textContent).toBe('Settings & Backup');
+    expect(localStorage.getItem('kemrit.lang')).toBe('en');
+    expect(by_label(settings(), 'Interface Language').value).toBe('en');
+    expect(by_label(settings(), 'Global Shortcut').value).toBe('off');
+  });
+
   it('checks for a new version, shows it, and opens only allowed links', async () => {
     let answer = { ...UPDATE, hasUpdate: false, latestVersion: '0.2.4' };
     const shell = await start({

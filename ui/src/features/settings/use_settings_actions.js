@@ -52,12 +52,13 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
     }
   }, []);
 
+  // Answers whether the shortcut was registered: a refused one leaves the old.
   const change_shortcut = useCallback(async (preset, language) => {
     try {
       await invoke_native('set_global_shortcut', { preset });
     } catch (error) {
       show_error(String(error));
-      return;
+      return false;
     }
     latest.current.set_shortcut_preset(preset);
     show_toast(
@@ -65,6 +66,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
         ? pick(language, '已关闭全局快捷键', 'Global shortcut disabled')
         : pick(language, '全局快捷键已更新', 'Global shortcut updated'),
     );
+    return true;
   }, []);
 
   // Runs `work` as the one backup action of the moment.
