@@ -223,8 +223,12 @@ class SettingsDialog(PageTestCase):
         self.js("const e = document.querySelector(\".sidebar-set[data-prefix='eva']\"); const box = e.getBoundingClientRect();"
                 "e.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
                 " clientX: box.left + 20, clientY: box.top + 10}))")
+        # The menu's last item, once it is laid out and on top where a click lands.
         self.wait_js("const item = [...document.querySelectorAll('[role=menu] [role=menuitem]')].at(-1);"
-                     "if (item) item.setAttribute('data-remove', ''); return !!item;")
+                     "if (!item) return false; const box = item.getBoundingClientRect();"
+                     "const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);"
+                     "if (!box.width || !(top && item.contains(top))) return false;"
+                     "item.setAttribute('data-remove', ''); return true;")
         self.click("[data-remove]")
         self.wait_js("return !document.querySelector(\".sidebar-set[data-prefix='eva']\")")
         self.wait_js("return !!document.querySelector(arguments[0])", self.rail_button(self.t("回收站 (1)", "Trash (1)")))
