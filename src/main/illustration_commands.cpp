@@ -34,9 +34,28 @@ Result<std::string> write_scan(const store::SvgScan& scan) {
 
 Result<store::SvgScan> scan_job(const Texts& paths) { return store::scan_svg_paths_job(paths); }
 
+// The favourites written as they are read: 10,000 ids would otherwise be
+// 10,000 strings held only to be copied into the answer. A reading error
+// still wins over a writing one, as when the list was read first.
+Result<std::string> favorites_answer_job(const std::string& db_path) {
+  std::string out = "[";
+  Result<void> written;
+  auto read = store::visit_illustration_favorites(db_path, [&](std::string_view id) {
+    if (!written) return;
+    if (out.size() > 1) out += ',';
+    written = append_json_string(out, id);
+  });
+  if (!read) return fail(std::move(read.error()));
+  if (!written) return fail(std::move(written.error()));
+  out += ']';
+  return out;
+}
+
+Result<std::string> take_text(std::string& text) { return std::move(text); }
+
 }  // namespace
 
-void illustration_favorites(Task& task) { db_command(task, store::illustration_favorites_job); }
+void illustration_favorites(Task& task) { db_command_with(task, take_text, favorites_answer_job); }
 
 void illustration_favorite(Task& task) {
   db_command(task, store::illustration_favorite_job, key<Text>("id"), key<bool>("value"));

@@ -160,9 +160,27 @@ std::string normalize_collection(std::string_view collection) {
 }
 
 Result<std::vector<std::string>> illustration_favorites_job(const std::string& db_path) {
+  std::vector<std::string> ids;
+  if (auto ok = visit_illustration_favorites(db_path, [&ids](std::string_view id) { ids.emplace_back(id); }); !ok) {
+    return fail(ok.error());
+  }
+  return ids;
+}
+
+Result<void> visit_illustration_favorites(const std::string& db_path,
+                                          const std::function<void(std::string_view)>& visit) {
   auto db = open_illustration_favorites_db(db_path);
   if (!db) return fail(db.error());
-  return read_rows<std::string>(db->get(), kListFavorites, {}, read_id_row);
+  auto stmt = prepare(db->get(), kListFavorites);
+  if (!stmt) return fail(stmt.error());
+  for (;;) {
+    auto more = step(stmt->get());
+    if (!more) return fail(more.error());
+    if (!*more) return {};
+    auto id = column_text_view(stmt->get(), 0);
+    if (!id) return fail(id.error());
+    visit(*id);
+  }
 }
 
 Result<void> illustration_favorite_job(const std::string& db_path, std::string_view id, bool value) {

@@ -8,6 +8,7 @@
 // least one "/". One beginning with "imported/" names an imported
 // illustration, any other a built-in one.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ std::string normalize_collection(std::string_view collection);
 
 // Favourite ids of both kinds, in byte order.
 Result<std::vector<std::string>> illustration_favorites_job(const std::string& db_path);
+// The same ids one at a time, with no list of them in between; each view is
+// valid during its call only. A reading error ends the visit.
+Result<void> visit_illustration_favorites(const std::string& db_path,
+                                          const std::function<void(std::string_view)>& visit);
 Result<void> illustration_favorite_job(const std::string& db_path, std::string_view id, bool value);
 
 // Imports, newest first.

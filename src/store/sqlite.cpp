@@ -169,10 +169,16 @@ Result<std::int64_t> column_int(sqlite3_stmt* stmt, int index) {
 }
 
 Result<std::string> column_text(sqlite3_stmt* stmt, int index) {
+  auto text = column_text_view(stmt, index);
+  if (!text) return fail(std::move(text.error()));
+  return std::string(*text);
+}
+
+Result<std::string_view> column_text_view(sqlite3_stmt* stmt, int index) {
   const int type = sqlite3_column_type(stmt, index);
   if (type != SQLITE_TEXT) return fail(wrong_type(stmt, index, type));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
-  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
 }
 
 Result<Transaction> Transaction::begin(sqlite3* db) {

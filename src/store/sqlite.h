@@ -74,6 +74,8 @@ Result<void> run(sqlite3_stmt* stmt);
 // Column readers: an error for NULL or any other storage class than asked.
 Result<std::int64_t> column_int(sqlite3_stmt* stmt, int index);
 Result<std::string> column_text(sqlite3_stmt* stmt, int index);
+// The same text without a copy; valid until the statement steps or resets.
+Result<std::string_view> column_text_view(sqlite3_stmt* stmt, int index);
 
 template <class T>
 Result<T> column(sqlite3_stmt* stmt, int index);

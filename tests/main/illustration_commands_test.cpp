@@ -1,10 +1,14 @@
 // The illustration and custom-set commands through the dispatcher, where the
-// driver cannot reach: scan_svg_paths runs without AppState, the others not.
+// driver cannot reach: scan_svg_paths runs without AppState, the others not;
+// the favourite list's answer for rows the commands themselves never write.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "main/dispatcher.h"
+#include "main/frame.h"
+#include "store/db.h"
+#include "store/illustrations.h"
 #include "support/fake_shell.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +50,51 @@ TEST(IllustrationCommands, ScanNeedsNoAppStateAndTheOthersDo) {
                                "`: AppState is not registered yet");
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no database appeared
+}
+
+// The list is written while it is read; its answer must stay what writing
+// the whole list after reading it gives, errors and their precedence included.
+TEST(IllustrationCommands, FavouritesAnswerAsTheListReadFirstWould) {
+  FakeShell shell;
+  Answers answers;
+  App app(shell, Runtime::Options{.workers = 1});
+  testing::TempDir dir;
+  const std::string db = dir.file("icons.sqlite");
+  ASSERT_TRUE(store::init_db(db));
+  app.manage(AppState{db});
+
+  auto favourites = [&] {
+    const std::size_t index = answers.size();
+    EXPECT_TRUE(invoke_handler(app, Call{"illustration_favorites", json::object(), "main", answers.responder(shell)}));
+    EXPECT_TRUE(shell.run_until([&] { return answers.at(index).times > 0; }));
+    return answers.at(index);
+  };
+  auto expected = [&]() -> Result<std::string> {
+    auto ids = store::illustration_favorites_job(db);
+    if (!ids) return fail(ids.error());
+    return write_json_texts(*ids);
+  };
+  auto check = [&](const char* label) {
+    auto answer = favourites();
+    auto want = expected();
+    EXPECT_EQ(answer.ok, want.has_value()) << label;
+    EXPECT_EQ(answer.text, want ? *want : want.error()) << label;
+    return answer;
+  };
+
+  EXPECT_EQ(check("none").text, "[]");
+  testing::raw_sql(db, "INSERT INTO illustration_favorites VALUES ('b/2'),('a/1'),('q\"uote/\\'),"
+                       "(CAST(X'632F0A09E4B8AD' AS TEXT)),('')");
+  EXPECT_EQ(check("texts").text, "[\"\",\"a/1\",\"b/2\",\"c/\\n\\t中\",\"q\\\"uote/\\\\\"]");
+
+  // Not UTF-8: the writer's own message.
+  testing::raw_sql(db, "INSERT INTO illustration_favorites VALUES (CAST(X'642FFF' AS TEXT))");
+  EXPECT_FALSE(check("not utf-8").ok);
+
+  // A blob sorts after every text: the reading error still wins over the
+  // writing error met before it.
+  testing::raw_sql(db, "INSERT INTO illustration_favorites VALUES (X'00')");
+  EXPECT_EQ(check("blob").text, "Invalid column type Blob at index: 0, name: id");
 }
 
 }  // namespace
