@@ -423,7 +423,6 @@ export default function App() {
         open_projects={open_projects}
         open_trash={open_trash}
         open_settings={() => set_settings_open(true)}
-        available={{ projects: Boolean(ProjectsView), trash: Boolean(TrashView), settings: true }}
         icon_updates={icon_updates}
         trash_count={trash_count}
         app_update={app_update}

@@ -17,7 +17,7 @@ export function theme_button_texts(language, theme) {
   };
 }
 
-function RailButton({ label, title, aria_label, pressed, disabled, badge, onClick, children }) {
+function RailButton({ label, title, aria_label, pressed, badge, onClick, children }) {
   return (
     <button
       type="button"
@@ -25,7 +25,6 @@ function RailButton({ label, title, aria_label, pressed, disabled, badge, onClic
       aria-label={aria_label ?? label}
       title={title ?? label}
       aria-pressed={pressed === undefined ? undefined : pressed}
-      disabled={disabled}
       onClick={onClick}
     >
       {children}
@@ -34,8 +33,7 @@ function RailButton({ label, title, aria_label, pressed, disabled, badge, onClic
   );
 }
 
-// The four workspaces, the settings and the theme. Entries whose screen is not
-// available are shown disabled.
+// The four workspaces, the settings and the theme.
 export default function WorkspaceRail({
   language,
   mode,
@@ -45,7 +43,6 @@ export default function WorkspaceRail({
   open_projects,
   open_trash,
   open_settings,
-  available,
   icon_updates,
   trash_count,
   app_update,
@@ -75,7 +72,7 @@ export default function WorkspaceRail({
       <RailButton label={t('插画库')} pressed={illustrations_pressed} onClick={() => choose_mode('illustrations')}>
         <RailGlyph mode="illustrations" selected={illustrations_pressed} />
       </RailButton>
-      <RailButton label={t('项目素材夹')} pressed={projects_pressed} disabled={!available.projects} onClick={open_projects}>
+      <RailButton label={t('项目素材夹')} pressed={projects_pressed} onClick={open_projects}>
         <RailGlyph mode="projects" selected={projects_pressed} />
       </RailButton>
       <RailButton
@@ -84,7 +81,6 @@ export default function WorkspaceRail({
         title={trash_count > 0 ? `${trash_label} · ${trash_count} 项` : trash_label}
         pressed={trash_open}
         badge={trash_count > 0}
-        disabled={!available.trash}
         onClick={open_trash}
       >
         <RailGlyph mode="trash" selected={trash_open} />
@@ -95,7 +91,6 @@ export default function WorkspaceRail({
         aria_label={update ? `${settings_label} (v${update})` : settings_label}
         title={update ? `${settings_label} · v${update}` : settings_label}
         badge={Boolean(update)}
-        disabled={!available.settings}
         onClick={open_settings}
       >
         <GearGlyph size={20} />
