@@ -11,13 +11,21 @@
 //              which only a MATCH gives).
 // Prints, in this order:
 //   db=PATH icons=N queries=Q rounds=R init_db_ms=...
-//   first class=NAME runs=N search_p50_ms=... search_max_ms=... baseline_p50_ms=... ratio_p50=... ratio_max=...
-//     (the first call of a fresh process, one child process per run)
+//   first query='...' class=NAME runs=N search_p50_ms=... baseline_p50_ms=... ratio=...
+//   first class=NAME queries=Q runs=N ratio_gmean=... ratio_worst=... worst='...'
+//     (the first call of a fresh process, one child process per call: per
+//     query the search and the baseline alternate, the one that goes first
+//     changing from run to run; a query's ratio is that of its two medians,
+//     and a class's figure the geometric mean of its queries' ratios, with
+//     the worst of them beside it)
 //   class=NAME calls=N search_p50_ms=... search_p99_ms=... baseline_p50_ms=... baseline_p99_ms=... ratio_p50=... ratio_p99=...
 //   all ... (the same over every call)
 //   slow ratio=... search_ms=... baseline_ms=... class=... query='...' form=...
 //     (the five calls furthest above their baseline)
-// Usage: build/bench/search_scale DB [ROUNDS]    (default 5)
+// Usage: build/bench/search_scale DB [ROUNDS [FIRST_RUNS]]
+//   ROUNDS       interleaved rounds of every query and form (default 5; 0
+//                prints the first calls only)
+//   FIRST_RUNS   fresh processes per query for each of the two (default 21)
 // init_db runs on DB first, as every start of the program does. Set-up of the
 // two databases: bench/search_scale.sh.
 #include <spawn.h>
@@ -26,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,21 +233,42 @@ void print_class(const std::string& label, const std::vector<Call>& calls) {
               label.c_str(), calls.size(), s50, s99, b50, b99, s50 / b50, s99 / b99);
 }
 
-int first_calls(const std::string& path) {
+// The first call of a fresh process, per query: the search and the baseline
+// alternately, so that a slow spell of the machine falls on both alike.
+void first_calls(const std::string& path, int runs) {
   for (const auto& klass : kClasses) {
-    std::vector<double> search, base;
-    for (int run = 0; run < 10; ++run) {
-      const std::string& query = klass.queries[static_cast<std::size_t>(run) % klass.queries.size()];
-      search.push_back(run_child({"search_scale", "--first-search", path, query}));
-      base.push_back(run_child({"search_scale", "--first-baseline", path, query}));
+    double log_sum = 0;
+    double worst = 0;
+    const std::string* worst_query = nullptr;
+    for (const auto& query : klass.queries) {
+      std::vector<double> search, base;
+      for (int run = 0; run < runs; ++run) {
+        const auto first_search = [&] { search.push_back(run_child({"search_scale", "--first-search", path, query})); };
+        const auto first_baseline = [&] { base.push_back(run_child({"search_scale", "--first-baseline", path, query})); };
+        if (run % 2 == 0) {
+          first_search();
+          first_baseline();
+        } else {
+          first_baseline();
+          first_search();
+        }
+      }
+      const double s50 = percentile(search, 0.5), b50 = percentile(base, 0.5);
+      const double ratio = s50 / b50;
+      std::printf("first query='%s' class=%s runs=%d search_p50_ms=%.2f baseline_p50_ms=%.2f ratio=%.2f\n",
+                  query.c_str(), klass.name, runs, s50, b50, ratio);
+      std::fflush(stdout);
+      log_sum += std::log(ratio);
+      if (ratio > worst) {
+        worst = ratio;
+        worst_query = &query;
+      }
     }
-    const double s50 = percentile(search, 0.5), smax = percentile(search, 1.0);
-    const double b50 = percentile(base, 0.5), bmax = percentile(base, 1.0);
-    std::printf("first class=%s runs=%zu search_p50_ms=%.2f search_max_ms=%.2f baseline_p50_ms=%.2f "
-                "baseline_max_ms=%.2f ratio_p50=%.2f ratio_max=%.2f\n",
-                klass.name, search.size(), s50, smax, b50, bmax, s50 / b50, smax / bmax);
+    std::printf("first class=%s queries=%zu runs=%d ratio_gmean=%.2f ratio_worst=%.2f worst='%s'\n", klass.name,
+                klass.queries.size(), runs, std::exp(log_sum / static_cast<double>(klass.queries.size())), worst,
+                worst_query->c_str());
+    std::fflush(stdout);
   }
-  return 0;
 }
 
 }  // namespace
@@ -263,12 +293,13 @@ int main(int argc, char** argv) {
     std::printf("%.3f\n", ms_since(start));
     return 0;
   }
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s DB [ROUNDS]\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s DB [ROUNDS [FIRST_RUNS]]\n", argv[0]);
     return 2;
   }
   const std::string path = argv[1];
-  const int rounds = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
+  const int rounds = argc >= 3 ? std::max(0, std::atoi(argv[2])) : 5;
+  const int first_runs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 21;
 
   const auto init_start = Clock::now();
   must(store::init_db(path), "init_db");
@@ -289,7 +320,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(single_int(db.get(), "SELECT count(*) FROM icons", {})), queries,
               rounds, init_ms);
   std::fflush(stdout);
-  first_calls(path);
+  first_calls(path, first_runs);
+  if (rounds == 0) return 0;
 
   std::vector<Call> calls;
   // One warm-up round, not counted.

@@ -10,7 +10,7 @@
 #             delete it (or change the pin) to build it again.
 # Every 50th icon is made a favourite so that the favourites filter has work.
 # Run by hand, never by tests; the cache lies outside the repository:
-#   bench/search_scale.sh [BUILD_DIR] [ROUNDS] [MCP_CALLS]
+#   bench/search_scale.sh [BUILD_DIR] [ROUNDS] [MCP_CALLS] [FIRST_RUNS]
 #   KEMRIT_BENCH_CACHE   cache folder (default ~/.cache/kemrit-bench)
 # The same answers on the large file (every way of answering against the
 # one-statement search; the file is only read):
@@ -21,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-5}
 calls=${3:-1000}
+first_runs=${4:-21}
 cache=${KEMRIT_BENCH_CACHE:-$HOME/.cache/kemrit-bench}
 pin="$root/bench/search_scale-data"
 tool="$build/kemrit-dbtool"
@@ -58,6 +59,6 @@ favourites "$work/builtin.sqlite"
 
 for db in "$work/builtin.sqlite" "$large"; do
   echo "== $(basename "$db")"
-  "$build/bench/search_scale" "$db" "$rounds"
+  "$build/bench/search_scale" "$db" "$rounds" "$first_runs"
   "$build/bench/mcp" "$build/vellox" "$db" "$calls"
 done
