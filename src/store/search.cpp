@@ -273,11 +273,9 @@ Result<void> register_ranking(sqlite3* db, const Ranking& ranking) {
 std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query) {
   FuzzyWords fuzzy(query);
   if (fuzzy.words.empty() || fuzzy.ends_early) return std::nullopt;
-  for (std::size_t i = 0; i < vocabulary.size(); ++i) {
-    const std::int64_t length = vocabulary.length(i);
-    if (length < fuzzy.shortest || length > fuzzy.longest) continue;
-    fuzzy.score(vocabulary.term(i), length, vocabulary.mask(i));
-  }
+  vocabulary.for_each([&](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    if (length >= fuzzy.shortest && length <= fuzzy.longest) fuzzy.score(term, length, mask);
+  });
   return fuzzy.expression_found();
 }
 

@@ -114,15 +114,35 @@ void refresh_search_terms(sqlite3* db) {
   (void)exec(db, "RELEASE refresh_search_terms");
 }
 
-void Vocabulary::reserve(std::size_t terms, std::size_t bytes) {
-  entries_.reserve(terms);
-  text_.reserve(bytes);
+void Vocabulary::add(std::string_view term) {
+  entries_.push_back({byte_mask(term), static_cast<std::uint32_t>(term.size()),
+                      static_cast<std::uint32_t>(text::code_point_count(term))});
+  text_ += term;
+  text_ += kTermEnd;
 }
 
-void Vocabulary::add(std::string_view term) {
-  entries_.push_back({text_.size(), term.size(), static_cast<std::int64_t>(text::code_point_count(term)),
-                      byte_mask(term)});
-  text_ += term;
+bool Vocabulary::add_all(std::string_view terms, char end) {
+  if (terms.empty()) return true;
+  if (terms.back() != end) return false;
+  entries_.reserve(entries_.size() + static_cast<std::size_t>(std::count(terms.begin(), terms.end(), end)));
+  text_ += terms;  // each term followed by its end
+  std::uint64_t mask = 0;
+  std::uint32_t length = 0;
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at < terms.size(); ++at) {
+    const auto ch = static_cast<unsigned char>(terms[at]);
+    if (ch == static_cast<unsigned char>(end)) {
+      entries_.push_back({mask, static_cast<std::uint32_t>(at - begin), length});
+      mask = 0;
+      length = 0;
+      begin = at + 1;
+      continue;
+    }
+    // byte_mask and text::code_point_count in the same pass
+    mask |= std::uint64_t{1} << (ch & 63);
+    if ((ch & 0xC0) != 0x80) ++length;
+  }
+  return true;
 }
 
 std::optional<Vocabulary> read_search_terms(sqlite3* db) {
@@ -130,15 +150,8 @@ std::optional<Vocabulary> read_search_terms(sqlite3* db) {
   if (!stmt) return std::nullopt;
   auto row = step(stmt->get());
   if (!row || !*row || sqlite3_column_type(stmt->get(), 0) != SQLITE_BLOB) return std::nullopt;
-  std::string_view terms = blob_column(stmt->get(), 0);
   Vocabulary vocabulary;
-  vocabulary.reserve(static_cast<std::size_t>(std::count(terms.begin(), terms.end(), kTermEnd)), terms.size());
-  while (!terms.empty()) {
-    const auto end = terms.find(kTermEnd);
-    if (end == std::string_view::npos) return std::nullopt;  // not written by this program
-    vocabulary.add(terms.substr(0, end));
-    terms.remove_prefix(end + 1);
-  }
+  if (!vocabulary.add_all(blob_column(stmt->get(), 0), kTermEnd)) return std::nullopt;  // not written by this program
   return vocabulary;
 }
 

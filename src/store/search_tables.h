@@ -58,23 +58,29 @@ std::uint64_t byte_mask(std::string_view text);
 // with its length in characters and its byte mask, the terms in one buffer.
 class Vocabulary {
  public:
-  void reserve(std::size_t terms, std::size_t bytes);
   void add(std::string_view term);
-  std::size_t size() const { return entries_.size(); }
-  std::string_view term(std::size_t i) const {
-    return std::string_view(text_).substr(entries_[i].begin, entries_[i].size);
+  // Every term of `terms`, each ended by `end`, in one pass over the text;
+  // false (and nothing added) when the text does not end with `end`.
+  bool add_all(std::string_view terms, char end);
+  // Calls visit(term, length, mask) for every term, in order.
+  template <class Visit>
+  void for_each(Visit visit) const {
+    std::size_t begin = 0;
+    for (const Entry& entry : entries_) {
+      visit(std::string_view(text_).substr(begin, entry.size), std::int64_t{entry.length}, entry.mask);
+      begin += entry.size + 1;
+    }
   }
-  std::int64_t length(std::size_t i) const { return entries_[i].length; }
-  std::uint64_t mask(std::size_t i) const { return entries_[i].mask; }
 
  private:
+  // Small, for a fresh process pays for every page of it. A term, like any
+  // SQLite value, is shorter than 2 GiB.
   struct Entry {
-    std::size_t begin;
-    std::size_t size;
-    std::int64_t length;
     std::uint64_t mask;
+    std::uint32_t size;
+    std::uint32_t length;
   };
-  std::string text_;
+  std::string text_;  // the terms in order, each followed by one byte that is not part of it
   std::vector<Entry> entries_;
 };
 

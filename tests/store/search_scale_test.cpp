@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/text.h"
 #include "store/backup.h"
 #include "store/custom_icons.h"
 #include "store/db.h"
@@ -54,7 +55,13 @@ std::string stored_terms(const std::string& path) {
   auto stored = read_search_terms(db->get());
   if (!stored) return "(none)";
   std::string out;
-  for (std::size_t i = 0; i < stored->size(); ++i) out += std::string(stored->term(i)) + "\n";
+  stored->for_each([&out](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    out += term;
+    if (length != static_cast<std::int64_t>(text::code_point_count(term)) || mask != byte_mask(term)) {
+      out += " (wrong length or mask)";
+    }
+    out += "\n";
+  });
   return out;
 }
 
