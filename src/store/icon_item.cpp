@@ -9,19 +9,23 @@ Result<IconItem> icon_row_to_json(sqlite3_stmt* stmt) {
   if (!row) return fail(row.error());
   auto& [id, library, name, body, width, height, favorite, library_name, license, license_url,
          style] = *row;
-  IconItem item = nlohmann::json::object();
-  item["id"] = id;
-  item["library"] = std::move(library);
-  item["name"] = std::move(name);
-  item["body"] = std::move(body);
-  item["width"] = width;
-  item["height"] = height;
-  item["favorite"] = favorite == 1;
-  item["libraryName"] = std::move(library_name);
-  item["license"] = std::move(license);
-  item["licenseUrl"] = std::move(license_url);
-  item["style"] = std::move(style);
-  return item;
+  // Appended in the object's own (ascending) key order, so no key is looked for.
+  nlohmann::json::object_t fields;
+  const auto put = [&fields](const char* key, nlohmann::json value) {
+    fields.emplace_hint(fields.end(), key, std::move(value));
+  };
+  put("body", std::move(body));
+  put("favorite", favorite == 1);
+  put("height", height);
+  put("id", id);
+  put("library", std::move(library));
+  put("libraryName", std::move(library_name));
+  put("license", std::move(license));
+  put("licenseUrl", std::move(license_url));
+  put("name", std::move(name));
+  put("style", std::move(style));
+  put("width", width);
+  return IconItem(std::move(fields));
 }
 
 Result<nlohmann::json> query_icon_rows(sqlite3* db, std::string_view sql,

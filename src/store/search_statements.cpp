@@ -1,5 +1,6 @@
 // The search by its statements over the tables every copy of the schema has:
 // a count, the retries of a query that found nothing, the order and one page.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,15 +65,21 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
   auto row = prepare(db, "SELECT " + std::string(kIconColumns) +
                              " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id=?");
   if (!row) return fail(row.error());
-  nlohmann::json items = nlohmann::json::array();
-  for (const std::int64_t id : ids) {
+  // Read in row order, where neighbours share pages of the table; each item
+  // then goes to its place in the page.
+  std::vector<std::pair<std::int64_t, std::size_t>> by_id;
+  by_id.reserve(ids.size());
+  for (std::size_t at = 0; at < ids.size(); ++at) by_id.emplace_back(ids[at], at);
+  std::sort(by_id.begin(), by_id.end());
+  nlohmann::json::array_t items(ids.size());
+  for (const auto& [id, at] : by_id) {
     if (auto ok = bind(row->get(), 1, id); !ok) return fail(ok.error());
     auto item = read_single_row<nlohmann::json>(row->get(), icon_row_to_json);
     if (!item) return fail(item.error());
     if (!*item) return fail("Query returned no rows");  // cannot happen within one snapshot
-    items.push_back(std::move(**item));
+    items[at] = std::move(**item);
   }
-  return items;
+  return nlohmann::json(std::move(items));
 }
 
 Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
