@@ -1,6 +1,8 @@
 #include "chinese/expand.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "chinese/tables.h"
 #include "common/text.h"
@@ -50,9 +52,60 @@ ByFirst index_by_first(const std::vector<std::string_view>& longest_first) {
 // (once, also under concurrent first use): an English word needs only the
 // keyword map, and a process's first search should not pay for the
 // segmentation indexes or the core-term candidates it never reads.
-struct KeywordMap {
-  std::unordered_map<std::string_view, std::string_view> map;
-  std::vector<std::string_view> keys_in_file_order;
+//
+// The keyword map is one array in the order its keys first appear, with an
+// open-addressing index over it: a process's first search builds it, and
+// thousands of separately allocated hash-map nodes cost more than that
+// search's own reading.
+class KeywordMap {
+ public:
+  using Entry = std::pair<std::string_view, std::string_view>;
+
+  // One entry per line "key<TAB>words"; a later line with the same key
+  // replaces the earlier value.
+  explicit KeywordMap(std::string_view text) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    slots_.assign(std::bit_ceil(2 * lines), 0);
+    entries_.reserve(lines);
+    while (!text.empty()) {
+      const auto end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      const auto tab = line.find('\t');
+      if (tab == std::string_view::npos) continue;
+      const auto key = line.substr(0, tab);
+      std::uint32_t& slot = slots_[slot_of(key)];
+      if (slot == 0) {
+        entries_.emplace_back(key, line.substr(tab + 1));
+        slot = static_cast<std::uint32_t>(entries_.size());
+      } else {
+        entries_[slot - 1].second = line.substr(tab + 1);
+      }
+    }
+  }
+
+  std::optional<std::string_view> find(std::string_view key) const {
+    const std::uint32_t slot = slots_[slot_of(key)];
+    if (slot == 0) return std::nullopt;
+    return entries_[slot - 1].second;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  // The slot holding `key`'s entry number (from 1), or the empty slot where it goes.
+  std::size_t slot_of(std::string_view key) const {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char ch : key) hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t slot = slots_[at];
+      if (slot == 0 || entries_[slot - 1].first == key) return at;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;  // at least twice as many as lines, so never full
 };
 
 // The Chinese keyword terms, only a non-ASCII segment or a core term reads.
@@ -66,28 +119,15 @@ struct Segmentation {
   std::unordered_map<char32_t, std::vector<const Synonym*>> synonyms_by_first;  // table order
 };
 
-// Keyword map: one entry per line "key<TAB>words"; a later line with the
-// same key replaces the earlier value.
 const KeywordMap& keyword_table() {
-  static const KeywordMap table = [] {
-    KeywordMap k;
-    k.map.reserve(8192);
-    for (auto line : text::split(keyword_map_text(), "\n")) {
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      const auto tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
-      const auto key = line.substr(0, tab);
-      if (k.map.insert_or_assign(key, line.substr(tab + 1)).second) k.keys_in_file_order.push_back(key);
-    }
-    return k;
-  }();
+  static const KeywordMap table(keyword_map_text());
   return table;
 }
 
 const KeywordTerms& keyword_term_table() {
   static const KeywordTerms table = [] {
     KeywordTerms k;
-    for (auto key : keyword_table().keys_in_file_order) {
+    for (const auto& [key, words] : keyword_table().entries()) {
       if (is_cjk_term(key)) k.longest_first.push_back(key);
     }
     sort_longest_first(k.longest_first);
@@ -245,7 +285,7 @@ std::string segment(std::string_view query) {
 
     const std::string_view term = longest_prefix(keyword_term_table().by_first, c, rest);
     if (!term.empty()) {
-      append_group(out, text::split_white_space(keyword_table().map.at(term)), Hyphens::kept);
+      append_group(out, text::split_white_space(*keyword_table().find(term)), Hyphens::kept);
       rest.remove_prefix(term.size());
       continue;
     }
@@ -271,7 +311,9 @@ bool is_pinyin_space(char ch) {
 }  // namespace
 
 const std::unordered_map<std::string_view, std::string_view>& keyword_map() {
-  return keyword_table().map;
+  static const std::unordered_map<std::string_view, std::string_view> map(keyword_table().entries().begin(),
+                                                                          keyword_table().entries().end());
+  return map;
 }
 
 const std::vector<std::string_view>& keyword_terms() { return keyword_term_table().longest_first; }
@@ -293,10 +335,7 @@ std::optional<std::string_view> lookup_pinyin(std::string_view text) {
 }
 
 std::optional<std::string_view> lookup_keyword_map(std::string_view text) {
-  const auto& map = keyword_table().map;
-  const auto found = map.find(text::to_lower(text::trim(text)));
-  if (found == map.end()) return std::nullopt;
-  return found->second;
+  return keyword_table().find(text::to_lower(text::trim(text)));
 }
 
 std::optional<std::vector<std::string_view>> business_term_names(std::string_view text) {
