@@ -33,10 +33,11 @@ constexpr std::string_view kTextOrAliasMatch =
     "(i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?) OR i.id IN (SELECT matched.id "
     "FROM icon_aliases a JOIN icons matched ON matched.library=a.library AND matched.name=a.name "
     "WHERE a.label=? OR a.label LIKE ? ESCAPE '\\'))";
-constexpr std::string_view kAnyAliasMatch =
+// Whether any alias matches the query, and whether any label equals it.
+constexpr std::string_view kAnyAliasMatchOrLabel =
     "SELECT EXISTS(SELECT 1 FROM icon_aliases a JOIN icons matched ON matched.library=a.library AND "
-    "matched.name=a.name WHERE a.label=? OR a.label LIKE ? ESCAPE '\\')";
-constexpr std::string_view kAnyLabelEquals = "SELECT EXISTS(SELECT 1 FROM icon_aliases WHERE label=?)";
+    "matched.name=a.name WHERE a.label=?1 OR a.label LIKE ?2 ESCAPE '\\'),"
+    "EXISTS(SELECT 1 FROM icon_aliases WHERE label=?1)";
 constexpr std::string_view kAliasEquals =
     "EXISTS (SELECT 1 FROM icon_aliases a WHERE a.label=? AND a.library=i.library AND a.name=i.name)";
 
@@ -288,12 +289,10 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
   bool alias_matches = false;
   bool alias_labels = false;
   if (request.aliases) {
-    auto any = single_int(db, kAnyAliasMatch, {request.lq, request.like});
+    auto any = read_one_row<std::int64_t, std::int64_t>(db, kAnyAliasMatchOrLabel, {request.lq, request.like});
     if (!any) return fail(any.error());
-    alias_matches = *any != 0;
-    auto equal = single_int(db, kAnyLabelEquals, {request.lq});
-    if (!equal) return fail(equal.error());
-    alias_labels = *equal != 0;
+    alias_matches = std::get<0>(*any) != 0;
+    alias_labels = std::get<1>(*any) != 0;
   }
 
   // The query itself, then (nothing found) a Chinese query's core terms, then
