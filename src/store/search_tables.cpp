@@ -23,6 +23,10 @@ constexpr std::string_view kStructure = "SELECT block FROM icons_fts_data WHERE 
 constexpr std::string_view kCurrentTerms =
     "SELECT t.terms FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
     "t.structure=d.block";
+// Where the current terms are and their size, without reading them.
+constexpr std::string_view kCurrentTermsBlob =
+    "SELECT t.rowid,length(t.terms) FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
+    "t.structure=d.block AND typeof(t.terms)='blob'";
 
 // Terms are stored one after another, each ended by a line feed, which the
 // full-text tokenizer never leaves in a term.
@@ -121,18 +125,18 @@ void Vocabulary::add(std::string_view term) {
   text_ += kTermEnd;
 }
 
-bool Vocabulary::add_all(std::string_view terms, char end) {
-  if (terms.empty()) return true;
-  if (terms.back() != end) return false;
-  entries_.reserve(entries_.size() + static_cast<std::size_t>(std::count(terms.begin(), terms.end(), end)));
-  text_ += terms;  // each term followed by its end
+std::optional<Vocabulary> Vocabulary::of_terms(std::string terms, char end) {
+  Vocabulary vocabulary;
+  if (terms.empty()) return vocabulary;
+  if (terms.back() != end) return std::nullopt;
+  vocabulary.entries_.reserve(static_cast<std::size_t>(std::count(terms.begin(), terms.end(), end)));
   std::uint64_t mask = 0;
   std::uint32_t length = 0;
   std::size_t begin = 0;
   for (std::size_t at = 0; at < terms.size(); ++at) {
     const auto ch = static_cast<unsigned char>(terms[at]);
     if (ch == static_cast<unsigned char>(end)) {
-      entries_.push_back({mask, static_cast<std::uint32_t>(at - begin), length});
+      vocabulary.entries_.push_back({mask, static_cast<std::uint32_t>(at - begin), length});
       mask = 0;
       length = 0;
       begin = at + 1;
@@ -142,17 +146,29 @@ bool Vocabulary::add_all(std::string_view terms, char end) {
     mask |= std::uint64_t{1} << (ch & 63);
     if ((ch & 0xC0) != 0x80) ++length;
   }
-  return true;
+  vocabulary.text_ = std::move(terms);  // each term followed by its end
+  return vocabulary;
 }
 
 std::optional<Vocabulary> read_search_terms(sqlite3* db) {
-  auto stmt = prepare(db, kCurrentTerms);
+  auto stmt = prepare(db, kCurrentTermsBlob);
   if (!stmt) return std::nullopt;
   auto row = step(stmt->get());
-  if (!row || !*row || sqlite3_column_type(stmt->get(), 0) != SQLITE_BLOB) return std::nullopt;
-  Vocabulary vocabulary;
-  if (!vocabulary.add_all(blob_column(stmt->get(), 0), kTermEnd)) return std::nullopt;  // not written by this program
-  return vocabulary;
+  if (!row || !*row) return std::nullopt;
+  const sqlite3_int64 rowid = sqlite3_column_int64(stmt->get(), 0);
+  const auto size = static_cast<std::size_t>(sqlite3_column_int64(stmt->get(), 1));
+  // Read straight into the vocabulary's own text: as a column value SQLite
+  // would first gather the whole list into a buffer of its own.
+  sqlite3_blob* blob = nullptr;
+  const int opened = sqlite3_blob_open(db, "main", "search_terms", "terms", rowid, 0, &blob);
+  struct Close {
+    sqlite3_blob* blob;
+    ~Close() { sqlite3_blob_close(blob); }
+  } close{blob};
+  if (opened != SQLITE_OK || static_cast<std::size_t>(sqlite3_blob_bytes(blob)) != size) return std::nullopt;
+  std::string terms(size, '\0');
+  if (sqlite3_blob_read(blob, terms.data(), static_cast<int>(size), 0) != SQLITE_OK) return std::nullopt;
+  return Vocabulary::of_terms(std::move(terms), kTermEnd);  // none: not written by this program
 }
 
 Result<Vocabulary> read_vocabulary(sqlite3* db) {

@@ -59,9 +59,9 @@ std::uint64_t byte_mask(std::string_view text);
 class Vocabulary {
  public:
   void add(std::string_view term);
-  // Every term of `terms`, each ended by `end`, in one pass over the text;
-  // false (and nothing added) when the text does not end with `end`.
-  bool add_all(std::string_view terms, char end);
+  // The terms of `terms`, each ended by `end`, in one pass over the text;
+  // none when the text does not end with `end`.
+  static std::optional<Vocabulary> of_terms(std::string terms, char end);
   // Calls visit(term, length, mask) for every term, in order.
   template <class Visit>
   void for_each(Visit visit) const {
