@@ -12,12 +12,14 @@
 // Prints, in this order:
 //   db=PATH icons=N queries=Q rounds=R init_db_ms=...
 //   first query='...' class=NAME runs=N search_p50_ms=... baseline_p50_ms=... ratio=...
-//   first class=NAME queries=Q runs=N ratio_gmean=... ratio_worst=... worst='...'
+//       search_cpu_p50_ms=... baseline_cpu_p50_ms=... cpu_ratio=...
+//   first class=NAME queries=Q runs=N ratio_gmean=... ratio_worst=... worst='...' cpu_ratio_gmean=...
 //     (the first call of a fresh process, one child process per call: per
 //     query the search and the baseline alternate, the one that goes first
 //     changing from run to run; a query's ratio is that of its two medians,
 //     and a class's figure the geometric mean of its queries' ratios, with
-//     the worst of them beside it)
+//     the worst of them beside it; the same from the calling thread's CPU
+//     time, which waiting for a core on a loaded machine does not change)
 //   class=NAME calls=N search_p50_ms=... search_p99_ms=... baseline_p50_ms=... baseline_p99_ms=... ratio_p50=... ratio_p99=...
 //   all ... (the same over every call)
 //   slow ratio=... search_ms=... baseline_ms=... class=... query='...' form=...
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -186,8 +189,22 @@ double time_baseline(sqlite3* db, const std::string& expr) {
   return ms_since(start);
 }
 
-// A child process of this program timing one first call; answers its time.
-double run_child(const std::vector<std::string>& args) {
+// The CPU time of the calling thread: unlike the wall clock it leaves out
+// waiting for a core, which on a loaded machine blurs single calls.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct FirstCall {
+  double wall_ms;
+  double cpu_ms;
+};
+
+// A child process of this program timing one first call ("WALL CPU" on its
+// standard output); answers both times.
+FirstCall run_child(const std::vector<std::string>& args) {
   int out[2];
   if (pipe(out) != 0) die("pipe");
   posix_spawn_file_actions_t actions;
@@ -209,7 +226,9 @@ double run_child(const std::vector<std::string>& args) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("child failed: " + args[1] + " " + args[3]);
-  return std::strtod(text.c_str(), nullptr);
+  char* rest = nullptr;
+  const double wall = std::strtod(text.c_str(), &rest);
+  return {wall, std::strtod(rest, nullptr)};
 }
 
 struct Call {
@@ -237,36 +256,44 @@ void print_class(const std::string& label, const std::vector<Call>& calls) {
 // alternately, so that a slow spell of the machine falls on both alike.
 void first_calls(const std::string& path, int runs) {
   for (const auto& klass : kClasses) {
-    double log_sum = 0;
+    double log_wall = 0, log_cpu = 0;
     double worst = 0;
     const std::string* worst_query = nullptr;
     for (const auto& query : klass.queries) {
-      std::vector<double> search, base;
+      std::vector<double> search, base, search_cpu, base_cpu;
+      const auto first = [&](const char* mode, std::vector<double>& wall, std::vector<double>& cpu) {
+        const FirstCall call = run_child({"search_scale", mode, path, query});
+        wall.push_back(call.wall_ms);
+        cpu.push_back(call.cpu_ms);
+      };
       for (int run = 0; run < runs; ++run) {
-        const auto first_search = [&] { search.push_back(run_child({"search_scale", "--first-search", path, query})); };
-        const auto first_baseline = [&] { base.push_back(run_child({"search_scale", "--first-baseline", path, query})); };
         if (run % 2 == 0) {
-          first_search();
-          first_baseline();
+          first("--first-search", search, search_cpu);
+          first("--first-baseline", base, base_cpu);
         } else {
-          first_baseline();
-          first_search();
+          first("--first-baseline", base, base_cpu);
+          first("--first-search", search, search_cpu);
         }
       }
       const double s50 = percentile(search, 0.5), b50 = percentile(base, 0.5);
+      const double sc50 = percentile(search_cpu, 0.5), bc50 = percentile(base_cpu, 0.5);
       const double ratio = s50 / b50;
-      std::printf("first query='%s' class=%s runs=%d search_p50_ms=%.2f baseline_p50_ms=%.2f ratio=%.2f\n",
-                  query.c_str(), klass.name, runs, s50, b50, ratio);
+      std::printf("first query='%s' class=%s runs=%d search_p50_ms=%.2f baseline_p50_ms=%.2f ratio=%.2f "
+                  "search_cpu_p50_ms=%.2f baseline_cpu_p50_ms=%.2f cpu_ratio=%.2f\n",
+                  query.c_str(), klass.name, runs, s50, b50, ratio, sc50, bc50, sc50 / bc50);
       std::fflush(stdout);
-      log_sum += std::log(ratio);
+      log_wall += std::log(ratio);
+      log_cpu += std::log(sc50 / bc50);
       if (ratio > worst) {
         worst = ratio;
         worst_query = &query;
       }
     }
-    std::printf("first class=%s queries=%zu runs=%d ratio_gmean=%.2f ratio_worst=%.2f worst='%s'\n", klass.name,
-                klass.queries.size(), runs, std::exp(log_sum / static_cast<double>(klass.queries.size())), worst,
-                worst_query->c_str());
+    const auto n = static_cast<double>(klass.queries.size());
+    std::printf("first class=%s queries=%zu runs=%d ratio_gmean=%.2f ratio_worst=%.2f worst='%s' "
+                "cpu_ratio_gmean=%.2f\n",
+                klass.name, klass.queries.size(), runs, std::exp(log_wall / n), worst, worst_query->c_str(),
+                std::exp(log_cpu / n));
     std::fflush(stdout);
   }
 }
@@ -276,7 +303,9 @@ void first_calls(const std::string& path, int runs) {
 int main(int argc, char** argv) {
   // Child modes: one first call in this fresh process, its time on stdout.
   if (argc == 4 && std::strcmp(argv[1], "--first-search") == 0) {
-    std::printf("%.3f\n", time_search(argv[2], argv[3], kForms.front()));
+    const double cpu_start = thread_cpu_ms();
+    const double wall = time_search(argv[2], argv[3], kForms.front());
+    std::printf("%.3f %.3f\n", wall, thread_cpu_ms() - cpu_start);
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--first-baseline") == 0) {
@@ -287,10 +316,12 @@ int main(int argc, char** argv) {
       auto db = must(store::open_search_db(argv[2]), "open");
       expr = matched_expression(db.get(), argv[3], kForms.front());
     }
+    const double cpu_start = thread_cpu_ms();
     const auto start = Clock::now();
     auto db = must(store::open_search_db(argv[2]), "open");
     baseline(db.get(), expr);
-    std::printf("%.3f\n", ms_since(start));
+    const double wall = ms_since(start);
+    std::printf("%.3f %.3f\n", wall, thread_cpu_ms() - cpu_start);
     return 0;
   }
   if (argc < 2 || argc > 4) {
