@@ -314,7 +314,20 @@ class WebDriver:
 
     def click(self, css):
         """A real click (pointer events through the web view) on the element."""
-        self.session_request("POST", f"/element/{self.find(css)}/click", {})
+        try:
+            self.session_request("POST", f"/element/{self.find(css)}/click", {})
+        except WebDriverError as error:
+            if "intercepted" not in str(error):
+                raise
+            # Name what lay on top, or the failure says nothing about why.
+            top = self.execute(
+                "const e = document.querySelector(arguments[0]); if (!e) return 'gone';"
+                "const b = e.getBoundingClientRect();"
+                "const t = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);"
+                "return JSON.stringify({box: [b.left, b.top, b.width, b.height],"
+                " viewport: [innerWidth, innerHeight],"
+                " top: t ? t.outerHTML.slice(0, 300) : null})", css)
+            raise WebDriverError({"error": "element click intercepted", "css": css, "on top": top}) from None
 
     def request(self, method, path, body=None, timeout=30):
         data = None if body is None else json.dumps(body).encode()
@@ -442,6 +455,18 @@ class AppTestCase(unittest.TestCase):
             cls.display.close()
             remove_tree(cls.home)
             raise
+
+    def run(self, result=None):
+        # A failed test keeps a picture of the whole screen as it was left,
+        # native dialogs included: the traceback alone rarely says why.
+        before = (len(result.errors), len(result.failures)) if result else None
+        outcome = super().run(result)
+        if result and before != (len(result.errors), len(result.failures)):
+            try:
+                screenshot(self.display, f"failed-{self.id().split('.', 1)[-1]}.png")
+            except Exception:
+                pass
+        return outcome
 
     @classmethod
     def tearDownClass(cls):

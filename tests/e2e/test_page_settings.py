@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import data_dir, remove_tree  # noqa: E402
+from desktop_support import data_dir, file_dialogs_on_working_folder, remove_tree  # noqa: E402
 from network_support import HttpsHarness  # noqa: E402
 from page_support import PageTestCase, js  # noqa: E402
 
@@ -41,8 +41,11 @@ class SettingsDialog(PageTestCase):
 
     @classmethod
     def extra_env(cls):
+        # The restore dialog opens after the export made the backup a recent
+        # file: it must open on a folder, where a typed path is taken.
         return {"KEMRIT_TEST_NETWORK": cls.harness.network_file(),
-                "PATH": cls.bin + os.pathsep + os.environ.get("PATH", "")}
+                "PATH": cls.bin + os.pathsep + os.environ.get("PATH", ""),
+                **file_dialogs_on_working_folder(cls.home)}
 
     @classmethod
     def setUpClass(cls):
@@ -125,12 +128,22 @@ class SettingsDialog(PageTestCase):
         subprocess.run(["xdotool", "windowfocus", "--sync", dialogs[-1]], env=env, check=True)
         subprocess.run(["xdotool", "key", keys], env=env, check=True)
         subprocess.run(["xdotool", "type", "--delay", "15", path], env=env, check=True)
-        for _ in range(60):
-            if dialogs[-1] not in self.titled_windows():
+        dialog = dialogs[-1]
+        for _ in range(6):
+            # A key sent with --window to the focused window goes through XTEST,
+            # and its release, sent once the dialog is gone, never arrives: the
+            # key stays down and repeats into the page. So: the dialog focused,
+            # a whole Return, then time for the dialog to go.
+            if subprocess.run(["xdotool", "windowfocus", "--sync", dialog], env=env, capture_output=True).returncode:
                 return
-            # Sent to the dialog itself: once it is gone, no key reaches the page.
-            subprocess.run(["xdotool", "key", "--window", dialogs[-1], "Return"], env=env, capture_output=True)
-            time.sleep(0.5)
+            subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+            deadline = time.monotonic() + 10
+            while dialog in self.titled_windows():
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            else:
+                return
         self.shot("dialog-stuck")
         self.fail("the file dialog did not take the typed path")
 
