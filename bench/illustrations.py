@@ -6,8 +6,10 @@ Rail to first page: from the click on the rail's illustrations button (the
 view is created afresh each time) to the frame after every card in view has
 its image decoded. Target: 700 ms.
 
-Keystroke to filtered grid: one query typed as a keystroke; from the input
-event to the frame that shows the filtered cards. Target: 50 ms.
+Keystroke to filtered grid: queries typed into the search field key by key,
+as a person types them (a query that does not extend the one shown is typed
+over it, an empty one deleted); each keystroke from its input event to the
+end of the frame that shows the filtered cards. Target: 50 ms.
 
 Import: 100 SVG files of about 50 KB each, handed to the page's file input;
 from the click on "确认导入" (the page's check of every file, the native
@@ -54,18 +56,69 @@ const check = () => {
 requestAnimationFrame(check);
 """
 
-# Types a query as a keystroke would; answers the milliseconds to the frame
-# that shows the filtered grid (the input event renders it at once; the next
-# frame paints it).
-KEYSTROKE = """
-const [query, done] = [arguments[0], arguments[arguments.length - 1]];
-const input = document.querySelector("input[aria-label='搜索插画']");
-const start = performance.now();
-Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, query);
-input.dispatchEvent(new Event('input', { bubbles: true }));
-const rendered = document.querySelector("input[aria-label='搜索插画']").value === query;
-requestAnimationFrame((t) => done({ ms: t - start, rendered, total: document.querySelector('.illustrations-total').textContent }));
+SEARCH = "input[aria-label='搜索插画']"
+
+# Records the keystrokes typed into the search field: each from its input
+# event (the event's own time, so the page's handling of it counts) to the end
+# of the first frame whose field holds the text typed (a task queued from that
+# frame's animation callback runs once the frame is laid out and painted); the
+# grid and its total are rendered with the field. Listening in the bubbling
+# phase, after the page's own listener, it changes nothing of how the page
+# handles the event.
+RECORDER = """
+if (window.__keystrokes) return;
+const selector = arguments[0];
+const record = (window.__keystrokes = { expected: null, samples: [] });
+window.addEventListener('input', (event) => {
+  const field = document.querySelector(selector);
+  if (event.target !== field || record.expected === null) return;
+  const [expected, start] = [record.expected, event.timeStamp];
+  record.expected = null;
+  let frames = 0;
+  const check = (t) => {
+    frames += 1;
+    const value = document.querySelector(selector)?.value;
+    if (value === expected) {
+      const painted = new MessageChannel();
+      painted.port1.onmessage = () => record.samples.push({ ms: performance.now() - start, frames });
+      return painted.port2.postMessage(0);
+    }
+    if (t - start > 10000) return record.samples.push({ error: `the field holds ${JSON.stringify(value)} after ${frames} frames` });
+    requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);
+});
 """
+
+# The next sample, once its frame has come.
+NEXT_SAMPLE = """
+const [count, done] = [arguments[0], arguments[arguments.length - 1]];
+const wait = () => (window.__keystrokes.samples.length > count ? done(window.__keystrokes.samples[count]) : requestAnimationFrame(wait));
+wait();
+"""
+
+SELECT_ALL = "\ue009a\ue000"
+BACKSPACE = "\ue003"
+
+
+def keystrokes(queries):
+    """The keys that type each query in turn, as (keys, field text after them,
+    measured): one character added is one keystroke; another text is selected
+    and typed over; an empty one is selected and deleted."""
+    shown = ""
+    for query in queries:
+        if query == shown:
+            continue
+        if query.startswith(shown):
+            typed = query[len(shown):]
+        else:
+            yield SELECT_ALL, shown, False
+            if query == "":
+                yield BACKSPACE, "", True
+            typed = query
+        for i, char in enumerate(typed):
+            yield char, query[: len(query) - len(typed) + i + 1], True
+        shown = query
 
 CONFIRM = """
 const done = arguments[arguments.length - 1];
@@ -181,12 +234,19 @@ def measure_view(wd, label):
     cpu = (cpu_ms(wd) - cpu) / runs
     print(f"rail to first page, {label} ({samples[0]['cards']} cards a page, {runs} runs): "
           f"{spread([s['ms'] for s in samples])} (target 700 ms); CPU {cpu:.0f} ms a visit, the icons view's included")
+    wd.execute(RECORDER, SEARCH)
+    field = wd.find(SEARCH)
     keys = []
     cpu = cpu_ms(wd)
-    for query in QUERIES * 2:
-        answer = wd.execute_async(KEYSTROKE, query, timeout=60)
-        if not answer["rendered"]:
-            raise RuntimeError(f"the query {query!r} was not rendered with its keystroke")
+    for text, expected, measured in keystrokes(QUERIES * 2):
+        if measured:
+            wd.execute("window.__keystrokes.expected = arguments[0]", expected)
+        wd.session_request("POST", f"/element/{field}/value", {"text": text})
+        if not measured:
+            continue
+        answer = wd.execute_async(NEXT_SAMPLE, len(keys), timeout=60)
+        if "error" in answer:
+            raise RuntimeError(f"typing {expected!r}: {answer['error']}")
         keys.append(answer["ms"])
     cpu = (cpu_ms(wd) - cpu) / len(keys)
     print(f"keystroke to filtered grid, {label} ({len(keys)} keystrokes): {spread(keys)} (target 50 ms); "

@@ -76,12 +76,17 @@ export async function validate_import_svg(file) {
   for (const style of elements_named(root, 'style')) {
     style.textContent = neutralize_css_urls(style.textContent.replace(/@import[^;]*(;|$)/gi, ''));
   }
+  // By name, not through `attributes`: WebKit makes an Attr node for every
+  // attribute listed that way, a quarter of a second for 100 drawings of
+  // 50 KB. Qualified names are unique on an element of a parsed document.
   for (const element of [root, ...root.getElementsByTagName('*')]) {
-    for (const attribute of [...element.attributes]) {
-      if (/^on/i.test(attribute.name) || (attribute.localName === 'href' && !attribute.value.startsWith('#'))) {
-        element.removeAttributeNode(attribute);
-      } else if (/url\(/i.test(attribute.value)) {
-        attribute.value = neutralize_css_urls(attribute.value);
+    for (const name of element.getAttributeNames()) {
+      const value = element.getAttribute(name);
+      const local_name = name.slice(name.indexOf(':') + 1);
+      if (/^on/i.test(name) || (local_name === 'href' && !value.startsWith('#'))) {
+        element.removeAttribute(name);
+      } else if (/url\(/i.test(value)) {
+        element.setAttribute(name, neutralize_css_urls(value));
       }
     }
   }

@@ -194,6 +194,7 @@ describe('validate_import_svg', () => {
       '<style>@import url(https://e.example/a.css); .a{fill:url(#g)} .b{background:url(https://e.example/b.png)}</style>' +
       '<linearGradient id="g"/><path id="p" onclick="y()" style="fill:url(#g);stroke:url(https://e.example/c)" d="M0 0h1"/>' +
       '<use href="#p"/><use xlink:href="https://e.example/s.svg#p"/><a href="https://e.example"><path d="M1 1h1"/></a>' +
+      '<linearGradient id="h" xlink:href="https://e.example/g.svg#x"/><rect fill="url(https://e.example/d)" stroke="url(#h)" width="1" height="1"/>' +
       '</svg>';
     const result = await validate_import_svg(svg_file(text, 'Brand Logo.SVG'));
     expect(result.title).toBe('Brand Logo');
@@ -204,6 +205,8 @@ describe('validate_import_svg', () => {
     expect(result.svg).toContain('fill:url(#g)');
     expect(result.svg).toContain('stroke:none');
     expect(result.svg).toContain('<use href="#p"/>');
+    expect(result.svg).toContain('<linearGradient id="h"/>');
+    expect(result.svg).toContain('fill="none" stroke="url(#h)"');
     expect(parses_as_xml(result.svg)).toBe(true);
     // identical content, identical id
     expect((await validate_import_svg(svg_file(text, 'again.svg'))).id).toBe(result.id);
