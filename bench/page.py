@@ -51,18 +51,32 @@ QUERIES = [
     "", "搜索", "sousuo", "search", "日历", "calendar", "消息", "mail", "图片", "image", "下载", "download", "编辑", "edit",
 ]
 
-# Types one query as a keystroke would and answers the two times of its answer.
+# Types one query as a keystroke would and answers the two times of its answer;
+# an answer without cards answers `empty`, and a step that does not come
+# within 20 s answers which one it was (rather than the session's script
+# timeout, which names nothing).
 TYPE_QUERY = """
 const [query, done] = [arguments[0], arguments[arguments.length - 1]];
 const input = document.querySelector("input[aria-label='搜索图标']");
-const before = performance.getEntriesByName('kemrit-grid-painted').length;
+const count = (name) => performance.getEntriesByName(name).length;
+const before = count('kemrit-grid-painted');
+const answers_before = count('kemrit-search-answered');
+const sends_before = count('kemrit-search-sent');
 const key = performance.now();
 Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, query);
 input.dispatchEvent(new Event('input', { bubbles: true }));
 const check = () => {
   const painted = performance.getEntriesByName('kemrit-grid-painted');
   if (painted.length <= before) {
-    requestAnimationFrame(check);
+    const answered = count('kemrit-search-answered') > answers_before;
+    const footer = document.querySelector('.icons-footer')?.textContent ?? '';
+    if (answered && !footer.includes('搜索中') && !document.querySelector('.icon-grid-scroll .icon-card-image')) {
+      done({ empty: true });
+    } else if (performance.now() - key > 20000) {
+      done({ stalled: count('kemrit-search-sent') <= sends_before ? 'search never sent' : answered ? 'answer never painted' : 'search never answered' });
+    } else {
+      setTimeout(check, 10);
+    }
     return;
   }
   const at = painted[painted.length - 1].startTime;
@@ -70,7 +84,7 @@ const check = () => {
   const answered = performance.getEntriesByName('kemrit-search-answered').filter((m) => m.startTime <= at).pop();
   done({ query: at - sent.startTime, key: at - key, answer: answered.startTime - sent.startTime });
 };
-requestAnimationFrame(check);
+setTimeout(check, 10);
 """
 
 # Frame intervals of the same page standing still: the machine's own pace,
@@ -89,33 +103,42 @@ requestAnimationFrame(frame);
 """
 
 # Scrolls every page of the grid top to bottom at `speed` px/ms and turns the
-# pages; answers every frame interval meanwhile.
+# pages; answers every frame interval meanwhile. The pager is looked up at
+# every turn (the page may have drawn it anew); a turn whose page does not
+# paint within 20 s answers `stalled`.
 SCROLL = """
 const [speed, limit, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
 const grid = document.querySelector('.icon-grid-scroll');
-const next = document.querySelector('.pager [aria-label="下一页"]');
 const intervals = [];
 let last = null;
 let page = 0;
 let start = null;
 let waiting = null;
+let turned_at = null;
 const pages = Number([...document.querySelectorAll('.pager [aria-label^="第 "]')].pop().textContent);
 const total = limit > 0 ? Math.min(limit, pages) : pages;
 const frame = (t) => {
   if (last !== null) intervals.push(t - last);
   last = t;
   if (waiting !== null) {
-    if (performance.getEntriesByName('kemrit-grid-painted').length <= waiting) return requestAnimationFrame(frame);
+    if (performance.getEntriesByName('kemrit-grid-painted').length <= waiting) {
+      if (t - turned_at > 20000) return done({ stalled: `page ${page + 1} never painted` });
+      return requestAnimationFrame(frame);
+    }
     waiting = null;
     start = t;
   }
   if (start === null) start = t;
   const bottom = grid.scrollHeight - grid.clientHeight;
   grid.scrollTop = Math.min(bottom, (t - start) * speed);
-  if (grid.scrollTop < bottom) return requestAnimationFrame(frame);
+  // Scroll positions may be rounded: a pixel short of the end is the end.
+  if (grid.scrollTop < bottom - 1) return requestAnimationFrame(frame);
   page += 1;
   if (page >= total) return done({ intervals, pages: total });
+  const next = document.querySelector('.pager [aria-label="下一页"]');
+  if (!next || next.disabled) return done({ stalled: `no enabled next-page button after page ${page}` });
   waiting = performance.getEntriesByName('kemrit-grid-painted').length;
+  turned_at = t;
   next.click();
   requestAnimationFrame(frame);
 };
@@ -163,6 +186,7 @@ def one_start(display, home, binary, start_file):
         start_ms = int(f.read()) / 1e6
     return {
         "window": shown["at"] / 1e6 - start_ms if "at" in shown else float("nan"),
+        "navigation": times["origin"] - start_ms,
         "loaded": times["origin"] + times["loaded"] - start_ms,
         "painted": times["origin"] + times["painted"] - start_ms,
         "grid": times["origin"] + times["grid"] - start_ms,
@@ -176,6 +200,12 @@ def line(label, samples):
     print(f"page start, {label}: window shown {pick['window']:.0f} ms, page loaded {pick['loaded']:.0f} ms, "
           f"frame painted {pick['painted']:.0f} ms ({after:+.0f} ms after load), "
           f"grid painted {pick['grid']:.0f} ms ({grid_after:+.0f} ms after the window was shown)")
+    # Under WebDriver the session's own view loads the page again after the
+    # first window is shown; the page's part is timed from its navigation.
+    navigation = statistics.median(s["navigation"] - s["window"] for s in samples)
+    grid_page = statistics.median(s["grid"] - s["navigation"] for s in samples)
+    print(f"page start, {label}: the session's page began loading {navigation:+.0f} ms after the window was shown; "
+          f"grid painted {grid_page:.0f} ms after that")
 
 
 def percentile(values, p):
@@ -197,6 +227,13 @@ def wait_grid(wd):
     raise RuntimeError("the grid never painted")
 
 
+def type_query(wd, query):
+    answer = wd.execute_async(TYPE_QUERY, query, timeout=60)
+    if "stalled" in answer:
+        raise RuntimeError(f"query {query!r}: {answer['stalled']}")
+    return answer
+
+
 def interactions(display, home):
     """Queries and scrolling in one session on the seeded HOME."""
     wd = WebDriver(display, home, {"LANG": "C.UTF-8"})
@@ -206,8 +243,12 @@ def interactions(display, home):
         wait_grid(wd)
         # A first pass warms the page's and SQLite's caches as a working day would.
         for query in QUERIES[:3]:
-            wd.execute_async(TYPE_QUERY, query, timeout=60)
-        samples = [wd.execute_async(TYPE_QUERY, query, timeout=60) for query in QUERIES]
+            type_query(wd, query)
+        answers = [(query, type_query(wd, query)) for query in QUERIES]
+        samples = [answer for _, answer in answers if not answer.get("empty")]
+        empty = [query for query, answer in answers if answer.get("empty")]
+        if empty:
+            print(f"queries answered without cards (left out): {', '.join(repr(q) for q in empty)}")
         query = [s["query"] for s in samples]
         key = [s["key"] for s in samples]
         print(f"query to grid ({len(query)} queries): {spread(query)} (target p95 100 ms)")
@@ -215,7 +256,7 @@ def interactions(display, home):
         answer = [s["answer"] for s in samples]
         print(f"  of which the answer of `search` (native side and bridge): {spread(answer)}")
 
-        wd.execute_async(TYPE_QUERY, "", timeout=60)
+        type_query(wd, "")
         before = wd.execute("return performance.getEntriesByName('kemrit-grid-painted').length")
         wd.execute("document.querySelector('.sidebar-set[data-prefix=\"ic\"]').click()")
         deadline = time.time() + 60
@@ -230,6 +271,8 @@ def interactions(display, home):
         idle = wd.execute_async(IDLE, timeout=600)
         print(f"standing still (baseline, {len(idle)} frames): frame interval {spread(idle)}")
         scrolled = wd.execute_async(SCROLL, 3.0, scroll_pages, timeout=600)
+        if "stalled" in scrolled:
+            raise RuntimeError(f"scrolling ic: {scrolled['stalled']}")
         intervals = scrolled["intervals"]
         slow = sum(1 for v in intervals if v > 33)
         print(f"scrolling ic ({total}, {scrolled['pages']} pages at 3 px/ms, {len(intervals)} frames): "
