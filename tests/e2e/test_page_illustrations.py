@@ -259,7 +259,9 @@ class ChineseIllustrations(IllustrationsCase):
         self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '重命名插画系列'"
                      " && document.querySelector(arguments[0])?.value !== ''", field)
         element = self.wd.find(field)
-        self.wd.session_request("POST", f"/element/{element}/clear", {})
+        # Ctrl+A and Backspace as keys: WebDriver's clear sends no input event,
+        # so any render of the dialog before the typing put the old name back.
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
         self.wd.session_request("POST", f"/element/{element}/value", {"text": name})
         self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]"
                      " && [...document.querySelectorAll('dialog[open] button')].some((b) => b.textContent === '保存' && !b.disabled)",
