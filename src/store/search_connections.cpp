@@ -45,7 +45,7 @@ struct KeptConnection {
   std::optional<std::int64_t> data_version;
   std::optional<Vocabulary> vocabulary;
   std::optional<bool> indexes;
-  std::optional<std::set<std::string, std::less<>>> prefixes;
+  std::optional<SetRows> sets;
 };
 
 namespace {
@@ -120,7 +120,7 @@ Result<void> SearchConnection::sync() {
     kept_->data_version = version;
     kept_->vocabulary.reset();
     kept_->indexes.reset();
-    kept_->prefixes.reset();
+    kept_->sets.reset();
   }
   return {};
 }
@@ -139,6 +139,8 @@ Result<const Vocabulary*> SearchConnection::vocabulary() {
       if (!walked) return fail(walked.error());
       kept_->vocabulary = std::move(*walked);
     }
+  } else {
+    kept_->vocabulary->index();  // read again: this connection is being kept
   }
   return &*kept_->vocabulary;
 }
@@ -152,22 +154,31 @@ Result<bool> SearchConnection::has_search_indexes() {
   return *kept_->indexes;
 }
 
-Result<const std::set<std::string, std::less<>>*> SearchConnection::set_prefixes() {
-  if (!kept_->prefixes) {
-    auto stmt = prepare(get(), "SELECT prefix FROM libraries");
+Result<const SetRows*> SearchConnection::set_rows() {
+  if (!kept_->sets) {
+    auto stmt = prepare(get(), "SELECT prefix,name,license,url FROM libraries");
     if (!stmt) return fail(stmt.error());
-    std::set<std::string, std::less<>> prefixes;
+    sqlite3_stmt* row = stmt->get();
+    SetRows sets;
     for (;;) {
-      auto row = step(stmt->get());
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      if (sqlite3_column_type(stmt->get(), 0) != SQLITE_TEXT) continue;
-      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0));
-      prefixes.emplace(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt->get(), 0)));
+      auto more = step(row);
+      if (!more) return fail(more.error());
+      if (!*more) break;
+      if (sqlite3_column_type(row, 0) != SQLITE_TEXT) continue;
+      const auto text = [row](int column) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+      };
+      std::optional<SetColumns> columns;
+      if (sqlite3_column_type(row, 1) == SQLITE_TEXT && sqlite3_column_type(row, 2) == SQLITE_TEXT &&
+          sqlite3_column_type(row, 3) == SQLITE_TEXT) {
+        columns = SetColumns{text(1), text(2), text(3)};
+      }
+      sets.emplace(text(0), std::move(columns));
     }
-    kept_->prefixes = std::move(prefixes);
+    kept_->sets = std::move(sets);
   }
-  return &*kept_->prefixes;
+  return &*kept_->sets;
 }
 
 Result<SearchConnection> check_out_search_connection(const std::string& path) {

@@ -12,17 +12,22 @@
 // size or modification time) gets a new connection.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 #include "store/search_tables.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
 
 struct KeptConnection;
+
+// The libraries rows by their text prefix: the set columns of an icon item,
+// none for a row with one that is not text.
+using SetRows = std::map<std::string, std::optional<SetColumns>, std::less<>>;
 
 // One checked-out connection, handed back (or closed) when it goes away.
 class SearchConnection {
@@ -44,10 +49,10 @@ class SearchConnection {
   // Whether the search's own indexes are there (has_search_indexes), cached.
   Result<bool> has_search_indexes();
 
-  // The text prefixes of the libraries rows, cached: an icon is listed only
+  // The libraries rows with a text prefix, cached: an icon is listed only
   // with its set's row, and a text library equals a prefix exactly when their
   // bytes are equal (BINARY, no affinity change between two TEXT columns).
-  Result<const std::set<std::string, std::less<>>*> set_prefixes();
+  Result<const SetRows*> set_rows();
 
  private:
   friend Result<SearchConnection> check_out_search_connection(const std::string& path);

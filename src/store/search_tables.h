@@ -54,33 +54,59 @@ void refresh_search_terms(sqlite3* db);
 // another whose mask has a bit its own lacks.
 std::uint64_t byte_mask(std::string_view text);
 
-// The full-text vocabulary as the search's fuzzy retry reads it: each term
-// with its length in characters and its byte mask, the terms in one buffer.
+// The full-text vocabulary as the search's fuzzy retry reads it: the terms
+// in one buffer, each followed by a line feed (which the full-text tokenizer
+// never leaves in a term). Until index() is called each term's length and
+// byte mask are worked out as the terms are visited: a fresh process visits
+// them once, and a table of them would cost it more in fresh pages than it
+// saves. A kept connection that visits them again indexes them.
 class Vocabulary {
  public:
-  void add(std::string_view term);
-  // The terms of `terms`, each ended by `end`, in one pass over the text;
-  // none when the text does not end with `end`.
-  static std::optional<Vocabulary> of_terms(std::string terms, char end);
-  // Calls visit(term, length, mask) for every term, in order.
+  static constexpr char kEnd = '\n';
+
+  // False (and nothing added) for a term holding the line feed.
+  bool add(std::string_view term);
+  // The terms of `terms`, each ended by a line feed; none when the text does
+  // not end with one.
+  static std::optional<Vocabulary> of_terms(std::string terms);
+  // Works out every term's length and mask once, for the visits after.
+  void index();
+  // Calls visit(term, length in characters, byte_mask(term)) for every term,
+  // in order.
   template <class Visit>
   void for_each(Visit visit) const {
-    std::size_t begin = 0;
-    for (const Entry& entry : entries_) {
-      visit(std::string_view(text_).substr(begin, entry.size), std::int64_t{entry.length}, entry.mask);
-      begin += entry.size + 1;
+    if (!entries_.empty()) {
+      std::size_t begin = 0;
+      for (const Entry& entry : entries_) {
+        visit(std::string_view(text_).substr(begin, entry.size), std::int64_t{entry.length}, entry.mask);
+        begin += entry.size + 1;
+      }
+      return;
+    }
+    const char* at = text_.data();
+    const char* const end = at + text_.size();
+    while (at < end) {
+      const char* const begin = at;
+      std::uint64_t mask = 0;
+      std::int64_t length = 0;
+      for (; *at != kEnd; ++at) {
+        const auto ch = static_cast<unsigned char>(*at);
+        mask |= std::uint64_t{1} << (ch & 63);
+        length += (ch & 0xC0) != 0x80;  // text::code_point_count
+      }
+      visit(std::string_view(begin, static_cast<std::size_t>(at - begin)), length, mask);
+      ++at;
     }
   }
 
  private:
-  // Small, for a fresh process pays for every page of it. A term, like any
-  // SQLite value, is shorter than 2 GiB.
+  // A term, like any SQLite value, is shorter than 2 GiB.
   struct Entry {
     std::uint64_t mask;
     std::uint32_t size;
     std::uint32_t length;
   };
-  std::string text_;  // the terms in order, each followed by one byte that is not part of it
+  std::string text_;  // ends with kEnd, or is empty
   std::vector<Entry> entries_;
 };
 

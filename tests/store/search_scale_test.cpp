@@ -310,6 +310,38 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
   }
 }
 
+// The page takes each icon's set columns from the libraries rows it read
+// once; a set row of any shape gives what the join per icon gives, an error
+// included.
+TEST(SearchAtScale, SetColumnsAsTheJoinGivesThem) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a renamed set", "UPDATE libraries SET name='Lucide ✓ \"quoted\"' WHERE prefix='lucide'"},
+      {"a set without its row", "DELETE FROM libraries WHERE prefix='lucide'"},
+      {"a prefix stored as a blob", "UPDATE libraries SET prefix=CAST(prefix AS BLOB) WHERE prefix='tabler'"},
+      {"a license stored as a blob", "UPDATE libraries SET license=CAST(license AS BLOB) WHERE prefix='lucide'"},
+  };
+  int n = 0;
+  for (const auto& [label, sql] : cases) {
+    const std::string path = copy_of_seeded(dir, "sets" + std::to_string(n++) + ".sqlite");
+    raw_sql(path, sql);
+    for (const std::string query : {"", "home", "hoem"}) {
+      const std::string step = label + " '" + query + "'";
+      auto reference = reference_page(path, query, std::nullopt, false, 0, "all", 480);
+      for (const auto way : {SearchWay::any, SearchWay::one_pass_only, SearchWay::statements_only}) {
+        auto result = testing::search_by(way, path, SearchCase{query, "all", std::nullopt, false, 0, 480});
+        ASSERT_EQ(result.has_value(), reference.has_value()) << step;
+        if (!reference) {
+          EXPECT_EQ(result.error(), reference.error()) << step;
+          continue;
+        }
+        EXPECT_EQ((*result)["total"], (*reference)["total"]) << step;
+        EXPECT_TRUE((*result)["items"] == (*reference)["items"]) << step;
+      }
+    }
+  }
+}
+
 // The ranking functions refuse a name that is not UTF-8; the search fails
 // with their text whichever way it answers, and only when that row is ranked.
 TEST(SearchAtScale, ANameThatIsNotUtf8FailsAsTheStatementsDo) {
