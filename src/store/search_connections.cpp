@@ -45,7 +45,8 @@ struct KeptConnection {
   std::optional<std::int64_t> data_version;
   std::optional<Vocabulary> vocabulary;
   std::optional<bool> indexes;
-  std::optional<SetRows> sets;
+  std::optional<std::set<std::string, std::less<>>> prefixes;
+  SetColumnsCache set_columns;
 };
 
 namespace {
@@ -120,7 +121,8 @@ Result<void> SearchConnection::sync() {
     kept_->data_version = version;
     kept_->vocabulary.reset();
     kept_->indexes.reset();
-    kept_->sets.reset();
+    kept_->prefixes.reset();
+    kept_->set_columns.clear();
   }
   return {};
 }
@@ -154,32 +156,25 @@ Result<bool> SearchConnection::has_search_indexes() {
   return *kept_->indexes;
 }
 
-Result<const SetRows*> SearchConnection::set_rows() {
-  if (!kept_->sets) {
-    auto stmt = prepare(get(), "SELECT prefix,name,license,url FROM libraries");
+Result<const std::set<std::string, std::less<>>*> SearchConnection::set_prefixes() {
+  if (!kept_->prefixes) {
+    auto stmt = prepare(get(), "SELECT prefix FROM libraries");
     if (!stmt) return fail(stmt.error());
-    sqlite3_stmt* row = stmt->get();
-    SetRows sets;
+    std::set<std::string, std::less<>> prefixes;
     for (;;) {
-      auto more = step(row);
-      if (!more) return fail(more.error());
-      if (!*more) break;
-      if (sqlite3_column_type(row, 0) != SQLITE_TEXT) continue;
-      const auto text = [row](int column) {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-        return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
-      };
-      std::optional<SetColumns> columns;
-      if (sqlite3_column_type(row, 1) == SQLITE_TEXT && sqlite3_column_type(row, 2) == SQLITE_TEXT &&
-          sqlite3_column_type(row, 3) == SQLITE_TEXT) {
-        columns = SetColumns{text(1), text(2), text(3)};
-      }
-      sets.emplace(text(0), std::move(columns));
+      auto row = step(stmt->get());
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      if (sqlite3_column_type(stmt->get(), 0) != SQLITE_TEXT) continue;
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt->get(), 0));
+      prefixes.emplace(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt->get(), 0)));
     }
-    kept_->sets = std::move(sets);
+    kept_->prefixes = std::move(prefixes);
   }
-  return &*kept_->sets;
+  return &*kept_->prefixes;
 }
+
+SetColumnsCache& SearchConnection::set_columns() { return kept_->set_columns; }
 
 Result<SearchConnection> check_out_search_connection(const std::string& path) {
   const auto before = stamp_of(path);

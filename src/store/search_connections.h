@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/result.h"
@@ -25,9 +26,10 @@ namespace kemrit::store {
 
 struct KeptConnection;
 
-// The libraries rows by their text prefix: the set columns of an icon item,
-// none for a row with one that is not text.
-using SetRows = std::map<std::string, std::optional<SetColumns>, std::less<>>;
+// The set columns of icon items by the icons' set prefix, looked up as pages
+// need them; none where the join of the icon with its libraries row must
+// answer (no such row, more than one, a column that is not text).
+using SetColumnsCache = std::map<std::string, std::optional<SetColumns>, std::less<>>;
 
 // One checked-out connection, handed back (or closed) when it goes away.
 class SearchConnection {
@@ -49,10 +51,14 @@ class SearchConnection {
   // Whether the search's own indexes are there (has_search_indexes), cached.
   Result<bool> has_search_indexes();
 
-  // The libraries rows with a text prefix, cached: an icon is listed only
+  // The text prefixes of the libraries rows, cached: an icon is listed only
   // with its set's row, and a text library equals a prefix exactly when their
   // bytes are equal (BINARY, no affinity change between two TEXT columns).
-  Result<const SetRows*> set_rows();
+  Result<const std::set<std::string, std::less<>>*> set_prefixes();
+
+  // The set columns looked up so far, for read_icons_by_id; emptied with the
+  // other caches.
+  SetColumnsCache& set_columns();
 
  private:
   friend Result<SearchConnection> check_out_search_connection(const std::string& path);

@@ -58,13 +58,13 @@ Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
 bool has_cjk(std::string_view s);
 
 // The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
-// (the libraries rows of the same snapshot) each icon's set columns are taken
-// from there instead of a join per icon.
+// (kept for the same snapshot) each set's columns are read once, instead of a
+// join per icon.
 Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
-                                        const SetRows* sets = nullptr);
+                                        SetColumnsCache* sets = nullptr);
 // The same for the ids a statement selects, in its order.
 Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                         const std::vector<SqlValue>& params, const SetRows* sets = nullptr);
+                                         const std::vector<SqlValue>& params, SetColumnsCache* sets = nullptr);
 
 // The search by its statements: count, retries, ordering and page.
 Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request);

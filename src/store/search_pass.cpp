@@ -8,6 +8,7 @@
 // index, a value of a type it does not rank) ends in an error, and the search
 // uses the statements.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -180,7 +181,7 @@ struct Pass {
 // statements' count counts, and ranks those that have their set's row (the
 // page joins libraries) in the page order of `matched`.
 Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::string& expression,
-                         std::string_view matched, const SetRows& sets, bool alias_matches,
+                         std::string_view matched, const std::set<std::string, std::less<>>& sets, bool alias_matches,
                          bool alias_labels) {
   const Ranking ranking = ranking_for(matched);
   const bool relevance = !ranking.preferred.empty();
@@ -295,7 +296,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
   // The query itself, then (nothing found) a Chinese query's core terms, then
   // close terms of the vocabulary.
   std::string matched(request.query);
-  auto sets = connection.set_rows();
+  auto sets = connection.set_prefixes();
   if (!sets) return fail(sets.error());
   auto pass = ranked_pass(db, request, without_repeated_terms(request.expression), matched, **sets,
                           alias_matches, alias_labels);
@@ -325,7 +326,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
       if (!pass) return fail(pass.error());
     }
   }
-  auto items = read_icons_by_id(db, pass->page, *sets);
+  auto items = read_icons_by_id(db, pass->page, &connection.set_columns());
   if (!items) return fail(items.error());
   return SearchOutcome{std::move(*items), pass->total, std::move(matched)};
 }
@@ -375,9 +376,7 @@ Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchReq
   sql += "JOIN libraries l ON l.prefix=i.library" + where + " ORDER BY i.name,i.library LIMIT ? OFFSET ?";
   params.emplace_back(static_cast<std::int64_t>(request.page_size));
   params.emplace_back(request.offset());
-  auto sets = connection.set_rows();
-  if (!sets) return fail(sets.error());
-  auto items = read_listed_icons(db, sql, params, *sets);
+  auto items = read_listed_icons(db, sql, params, &connection.set_columns());
   if (!items) return fail(items.error());
   return SearchOutcome{std::move(*items), *total, std::string(request.query)};
 }

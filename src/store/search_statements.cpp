@@ -61,7 +61,7 @@ Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const st
 
 }  // namespace
 
-Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids, const SetRows* sets) {
+Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids, SetColumnsCache* sets) {
   Stmt joined;
   const auto read_joined = [&](std::int64_t id) -> Result<IconItem> {
     if (!joined) {
@@ -77,21 +77,46 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
     return std::move(**item);
   };
   Stmt own;
+  Stmt set_row;
   if (sets) {
     auto stmt = prepare(db, "SELECT " + std::string(kIconOwnColumns) + " FROM icons i WHERE i.id=?");
     if (!stmt) return fail(stmt.error());
     own = std::move(*stmt);
   }
-  // The icon with its set's columns from `sets`; none where the join must
-  // answer (no such icon, a set without a usable row, a value of another type).
+  // The columns of the libraries row whose prefix is `prefix`, when there is
+  // exactly one and its columns are text.
+  const auto columns_of = [&](std::string_view prefix) -> const std::optional<SetColumns>* {
+    if (auto known = sets->find(prefix); known != sets->end()) return &known->second;
+    if (!set_row) {
+      auto stmt = prepare(db, "SELECT name,license,url FROM libraries WHERE prefix=?");
+      if (!stmt) return nullptr;
+      set_row = std::move(*stmt);
+    }
+    sqlite3_stmt* row = set_row.get();
+    std::optional<SetColumns> columns;
+    if (store::bind(row, 1, prefix) && sqlite3_step(row) == SQLITE_ROW &&
+        sqlite3_column_type(row, 0) == SQLITE_TEXT && sqlite3_column_type(row, 1) == SQLITE_TEXT &&
+        sqlite3_column_type(row, 2) == SQLITE_TEXT) {
+      const auto text = [row](int column) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+      };
+      columns = SetColumns{text(0), text(1), text(2)};
+      if (sqlite3_step(row) != SQLITE_DONE) columns.reset();
+    }
+    sqlite3_reset(row);
+    return &sets->emplace(std::string(prefix), std::move(columns)).first->second;
+  };
+  // The icon with its set's columns; none where the join must answer (no
+  // such icon, no usable set row, a value of another type).
   const auto read_own = [&](std::int64_t id) -> std::optional<IconItem> {
     if (!bind(own.get(), 1, id)) return std::nullopt;
     auto item = read_single_row<nlohmann::json>(own.get(), [&](sqlite3_stmt* row) -> Result<IconItem> {
       if (sqlite3_column_type(row, 1) != SQLITE_TEXT) return fail("a set that is not text");
       const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
-      const auto set = sets->find(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(row, 1))));
-      if (set == sets->end() || !set->second) return fail("no usable set row");
-      return icon_row_with_set(row, *set->second);
+      const auto* set = columns_of(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(row, 1))));
+      if (!set || !*set) return fail("no usable set row");
+      return icon_row_with_set(row, **set);
     });
     if (!item || !*item) return std::nullopt;
     return std::move(**item);
@@ -116,7 +141,7 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
 }
 
 Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                         const std::vector<SqlValue>& params, const SetRows* sets) {
+                                         const std::vector<SqlValue>& params, SetColumnsCache* sets) {
   auto ids = prepare_bound(db, ids_sql, params);
   if (!ids) return fail(ids.error());
   std::vector<std::int64_t> page;
