@@ -83,18 +83,31 @@ class Vocabulary {
       }
       return;
     }
-    const char* at = text_.data();
-    const char* const end = at + text_.size();
+    const auto* at = reinterpret_cast<const unsigned char*>(text_.data());
+    const auto* const end = at + text_.size();
     while (at < end) {
-      const char* const begin = at;
-      std::uint64_t mask = 0;
-      std::int64_t length = 0;
-      for (; *at != kEnd; ++at) {
-        const auto ch = static_cast<unsigned char>(*at);
-        mask |= std::uint64_t{1} << (ch & 63);
-        length += (ch & 0xC0) != 0x80;  // text::code_point_count
+      const auto* const begin = at;
+      // Two masks and no per-byte count: most terms are ASCII, where the
+      // length is the size.
+      std::uint64_t even = 0, odd = 0;
+      unsigned char bytes = 0;
+      for (;; at += 2) {
+        if (at[0] == kEnd) break;
+        even |= std::uint64_t{1} << (at[0] & 63);
+        bytes |= at[0];
+        if (at[1] == kEnd) {
+          ++at;
+          break;
+        }
+        odd |= std::uint64_t{1} << (at[1] & 63);
+        bytes |= at[1];
       }
-      visit(std::string_view(begin, static_cast<std::size_t>(at - begin)), length, mask);
+      auto length = static_cast<std::int64_t>(at - begin);
+      if (bytes & 0x80) {
+        for (const auto* ch = begin; ch < at; ++ch) length -= (*ch & 0xC0) == 0x80;  // text::code_point_count
+      }
+      visit(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(at - begin)), length,
+            even | odd);
       ++at;
     }
   }
