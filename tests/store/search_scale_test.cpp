@@ -55,6 +55,20 @@ std::string stored_terms(const std::string& path) {
   auto stored = read_search_terms(db->get());
   if (!stored) return "(none)";
   std::string out;
+  Vocabulary indexed = *stored;
+  indexed.index();
+  std::vector<std::string> walked;
+  indexed.for_each([&walked](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    walked.push_back(std::string(term) + " " + std::to_string(length) + " " + std::to_string(mask));
+  });
+  std::size_t at = 0;
+  stored->for_each([&](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    if (at >= walked.size() ||
+        walked[at++] != std::string(term) + " " + std::to_string(length) + " " + std::to_string(mask)) {
+      out += "(indexed walk differs) ";
+    }
+  });
+  if (at != walked.size()) out += "(indexed walk has more terms)\n";
   stored->for_each([&out](std::string_view term, std::int64_t length, std::uint64_t mask) {
     out += term;
     if (length != static_cast<std::int64_t>(text::code_point_count(term)) || mask != byte_mask(term)) {
@@ -161,6 +175,10 @@ TEST(SearchAtScale, StoredTermsGiveTheVocabularyTablesFuzzyExpressions) {
     auto by_table = fuzzy_vocab_query(db->get(), query);
     ASSERT_TRUE(by_table.has_value()) << query << ": " << by_table.error();
     EXPECT_EQ(fuzzy_expression(*stored, query), *by_table) << query;
+    // The same once a kept connection has indexed the terms.
+    Vocabulary indexed = *stored;
+    indexed.index();
+    EXPECT_EQ(fuzzy_expression(indexed, query), *by_table) << query << " (indexed)";
   }
 }
 
