@@ -19,7 +19,10 @@
 //     changing from run to run; a query's ratio is that of its two medians,
 //     and a class's figure the geometric mean of its queries' ratios, with
 //     the worst of them beside it; the same from the calling thread's CPU
-//     time, which waiting for a core on a loaded machine does not change)
+//     time, which waiting for a core on a loaded machine does not change.
+//     The baseline's child is given the expression, worked out here: working
+//     it out in the child would warm that process (its heap, SQLite's code
+//     and state) before its first call)
 //   class=NAME calls=N search_p50_ms=... search_p99_ms=... baseline_p50_ms=... baseline_p99_ms=... ratio_p50=... ratio_p99=...
 //   all ... (the same over every call)
 //   slow ratio=... search_ms=... baseline_ms=... class=... query='...' form=...
@@ -254,25 +257,27 @@ void print_class(const std::string& label, const std::vector<Call>& calls) {
 
 // The first call of a fresh process, per query: the search and the baseline
 // alternately, so that a slow spell of the machine falls on both alike.
-void first_calls(const std::string& path, int runs) {
+void first_calls(const std::string& path, int runs, const std::map<const std::string*, std::string>& expressions) {
   for (const auto& klass : kClasses) {
     double log_wall = 0, log_cpu = 0;
     double worst = 0;
     const std::string* worst_query = nullptr;
     for (const auto& query : klass.queries) {
       std::vector<double> search, base, search_cpu, base_cpu;
-      const auto first = [&](const char* mode, std::vector<double>& wall, std::vector<double>& cpu) {
-        const FirstCall call = run_child({"search_scale", mode, path, query});
+      const auto first = [&](const char* mode, const std::string& argument, std::vector<double>& wall,
+                             std::vector<double>& cpu) {
+        const FirstCall call = run_child({"search_scale", mode, path, argument});
         wall.push_back(call.wall_ms);
         cpu.push_back(call.cpu_ms);
       };
+      const std::string& expression = expressions.at(&query);
       for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
-          first("--first-search", search, search_cpu);
-          first("--first-baseline", base, base_cpu);
+          first("--first-search", query, search, search_cpu);
+          first("--first-baseline", expression, base, base_cpu);
         } else {
-          first("--first-baseline", base, base_cpu);
-          first("--first-search", search, search_cpu);
+          first("--first-baseline", expression, base, base_cpu);
+          first("--first-search", query, search, search_cpu);
         }
       }
       const double s50 = percentile(search, 0.5), b50 = percentile(base, 0.5);
@@ -309,17 +314,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--first-baseline") == 0) {
-    // The expression is worked out before the clock starts, on another
-    // connection: the baseline's first call is one open and its two statements.
-    std::string expr;
-    {
-      auto db = must(store::open_search_db(argv[2]), "open");
-      expr = matched_expression(db.get(), argv[3], kForms.front());
-    }
+    // argv[3] is the expression: the baseline's first call is one open and
+    // its two statements.
     const double cpu_start = thread_cpu_ms();
     const auto start = Clock::now();
     auto db = must(store::open_search_db(argv[2]), "open");
-    baseline(db.get(), expr);
+    baseline(db.get(), argv[3]);
     const double wall = ms_since(start);
     std::printf("%.3f %.3f\n", wall, thread_cpu_ms() - cpu_start);
     return 0;
@@ -351,7 +351,11 @@ int main(int argc, char** argv) {
               static_cast<long long>(single_int(db.get(), "SELECT count(*) FROM icons", {})), queries,
               rounds, init_ms);
   std::fflush(stdout);
-  first_calls(path, first_runs);
+  std::map<const std::string*, std::string> first_expressions;
+  for (const auto& [key, expression] : expressions) {
+    if (key.second == &kForms.front()) first_expressions[key.first] = expression;
+  }
+  first_calls(path, first_runs, first_expressions);
   if (rounds == 0) return 0;
 
   std::vector<Call> calls;

@@ -1,11 +1,14 @@
 #include "chinese/expand.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "chinese/tables.h"
+#include "chinese/word_index.h"
+#include "common/embedded.h"
 #include "common/text.h"
+
+KEMRIT_DECLARE_EMBEDDED(word_index_bin)
 
 namespace kemrit::chinese {
 
@@ -50,64 +53,9 @@ ByFirst index_by_first(const std::vector<std::string_view>& longest_first) {
 
 // The tables worked out from the word files, each built on its first use
 // (once, also under concurrent first use): an English word needs only the
-// keyword map, and a process's first search should not pay for the
-// segmentation indexes or the core-term candidates it never reads.
-//
-// The keyword map is one array in the order its keys first appear, with an
-// open-addressing index over it: a process's first search builds it, and
-// thousands of separately allocated hash-map nodes cost more than that
-// search's own reading.
-class KeywordMap {
- public:
-  using Entry = std::pair<std::string_view, std::string_view>;
-
-  // One entry per line "key<TAB>words"; a later line with the same key
-  // replaces the earlier value.
-  explicit KeywordMap(std::string_view text) {
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    slots_.assign(std::bit_ceil(2 * lines), 0);
-    entries_.reserve(lines);
-    while (!text.empty()) {
-      const auto end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      const auto tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
-      const auto key = line.substr(0, tab);
-      std::uint32_t& slot = slots_[slot_of(key)];
-      if (slot == 0) {
-        entries_.emplace_back(key, line.substr(tab + 1));
-        slot = static_cast<std::uint32_t>(entries_.size());
-      } else {
-        entries_[slot - 1].second = line.substr(tab + 1);
-      }
-    }
-  }
-
-  std::optional<std::string_view> find(std::string_view key) const {
-    const std::uint32_t slot = slots_[slot_of(key)];
-    if (slot == 0) return std::nullopt;
-    return entries_[slot - 1].second;
-  }
-  const std::vector<Entry>& entries() const { return entries_; }
-
- private:
-  // The slot holding `key`'s entry number (from 1), or the empty slot where it goes.
-  std::size_t slot_of(std::string_view key) const {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char ch : key) hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const std::uint32_t slot = slots_[at];
-      if (slot == 0 || entries_[slot - 1].first == key) return at;
-    }
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // at least twice as many as lines, so never full
-};
-
+// keyword map, which the build indexed (chinese/word_index.h), and a
+// process's first search should not pay for the segmentation indexes or the
+// core-term candidates it never reads.
 // The Chinese keyword terms, only a non-ASCII segment or a core term reads.
 struct KeywordTerms {
   std::vector<std::string_view> longest_first;
@@ -119,15 +67,27 @@ struct Segmentation {
   std::unordered_map<char32_t, std::vector<const Synonym*>> synonyms_by_first;  // table order
 };
 
-const KeywordMap& keyword_table() {
-  static const KeywordMap table(keyword_map_text());
+const WordIndex& keyword_table() {
+  static const WordIndex table(keyword_map_text(), KEMRIT_EMBEDDED(word_index_bin).data(),
+                               KEMRIT_EMBEDDED(word_index_bin).size());
   return table;
+}
+
+// The keyword map's entries in the order their keys first appear.
+const std::vector<WordIndex::Entry>& keyword_entries() {
+  static const std::vector<WordIndex::Entry> entries = [] {
+    std::vector<WordIndex::Entry> all;
+    all.reserve(keyword_table().size());
+    for (std::size_t at = 0; at < keyword_table().size(); ++at) all.push_back(keyword_table().entry(at));
+    return all;
+  }();
+  return entries;
 }
 
 const KeywordTerms& keyword_term_table() {
   static const KeywordTerms table = [] {
     KeywordTerms k;
-    for (const auto& [key, words] : keyword_table().entries()) {
+    for (const auto& [key, words] : keyword_entries()) {
       if (is_cjk_term(key)) k.longest_first.push_back(key);
     }
     sort_longest_first(k.longest_first);
@@ -227,7 +187,6 @@ std::string_view longest_prefix(const ByFirst& index, char32_t c, std::string_vi
 
 // Splits the lower-cased query into at most kMaxSegments segments.
 std::string segment(std::string_view query) {
-  const Segmentation& d = segmentation();
   const std::string lowered = text::to_lower(query);
   std::string_view rest = lowered;
   std::string out;
@@ -255,10 +214,12 @@ std::string segment(std::string_view query) {
     }
 
     // A synonym key wins unless a longer vocabulary word begins here; among
-    // keys of equal length the later row wins.
-    const std::string_view word = longest_prefix(d.vocabulary_by_first, c, rest);
+    // keys of equal length the later row wins. Most ASCII letters begin
+    // neither, and need not build the tables to find that out.
+    const bool known = keyword_table().may_begin_word(c);
+    const std::string_view word = known ? longest_prefix(segmentation().vocabulary_by_first, c, rest) : "";
     const Synonym* synonym = nullptr;
-    if (const auto* bucket = bucket_of(d.synonyms_by_first, c)) {
+    if (const auto* bucket = known ? bucket_of(segmentation().synonyms_by_first, c) : nullptr) {
       for (const Synonym* row : *bucket) {
         if (row->key.size() < word.size() || !rest.starts_with(row->key)) continue;
         if (!synonym || row->key.size() >= synonym->key.size()) synonym = row;
@@ -311,8 +272,8 @@ bool is_pinyin_space(char ch) {
 }  // namespace
 
 const std::unordered_map<std::string_view, std::string_view>& keyword_map() {
-  static const std::unordered_map<std::string_view, std::string_view> map(keyword_table().entries().begin(),
-                                                                          keyword_table().entries().end());
+  static const std::unordered_map<std::string_view, std::string_view> map(keyword_entries().begin(),
+                                                                          keyword_entries().end());
   return map;
 }
 

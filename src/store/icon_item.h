@@ -4,6 +4,7 @@
 // select the same eleven columns and read them here.
 #include <nlohmann/json.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,18 @@ inline constexpr std::string_view kIconColumns =
 // The current row of `stmt` as an IconItem; a NULL or a wrong type in any
 // column is an error.
 Result<IconItem> icon_row_to_json(sqlite3_stmt* stmt);
+
+// The icon's own columns of kIconColumns (without the three of `l`), in
+// their order; the set's three come from the caller.
+inline constexpr std::string_view kIconOwnColumns =
+    "i.id,i.library,i.name,i.body,i.width,i.height,i.favorite,i.style";
+struct SetColumns {
+  std::string name;
+  std::string license;
+  std::string url;
+};
+// The current row of `stmt` (kIconOwnColumns) with its set's columns.
+Result<IconItem> icon_row_with_set(sqlite3_stmt* stmt, const SetColumns& set);
 
 // Prepares `sql`, binds `params` by position (their number must match the
 // placeholders), steps every row and returns the items in row order as a JSON

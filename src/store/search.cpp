@@ -1,7 +1,6 @@
 #include "store/search.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <deque>
 #include <utility>
@@ -141,12 +140,14 @@ struct FuzzyWord {
     const auto n = static_cast<std::int64_t>(chars.size());
     // Bytes of the word the candidate lacks: with any, it can neither begin
     // with nor contain the word; an ASCII word one edit away lacks one at most.
-    const int missing = std::popcount(mask & ~candidate_mask);
+    // (A bit test rather than std::popcount, a library call on the baseline
+    // x86-64 this is built for.)
+    const std::uint64_t missing = mask & ~candidate_mask;
     if (missing == 0) {
       if (begins_with(candidate, term)) return 0;
       if (n <= 2) return std::nullopt;
       if (contains(candidate, term)) return 1;
-    } else if (n <= 2 || (ascii && missing > 1)) {
+    } else if (n <= 2 || (ascii && (missing & (missing - 1)) != 0)) {
       return std::nullopt;
     }
     if (n <= 3) return std::nullopt;

@@ -46,6 +46,7 @@ struct KeptConnection {
   std::optional<Vocabulary> vocabulary;
   std::optional<bool> indexes;
   std::optional<std::set<std::string, std::less<>>> prefixes;
+  SetColumnsCache set_columns;
 };
 
 namespace {
@@ -121,6 +122,7 @@ Result<void> SearchConnection::sync() {
     kept_->vocabulary.reset();
     kept_->indexes.reset();
     kept_->prefixes.reset();
+    kept_->set_columns.clear();
   }
   return {};
 }
@@ -139,6 +141,8 @@ Result<const Vocabulary*> SearchConnection::vocabulary() {
       if (!walked) return fail(walked.error());
       kept_->vocabulary = std::move(*walked);
     }
+  } else {
+    kept_->vocabulary->index();  // read again: this connection is being kept
   }
   return &*kept_->vocabulary;
 }
@@ -169,6 +173,8 @@ Result<const std::set<std::string, std::less<>>*> SearchConnection::set_prefixes
   }
   return &*kept_->prefixes;
 }
+
+SetColumnsCache& SearchConnection::set_columns() { return kept_->set_columns; }
 
 Result<SearchConnection> check_out_search_connection(const std::string& path) {
   const auto before = stamp_of(path);

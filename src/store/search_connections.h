@@ -12,17 +12,24 @@
 // size or modification time) gets a new connection.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 #include "store/search_tables.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
 
 struct KeptConnection;
+
+// The set columns of icon items by the icons' set prefix, looked up as pages
+// need them; none where the join of the icon with its libraries row must
+// answer (no such row, more than one, a column that is not text).
+using SetColumnsCache = std::map<std::string, std::optional<SetColumns>, std::less<>>;
 
 // One checked-out connection, handed back (or closed) when it goes away.
 class SearchConnection {
@@ -48,6 +55,10 @@ class SearchConnection {
   // with its set's row, and a text library equals a prefix exactly when their
   // bytes are equal (BINARY, no affinity change between two TEXT columns).
   Result<const std::set<std::string, std::less<>>*> set_prefixes();
+
+  // The set columns looked up so far, for read_icons_by_id; emptied with the
+  // other caches.
+  SetColumnsCache& set_columns();
 
  private:
   friend Result<SearchConnection> check_out_search_connection(const std::string& path);

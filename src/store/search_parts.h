@@ -57,11 +57,14 @@ Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
 // nothing is tried again with its core term.
 bool has_cjk(std::string_view s);
 
-// The eleven icon columns of `ids`, in that order, as IconItem.
-Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids);
+// The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
+// (kept for the same snapshot) each set's columns are read once, instead of a
+// join per icon.
+Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
+                                        SetColumnsCache* sets = nullptr);
 // The same for the ids a statement selects, in its order.
 Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                         const std::vector<SqlValue>& params);
+                                         const std::vector<SqlValue>& params, SetColumnsCache* sets = nullptr);
 
 // The search by its statements: count, retries, ordering and page.
 Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request);

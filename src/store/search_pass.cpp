@@ -172,8 +172,6 @@ class TopCandidates {
   std::vector<Candidate> heap_;
 };
 
-using SetPrefixes = std::set<std::string, std::less<>>;
-
 struct Pass {
   std::int64_t total = 0;
   std::vector<std::int64_t> page;
@@ -183,7 +181,7 @@ struct Pass {
 // statements' count counts, and ranks those that have their set's row (the
 // page joins libraries) in the page order of `matched`.
 Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::string& expression,
-                         std::string_view matched, const SetPrefixes& sets, bool alias_matches,
+                         std::string_view matched, const std::set<std::string, std::less<>>& sets, bool alias_matches,
                          bool alias_labels) {
   const Ranking ranking = ranking_for(matched);
   const bool relevance = !ranking.preferred.empty();
@@ -328,13 +326,14 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
       if (!pass) return fail(pass.error());
     }
   }
-  auto items = read_icons_by_id(db, pass->page);
+  auto items = read_icons_by_id(db, pass->page, &connection.set_columns());
   if (!items) return fail(items.error());
   return SearchOutcome{std::move(*items), pass->total, std::move(matched)};
 }
 
 // A blank query: every icon of the sets that are not removed, by name and set.
-Result<SearchOutcome> blank_search(sqlite3* db, const SearchRequest& request) {
+Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchRequest& request) {
+  sqlite3* db = connection.get();
   std::string conditions(kNotRemoved);
   std::vector<SqlValue> params;
   add_filters(request, conditions, params);
@@ -377,7 +376,7 @@ Result<SearchOutcome> blank_search(sqlite3* db, const SearchRequest& request) {
   sql += "JOIN libraries l ON l.prefix=i.library" + where + " ORDER BY i.name,i.library LIMIT ? OFFSET ?";
   params.emplace_back(static_cast<std::int64_t>(request.page_size));
   params.emplace_back(request.offset());
-  auto items = read_listed_icons(db, sql, params);
+  auto items = read_listed_icons(db, sql, params, &connection.set_columns());
   if (!items) return fail(items.error());
   return SearchOutcome{std::move(*items), *total, std::string(request.query)};
 }
@@ -388,7 +387,7 @@ Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const Sea
   auto indexes = connection.has_search_indexes();
   if (!indexes) return fail(indexes.error());
   if (!*indexes) return fail("the search's own indexes are missing");
-  if (request.expression.empty()) return blank_search(connection.get(), request);
+  if (request.expression.empty()) return blank_search(connection, request);
   return ranked_search(connection, request);
 }
 

@@ -30,7 +30,7 @@ constexpr std::string_view kCurrentTermsBlob =
 
 // Terms are stored one after another, each ended by a line feed, which the
 // full-text tokenizer never leaves in a term.
-constexpr char kTermEnd = '\n';
+constexpr char kTermEnd = Vocabulary::kEnd;
 
 std::string_view blob_column(sqlite3_stmt* stmt, int index) {
   const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, index));
@@ -118,36 +118,26 @@ void refresh_search_terms(sqlite3* db) {
   (void)exec(db, "RELEASE refresh_search_terms");
 }
 
-void Vocabulary::add(std::string_view term) {
-  entries_.push_back({byte_mask(term), static_cast<std::uint32_t>(term.size()),
-                      static_cast<std::uint32_t>(text::code_point_count(term))});
+bool Vocabulary::add(std::string_view term) {
+  if (term.find(kEnd) != std::string_view::npos) return false;
   text_ += term;
-  text_ += kTermEnd;
+  text_ += kEnd;
+  return true;
 }
 
-std::optional<Vocabulary> Vocabulary::of_terms(std::string terms, char end) {
+std::optional<Vocabulary> Vocabulary::of_terms(std::string terms) {
+  if (!terms.empty() && terms.back() != kEnd) return std::nullopt;
   Vocabulary vocabulary;
-  if (terms.empty()) return vocabulary;
-  if (terms.back() != end) return std::nullopt;
-  vocabulary.entries_.reserve(static_cast<std::size_t>(std::count(terms.begin(), terms.end(), end)));
-  std::uint64_t mask = 0;
-  std::uint32_t length = 0;
-  std::size_t begin = 0;
-  for (std::size_t at = 0; at < terms.size(); ++at) {
-    const auto ch = static_cast<unsigned char>(terms[at]);
-    if (ch == static_cast<unsigned char>(end)) {
-      vocabulary.entries_.push_back({mask, static_cast<std::uint32_t>(at - begin), length});
-      mask = 0;
-      length = 0;
-      begin = at + 1;
-      continue;
-    }
-    // byte_mask and text::code_point_count in the same pass
-    mask |= std::uint64_t{1} << (ch & 63);
-    if ((ch & 0xC0) != 0x80) ++length;
-  }
-  vocabulary.text_ = std::move(terms);  // each term followed by its end
+  vocabulary.text_ = std::move(terms);
   return vocabulary;
+}
+
+void Vocabulary::index() {
+  if (!entries_.empty()) return;
+  entries_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), kEnd)));
+  for_each([&](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    entries_.push_back({mask, static_cast<std::uint32_t>(term.size()), static_cast<std::uint32_t>(length)});
+  });
 }
 
 std::optional<Vocabulary> read_search_terms(sqlite3* db) {
@@ -168,7 +158,7 @@ std::optional<Vocabulary> read_search_terms(sqlite3* db) {
   if (opened != SQLITE_OK || static_cast<std::size_t>(sqlite3_blob_bytes(blob)) != size) return std::nullopt;
   std::string terms(size, '\0');
   if (sqlite3_blob_read(blob, terms.data(), static_cast<int>(size), 0) != SQLITE_OK) return std::nullopt;
-  return Vocabulary::of_terms(std::move(terms), kTermEnd);  // none: not written by this program
+  return Vocabulary::of_terms(std::move(terms));  // none: not written by this program
 }
 
 Result<Vocabulary> read_vocabulary(sqlite3* db) {
@@ -181,7 +171,7 @@ Result<Vocabulary> read_vocabulary(sqlite3* db) {
     if (!*row) return vocabulary;
     auto term = term_at(stmt->get());
     if (!term) return fail(term.error());
-    vocabulary.add(*term);
+    if (!vocabulary.add(*term)) return fail("a term holding a line feed");
   }
 }
 

@@ -54,33 +54,72 @@ void refresh_search_terms(sqlite3* db);
 // another whose mask has a bit its own lacks.
 std::uint64_t byte_mask(std::string_view text);
 
-// The full-text vocabulary as the search's fuzzy retry reads it: each term
-// with its length in characters and its byte mask, the terms in one buffer.
+// The full-text vocabulary as the search's fuzzy retry reads it: the terms
+// in one buffer, each followed by a line feed (which the full-text tokenizer
+// never leaves in a term). Until index() is called each term's length and
+// byte mask are worked out as the terms are visited: a fresh process visits
+// them once, and a table of them would cost it more in fresh pages than it
+// saves. A kept connection that visits them again indexes them.
 class Vocabulary {
  public:
-  void add(std::string_view term);
-  // The terms of `terms`, each ended by `end`, in one pass over the text;
-  // none when the text does not end with `end`.
-  static std::optional<Vocabulary> of_terms(std::string terms, char end);
-  // Calls visit(term, length, mask) for every term, in order.
+  static constexpr char kEnd = '\n';
+
+  // False (and nothing added) for a term holding the line feed.
+  bool add(std::string_view term);
+  // The terms of `terms`, each ended by a line feed; none when the text does
+  // not end with one.
+  static std::optional<Vocabulary> of_terms(std::string terms);
+  // Works out every term's length and mask once, for the visits after.
+  void index();
+  // Calls visit(term, length in characters, byte_mask(term)) for every term,
+  // in order.
   template <class Visit>
   void for_each(Visit visit) const {
-    std::size_t begin = 0;
-    for (const Entry& entry : entries_) {
-      visit(std::string_view(text_).substr(begin, entry.size), std::int64_t{entry.length}, entry.mask);
-      begin += entry.size + 1;
+    if (!entries_.empty()) {
+      std::size_t begin = 0;
+      for (const Entry& entry : entries_) {
+        visit(std::string_view(text_).substr(begin, entry.size), std::int64_t{entry.length}, entry.mask);
+        begin += entry.size + 1;
+      }
+      return;
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(text_.data());
+    const auto* const end = at + text_.size();
+    while (at < end) {
+      const auto* const begin = at;
+      // Two masks and no per-byte count: most terms are ASCII, where the
+      // length is the size.
+      std::uint64_t even = 0, odd = 0;
+      unsigned char bytes = 0;
+      for (;; at += 2) {
+        if (at[0] == kEnd) break;
+        even |= std::uint64_t{1} << (at[0] & 63);
+        bytes |= at[0];
+        if (at[1] == kEnd) {
+          ++at;
+          break;
+        }
+        odd |= std::uint64_t{1} << (at[1] & 63);
+        bytes |= at[1];
+      }
+      auto length = static_cast<std::int64_t>(at - begin);
+      if (bytes & 0x80) {
+        for (const auto* ch = begin; ch < at; ++ch) length -= (*ch & 0xC0) == 0x80;  // text::code_point_count
+      }
+      visit(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(at - begin)), length,
+            even | odd);
+      ++at;
     }
   }
 
  private:
-  // Small, for a fresh process pays for every page of it. A term, like any
-  // SQLite value, is shorter than 2 GiB.
+  // A term, like any SQLite value, is shorter than 2 GiB.
   struct Entry {
     std::uint64_t mask;
     std::uint32_t size;
     std::uint32_t length;
   };
-  std::string text_;  // the terms in order, each followed by one byte that is not part of it
+  std::string text_;  // ends with kEnd, or is empty
   std::vector<Entry> entries_;
 };
 

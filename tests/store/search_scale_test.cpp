@@ -55,6 +55,20 @@ std::string stored_terms(const std::string& path) {
   auto stored = read_search_terms(db->get());
   if (!stored) return "(none)";
   std::string out;
+  Vocabulary indexed = *stored;
+  indexed.index();
+  std::vector<std::string> walked;
+  indexed.for_each([&walked](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    walked.push_back(std::string(term) + " " + std::to_string(length) + " " + std::to_string(mask));
+  });
+  std::size_t at = 0;
+  stored->for_each([&](std::string_view term, std::int64_t length, std::uint64_t mask) {
+    if (at >= walked.size() ||
+        walked[at++] != std::string(term) + " " + std::to_string(length) + " " + std::to_string(mask)) {
+      out += "(indexed walk differs) ";
+    }
+  });
+  if (at != walked.size()) out += "(indexed walk has more terms)\n";
   stored->for_each([&out](std::string_view term, std::int64_t length, std::uint64_t mask) {
     out += term;
     if (length != static_cast<std::int64_t>(text::code_point_count(term)) || mask != byte_mask(term)) {
@@ -161,6 +175,10 @@ TEST(SearchAtScale, StoredTermsGiveTheVocabularyTablesFuzzyExpressions) {
     auto by_table = fuzzy_vocab_query(db->get(), query);
     ASSERT_TRUE(by_table.has_value()) << query << ": " << by_table.error();
     EXPECT_EQ(fuzzy_expression(*stored, query), *by_table) << query;
+    // The same once a kept connection has indexed the terms.
+    Vocabulary indexed = *stored;
+    indexed.index();
+    EXPECT_EQ(fuzzy_expression(indexed, query), *by_table) << query << " (indexed)";
   }
 }
 
@@ -306,6 +324,38 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
     for (const auto& query : queries) {
       expect_every_way_as_one_statement(path, plain(query), c.label + " after init_db '" + query + "'",
                                         c.pass_answers_after_init);
+    }
+  }
+}
+
+// The page takes each icon's set columns from the libraries rows it read
+// once; a set row of any shape gives what the join per icon gives, an error
+// included.
+TEST(SearchAtScale, SetColumnsAsTheJoinGivesThem) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a renamed set", "UPDATE libraries SET name='Lucide ✓ \"quoted\"' WHERE prefix='lucide'"},
+      {"a set without its row", "DELETE FROM libraries WHERE prefix='lucide'"},
+      {"a prefix stored as a blob", "UPDATE libraries SET prefix=CAST(prefix AS BLOB) WHERE prefix='tabler'"},
+      {"a license stored as a blob", "UPDATE libraries SET license=CAST(license AS BLOB) WHERE prefix='lucide'"},
+  };
+  int n = 0;
+  for (const auto& [label, sql] : cases) {
+    const std::string path = copy_of_seeded(dir, "sets" + std::to_string(n++) + ".sqlite");
+    raw_sql(path, sql);
+    for (const std::string query : {"", "home", "hoem"}) {
+      const std::string step = label + " '" + query + "'";
+      auto reference = reference_page(path, query, std::nullopt, false, 0, "all", 480);
+      for (const auto way : {SearchWay::any, SearchWay::one_pass_only, SearchWay::statements_only}) {
+        auto result = testing::search_by(way, path, SearchCase{query, "all", std::nullopt, false, 0, 480});
+        ASSERT_EQ(result.has_value(), reference.has_value()) << step;
+        if (!reference) {
+          EXPECT_EQ(result.error(), reference.error()) << step;
+          continue;
+        }
+        EXPECT_EQ((*result)["total"], (*reference)["total"]) << step;
+        EXPECT_TRUE((*result)["items"] == (*reference)["items"]) << step;
+      }
     }
   }
 }
