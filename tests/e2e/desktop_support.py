@@ -267,11 +267,13 @@ class WebDriver:
 
     def wait_for_page(self, timeout=SIGNAL_TIMEOUT):
         """Waits for the session's window and page (the application's reports),
-        then for the page's frame (the workspace rail) with the shell's bridge."""
+        then for the page's frame (the workspace rail) with the shell's bridge
+        and the workspace's contents, which mount after the frame's first paint."""
         self.reports.wait("window mapped (automation)", timeout=timeout)
         self.reports.wait("page ready (automation)", timeout=timeout)
-        self.wait_js("return !!window.__KEMRIT_INTERNALS__ && !!document.querySelector('nav.workspace-rail')",
-                     timeout=timeout, message="the page did not draw its frame")
+        self.wait_js("return !!window.__KEMRIT_INTERNALS__ && !!document.querySelector('nav.workspace-rail')"
+                     " && !!document.querySelector('.app-root[data-workspace=ready]')",
+                     timeout=timeout, message="the page did not draw its frame and workspace")
 
     def reload(self, timeout=SIGNAL_TIMEOUT):
         """Reloads the page and waits for the new document's frame."""

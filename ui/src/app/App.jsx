@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { CatalogDialog, RenameLibraryDialog, use_icon_set_actions } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
@@ -58,10 +58,16 @@ export default function App() {
   const notices = use_notices();
   const browse = use_icon_browse();
 
+  // The frame's first paint comes before the workspace's contents: they
+  // mount in a transition, which yields to that paint. The first search is
+  // sent from this first commit all the same (use_icons_state lives here).
+  const [workspace_ready, set_workspace_ready] = useState(false);
+
   // The page benchmark reads this mark: the frame is in the DOM, and the
   // animation frame that follows is the one that paints it.
   useLayoutEffect(() => {
     requestAnimationFrame(() => performance.mark('kemrit-frame-painted'));
+    startTransition(() => set_workspace_ready(true));
   }, []);
 
   // Theme: stored, resolved onto <html data-theme> before the first paint (no
@@ -378,7 +384,14 @@ export default function App() {
 
   const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
   let workspace;
-  if (trash_open) {
+  if (!workspace_ready) {
+    workspace = (
+      <>
+        <aside className="library-sidebar" />
+        <div className="workspace" />
+      </>
+    );
+  } else if (trash_open) {
     // The trash keeps its own sidebar beside its main column.
     workspace = <TrashView app={app} />;
   } else if (mode === 'icons') {
@@ -406,7 +419,7 @@ export default function App() {
   }
 
   return (
-    <div className={`app-root${sidebar_shown ? '' : ' library-sidebar-hidden'}`} data-mode={mode}>
+    <div className={`app-root${sidebar_shown ? '' : ' library-sidebar-hidden'}`} data-mode={mode} data-workspace={workspace_ready ? 'ready' : 'pending'}>
       <TitleBar
         language={language}
         sidebar_shown={sidebar_shown}

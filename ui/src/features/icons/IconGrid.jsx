@@ -69,6 +69,9 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     estimateSize: () => ROW_HEIGHT,
     overscan: OVERSCAN_ROWS,
   });
+  const virtual_rows = virtualizer.getVirtualItems();
+  // The rows in view, without the overscan (set by getVirtualItems).
+  const visible = virtualizer.range;
 
   // A new column count moves cards into other rows, which React builds
   // anew: the card that had the keyboard focus gets it back.
@@ -101,19 +104,41 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     if (scroll_element) scroll_element.scrollTop = 0;
   }, [result_version, scroll_element]);
 
-  // Marks the frame in which an answer's first card shows its image (read
-  // by bench/page.py).
+  // A new answer, or a grid that just mounted, paints its visible rows first:
+  // the overscan rows' cards get their images a frame later, since WebKit
+  // builds one SVG document per image before it paints.
+  const [overscan_images_for, set_overscan_images_for] = useState(null);
+  const overscan_waits = overscan_images_for !== result_version;
   useEffect(() => {
+    if (!overscan_waits) return undefined;
+    const frame = requestAnimationFrame(() => set_overscan_images_for(result_version));
+    return () => cancelAnimationFrame(frame);
+  }, [overscan_waits, result_version]);
+
+  // Marks the frame in which an answer's first card shows its image (read
+  // by bench/page.py), from the commit that shows it: the frame that follows
+  // paints it, or, for an image still loading, the frame after it is ready.
+  // That row may come a render after the answer: a grid that mounts with an
+  // answer already there waits for its size, and a grid scrolled down
+  // returns to the top first.
+  const first_row_shown = items.length > 0 && virtual_rows.length > 0 && virtual_rows[0].index === 0;
+  const marked_version = useRef(null);
+  useLayoutEffect(() => {
+    if (!first_row_shown || marked_version.current === result_version) return undefined;
     const image = scroll_element?.querySelector('.icon-card-image');
-    if (!image) return undefined;
+    if (!image?.getAttribute('src')) return undefined;
     let live = true;
-    const painted = () => live && requestAnimationFrame(() => performance.mark('kemrit-grid-painted', { detail: result_version }));
-    if (image.decode) image.decode().then(painted, painted);
-    else painted();
+    const painted = () => {
+      if (!live || marked_version.current === result_version) return;
+      marked_version.current = result_version;
+      requestAnimationFrame(() => performance.mark('kemrit-grid-painted', { detail: result_version }));
+    };
+    if (image.complete || !image.decode) painted();
+    else image.decode().then(painted, painted);
     return () => {
       live = false;
     };
-  }, [result_version, scroll_element]);
+  }, [result_version, scroll_element, first_row_shown, overscan_waits]);
 
   useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
 
@@ -121,8 +146,9 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     <div ref={set_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((row) => {
+          {virtual_rows.map((row) => {
             const cards = items.slice(row.index * columns, row.index * columns + columns);
+            const imaged = !overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex);
             return (
               <div
                 key={row.key}
@@ -133,7 +159,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
                   <IconCard
                     key={icon.id}
                     icon={icon}
-                    url={card_image(icon, colour, size)}
+                    url={imaged ? card_image(icon, colour, size) : undefined}
                     size={size}
                     single={single}
                     selected={icon.id === selected_id}

@@ -239,6 +239,40 @@ describe('cards, keys and copies', () => {
     search: ({ page }) => answer([1, 2, 3, 4, 5].map((i) => make_icon(page * 5 + i)), 5000),
   });
 
+  it('a new answer gives the rows in view their images first, the overscan rows theirs a frame later', async () => {
+    const pending = [];
+    await start({
+      search: () => {
+        const d = deferred();
+        pending.push(d);
+        return d.promise;
+      },
+    });
+    // Frames run only when the test says so.
+    const frames = [];
+    vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback));
+    const run_frames = () => act(async () => frames.splice(0).forEach((callback) => callback(performance.now())));
+    const rows = () => [...document.querySelectorAll('.icon-grid .icon-row')];
+    const imaged = (row) => [...row.querySelectorAll('.icon-card-image')].map((image) => image.hasAttribute('src'));
+
+    await act(async () => pending.shift().resolve(answer(Array.from({ length: 200 }, (_, i) => make_icon(i + 1)), 200)));
+    // 600 px of grid: rows 0 to 5 in view (116 px each), 3 rows of overscan.
+    expect(rows()).toHaveLength(9);
+    expect(rows().map((row) => imaged(row).every(Boolean))).toEqual([true, true, true, true, true, true, false, false, false]);
+    expect(rows().slice(6).every((row) => imaged(row).length > 0 && !imaged(row).some(Boolean))).toBe(true);
+    await run_frames();
+    expect(rows()).toHaveLength(9);
+    expect(rows().every((row) => imaged(row).every(Boolean))).toBe(true);
+
+    // The next answer starts over; the cards themselves stay in every row.
+    await click(document.querySelectorAll('.style-button')[2]);
+    await act(async () => pending.shift().resolve(answer(Array.from({ length: 200 }, (_, i) => make_icon(i + 501)), 200)));
+    expect(card(501).querySelector('.icon-card-image').hasAttribute('src')).toBe(true);
+    expect(rows().slice(6).some((row) => imaged(row).some(Boolean))).toBe(false);
+    await run_frames();
+    expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
+  });
+
   it('Ctrl+C copies the selected icon with the chosen colour, but not from a field or with text selected', async () => {
     localStorage.setItem('kemrit-pref-color', '#DC2626');
     const shell = await start(handlers());
