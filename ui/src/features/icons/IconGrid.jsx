@@ -2,7 +2,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
-import { card_image } from './card_images.js';
+import { row_images } from './card_images.js';
 import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
 
 const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
@@ -10,7 +10,7 @@ const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽�
 // One card and its quick-copy button. Handlers come through `actions` (a
 // ref that never changes), so a card renders again only when what it shows
 // changes.
-const IconCard = memo(function IconCard({ icon, url, size, single, selected, multi, copied, actions }) {
+const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, multi, copied, actions }) {
   const classes = ['icon-card'];
   if (single) classes.push('icon-card--single-lib');
   if (selected) classes.push('selected');
@@ -29,7 +29,15 @@ const IconCard = memo(function IconCard({ icon, url, size, single, selected, mul
         onDoubleClick={() => actions.current.double_click(icon)}
         onContextMenu={(event) => actions.current.context_menu(event, icon)}
       >
-        <ArtworkImage className="icon-card-image" src={url} width={size} height={size} />
+        {/* Reused for the next icon: WebKit lets go of the previous image
+            as soon as the source changes, so it never shows with this name. */}
+        <ArtworkImage
+          className="icon-card-image"
+          src={url}
+          width={size}
+          height={size}
+          style={x === null || x === undefined ? undefined : { objectFit: 'none', objectPosition: `${-x}px 0px` }}
+        />
         <span className="icon-card-name">{icon.name}</span>
         {!single && <span className="icon-card-lib">{icon.libraryName}</span>}
         {icon.favorite && (
@@ -73,21 +81,32 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // The rows in view, without the overscan (set by getVirtualItems).
   const visible = virtualizer.range;
 
-  // A new column count moves cards into other rows, which React builds
-  // anew: the card that had the keyboard focus gets it back.
-  const columns_seen = useRef(columns);
+  // Cards are keyed by their place in the row, not by icon: a new answer or
+  // column count gives the same elements other icons (updating them costs
+  // far less than building new ones). The keyboard focus follows its icon,
+  // and leaves the grid when that icon is no longer shown, as if its card
+  // had gone.
+  const layout_seen = useRef({ items, columns });
   const focused_card = useRef(null);
-  if (columns_seen.current !== columns) {
-    columns_seen.current = columns;
-    focused_card.current = document.activeElement?.closest?.('.icon-card')?.dataset.iconId ?? null;
+  if (layout_seen.current.items !== items || layout_seen.current.columns !== columns) {
+    layout_seen.current = { items, columns };
+    const active = document.activeElement;
+    const card = scroll_element?.contains(active) ? active.closest('.icon-cell')?.querySelector('.icon-card') : null;
+    focused_card.current = card ? { id: card.dataset.iconId, quick_copy: active !== card } : null;
   }
   useLayoutEffect(() => {
-    const id = focused_card.current;
+    const was = focused_card.current;
     focused_card.current = null;
+    if (was === null || !scroll_element) return;
+    const card = scroll_element.querySelector(`.icon-card[data-icon-id="${was.id}"]`);
+    const target = card && was.quick_copy ? card.parentElement.querySelector('.quick-copy') : card;
     const active = document.activeElement;
-    if (id === null || !scroll_element || (active && active !== document.body)) return;
-    scroll_element.querySelector(`.icon-card[data-icon-id="${id}"]`)?.focus({ preventScroll: true });
-  }, [columns, scroll_element]);
+    if (target) {
+      if (active !== target) target.focus({ preventScroll: true });
+    } else if (scroll_element.contains(active)) {
+      active.blur();
+    }
+  }, [items, columns, scroll_element]);
 
   // Observed anew whenever the scroll area is a new element.
   useEffect(() => {
@@ -149,17 +168,19 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
           {virtual_rows.map((row) => {
             const cards = items.slice(row.index * columns, row.index * columns + columns);
             const imaged = !overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex);
+            const images = imaged ? row_images(cards, colour, size) : null;
             return (
               <div
                 key={row.key}
                 className="icon-row"
                 style={{ transform: `translateY(${row.start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
               >
-                {cards.map((icon) => (
+                {cards.map((icon, k) => (
                   <IconCard
-                    key={icon.id}
+                    key={k /* the card's place: see focused_card */}
                     icon={icon}
-                    url={imaged ? card_image(icon, colour, size) : undefined}
+                    url={images?.[k].url}
+                    x={images?.[k].x ?? null}
                     size={size}
                     single={single}
                     selected={icon.id === selected_id}

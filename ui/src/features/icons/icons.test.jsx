@@ -340,6 +340,27 @@ describe('cards, keys and copies', () => {
     expect(document.activeElement).toBe(card(9));
   });
 
+  it('the keyboard focus follows its icon into a new answer, and leaves the grid with it', async () => {
+    // Cards are reused by place: the focused element must not stay on another icon.
+    let ids = [1, 2, 3, 4, 5];
+    await start({ search: () => answer(ids.map((i) => make_icon(i))) });
+    await eventually(() => expect(cards()).toHaveLength(5));
+    await act(async () => card(4).focus());
+    ids = [9, 4, 8];
+    await click(document.querySelectorAll('.style-button')[2]);
+    await eventually(() => expect(cards().map((c) => c.dataset.iconId)).toEqual(['9', '4', '8']));
+    expect(document.activeElement).toBe(card(4));
+    await act(async () => card(8).parentElement.querySelector('.quick-copy').focus());
+    ids = [8, 6];
+    await click(document.querySelectorAll('.style-button')[1]);
+    await eventually(() => expect(cards().map((c) => c.dataset.iconId)).toEqual(['8', '6']));
+    expect(document.activeElement).toBe(card(8).parentElement.querySelector('.quick-copy'));
+    ids = [7];
+    await click(document.querySelectorAll('.style-button')[0]);
+    await eventually(() => expect(cards().map((c) => c.dataset.iconId)).toEqual(['7']));
+    expect(document.querySelector('.icon-grid-scroll').contains(document.activeElement)).toBe(false);
+  });
+
   it('Cmd/Ctrl-click builds the batch; the batch exports into the picked folder', async () => {
     const written = [];
     const shell = await start({
