@@ -9,6 +9,14 @@ and on later starts of the same HOME. Targets on later starts: the frame
 painted at most 150 ms after the page has loaded, the grid at most 300 ms
 after the window was shown.
 
+The same later start without WebDriver, as a person starts Kemrit: a WebDriver
+session loads the page a second time in a view of its own (its figures above
+include that second load), while the application's own window shows a page
+that began loading before the window was made. So the screen itself is
+watched: milliseconds from the window being shown to the first pixels of the
+first card's icon on the display (read with XGetImage every millisecond or
+so, at the place a WebDriver session of the same window finds that icon).
+
 Query to grid: about 40 fixed queries (Chinese, pinyin, English, blank, one
 letter) typed into the search field; from the page sending `search` for the
 committed query ("kemrit-search-sent") to the frame where the answer's first
@@ -20,7 +28,10 @@ at a steady speed, then the next page; frame intervals from
 requestAnimationFrame. Target: p95 at most 16.7 ms; frames over 33 ms counted.
     python3 bench/page.py [BUILD_DIR] [RUNS] [SCROLL_PAGES]"""
 
+import ctypes
+import ctypes.util
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -35,7 +46,7 @@ os.environ["KEMRIT_BUILD_DIR"] = build
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 scroll_pages = int(sys.argv[3]) if len(sys.argv) > 3 else 0  # 0: every page
 
-from desktop_support import Display, WebDriver, fresh_home, remove_tree, visible_windows  # noqa: E402
+from desktop_support import VELLOX, Display, WebDriver, fresh_home, remove_tree, visible_windows  # noqa: E402
 
 PAGE_TIMES = """
 const navigation = performance.getEntriesByType('navigation')[0];
@@ -193,6 +204,122 @@ def one_start(display, home, binary, start_file):
     }
 
 
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to the pixel layout.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    """Reads small areas of an X display's root window."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.handle = self.x11.XOpenDisplay(display.name.encode())
+        if not self.handle:
+            raise RuntimeError(f"cannot open display {display.name}")
+        self.root = self.x11.XDefaultRootWindow(self.handle)
+
+    def pixels(self, x, y, w, h):
+        """The area's pixels as (r, g, b) tuples, row by row."""
+        image = self.x11.XGetImage(self.handle, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return []
+        try:
+            ximage = image.contents
+            if ximage.bits_per_pixel != 32:
+                raise RuntimeError(f"{ximage.bits_per_pixel} bits per pixel: the bench reads 32")
+            data = ctypes.string_at(ximage.data, ximage.bytes_per_line * ximage.height)
+            return [(data[row * ximage.bytes_per_line + 4 * col + 2], data[row * ximage.bytes_per_line + 4 * col + 1],
+                     data[row * ximage.bytes_per_line + 4 * col]) for row in range(h) for col in range(w)]
+        finally:
+            self.x11.XFree(ximage.data)
+            self.x11.XFree(image)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.handle)
+
+
+def window_origin(display, window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", window], env=display.env(), capture_output=True,
+                         text=True).stdout
+    x, y = out.split("Position: ")[1].split(" ")[0].split(",")
+    return int(x), int(y)
+
+
+FIRST_ICON = """
+const image = document.querySelector('.icon-grid-scroll .icon-card-image');
+if (!image) return null;
+const r = image.getBoundingClientRect();
+return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) };
+"""
+
+
+def first_icon_place(display, home):
+    """Where the first card's icon is in the window, found by a WebDriver
+    session of the same HOME (the same stored layout)."""
+    wd = WebDriver(display, home, {"LANG": "C.UTF-8"})
+    try:
+        wait_grid(wd)
+        place = wd.execute(FIRST_ICON)
+        if place is None:
+            raise RuntimeError("no card in the grid")
+        return place
+    finally:
+        wd.close()
+        while visible_windows(display):
+            time.sleep(0.01)
+
+
+def inked(pixels):
+    """True once the area holds more than its background: a pixel far from
+    the colour of its first one (the icon's ink on the card)."""
+    if not pixels:
+        return False
+    r0, g0, b0 = pixels[0]
+    return any(abs(r - r0) + abs(g - g0) + abs(b - b0) > 120 for r, g, b in pixels)
+
+
+def screen_start(display, home, screen, place):
+    """One start without WebDriver: ms from the window shown to the first
+    card's icon on the display."""
+    app = subprocess.Popen([VELLOX], env=display.env(HOME=home, LANG="C.UTF-8"), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        deadline = time.time() + 60
+        windows = []
+        while not windows:
+            if time.time() > deadline:
+                raise RuntimeError("the window was never shown")
+            windows = visible_windows(display)
+            if not windows:
+                time.sleep(0.002)
+        shown = time.perf_counter()
+        ox, oy = window_origin(display, windows[0])
+        area = (ox + place["x"], oy + place["y"], place["w"], place["h"])
+        while not inked(screen.pixels(*area)):
+            if time.time() > deadline:
+                raise RuntimeError("the first icon never showed on the screen")
+            time.sleep(0.001)
+        return (time.perf_counter() - shown) * 1000
+    finally:
+        os.killpg(app.pid, signal.SIGTERM)
+        app.wait(timeout=30)
+        while visible_windows(display):
+            time.sleep(0.01)
+
+
 def line(label, samples):
     pick = {key: statistics.median(s[key] for s in samples) for key in ("window", "loaded", "painted", "grid")}
     after = statistics.median(s["painted"] - s["loaded"] for s in samples)
@@ -295,6 +422,14 @@ def main():
         print(f"page start, later: frame painted at most {worst:.0f} ms after load (target 150 ms)")
         worst = max(s["grid"] - s["window"] for s in later)
         print(f"page start, later: grid painted at most {worst:.0f} ms after the window was shown (target 300 ms)")
+        place = first_icon_place(display, home)
+        screen = Screen(display)
+        try:
+            on_screen = [screen_start(display, home, screen, place) for _ in range(runs)]
+        finally:
+            screen.close()
+        print(f"page start without WebDriver, later ({runs} starts): first icon on the screen after the window was "
+              f"shown: {spread(on_screen)} (target 300 ms)")
         interactions(display, home)
     finally:
         display.close()
