@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { CloseGlyph, SearchGlyph } from './glyphs.jsx';
 import { pick, use_language } from './language.js';
 
@@ -29,6 +29,18 @@ export default function SearchBox({ input, label, clearLabel, placeholder, query
   const [language] = use_language();
   const [open, set_open] = useState(false);
   const field = useRef(null);
+  // The field holds its own text: `query` is written into it only when the
+  // query changes (a chip, the clear button, a reset by the page). A render
+  // that still carries the previous query (another state of the page
+  // committing between the browser changing the text and the input event
+  // reaching React) would otherwise put the previous text back, and React
+  // would then see no change: the keystroke would be lost.
+  const written_query = useRef(query);
+  useLayoutEffect(() => {
+    if (written_query.current === query) return;
+    written_query.current = query;
+    if (field.current && field.current.value !== query) field.current.value = query;
+  }, [query]);
   const history_list = history ?? [];
   const suggestion_list = suggestions ?? [];
   const shown = open && query.trim() === '' && (history_list.length > 0 || suggestion_list.length > 0);
@@ -71,12 +83,13 @@ export default function SearchBox({ input, label, clearLabel, placeholder, query
           aria-label={label}
           aria-keyshortcuts="Meta+K Control+K"
           placeholder={placeholder}
-          value={query}
+          defaultValue={query}
           autoComplete="off"
           spellCheck={false}
           onFocus={() => set_open(true)}
           onChange={(event) => {
             set_open(true);
+            written_query.current = event.target.value;
             update(event.target.value);
           }}
           onKeyDown={on_key_down}

@@ -95,6 +95,40 @@ describe('SearchBox', () => {
     return changes;
   }
   const field = () => by_label(document, '搜索图标');
+  const set_text = (input, text) => Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
+
+  it('keeps typed text that a render with the previous query commits over before the input event', async () => {
+    const { default: SearchBox } = await import('./SearchBox.jsx');
+    const seen = { changes: [] };
+    function Holder() {
+      const [query, set_query] = useState('arr');
+      const [, set_tick] = useState(0);
+      seen.bump = () => set_tick((n) => n + 1);
+      seen.set_query = set_query;
+      seen.query = query;
+      const update = (text) => {
+        seen.changes.push(text);
+        set_query(text);
+      };
+      return <SearchBox label="搜索图标" clearLabel="清空搜索" placeholder="p" query={query} update={update} />;
+    }
+    mounted = await render(<Holder />);
+    // The browser has changed the text; another state commits before the
+    // input event is handled.
+    set_text(field(), 'arrow');
+    await act(async () => seen.bump());
+    expect(field().value).toBe('arrow');
+    await act(async () => field().dispatchEvent(new Event('input', { bubbles: true })));
+    expect(seen.changes).toEqual(['arrow']);
+    expect(seen.query).toBe('arrow');
+    // A query set by the page is written into the field, including back to a text typed before.
+    await act(async () => seen.set_query(''));
+    expect(field().value).toBe('');
+    await act(async () => seen.set_query('arrow'));
+    expect(field().value).toBe('arrow');
+    await click(by_label(document, '清空搜索'));
+    expect(field().value).toBe('');
+  });
   const popover = () => document.querySelector('[aria-label="快捷搜索"]');
 
   it('opens its popover on focus for a blank query; a chip sets the query and closes it', async () => {
