@@ -166,6 +166,11 @@ def wrapper(folder, start_file):
     return path
 
 
+def wait_windows_gone(display):
+    while visible_windows(display):
+        time.sleep(0.01)
+
+
 def one_start(display, home, binary, start_file):
     shown = {}
 
@@ -191,8 +196,7 @@ def one_start(display, home, binary, start_file):
         shown["stop"] = True
         watcher.join()
         wd.close()
-        while visible_windows(display):
-            time.sleep(0.01)
+        wait_windows_gone(display)
     with open(start_file) as f:
         start_ms = int(f.read()) / 1e6
     return {
@@ -278,8 +282,7 @@ def first_icon_place(display, home):
         return place
     finally:
         wd.close()
-        while visible_windows(display):
-            time.sleep(0.01)
+        wait_windows_gone(display)
 
 
 def inked(pixels):
@@ -316,8 +319,7 @@ def screen_start(display, home, screen, place):
     finally:
         os.killpg(app.pid, signal.SIGTERM)
         app.wait(timeout=30)
-        while visible_windows(display):
-            time.sleep(0.01)
+        wait_windows_gone(display)
 
 
 def line(label, samples):

@@ -40,11 +40,13 @@ function shares(icon) {
 // card's offset into a shared image, or null for an image of its own. The
 // cards whose artwork allows it share one image, which WebKit builds once.
 export function row_images(icons, colour, size) {
-  const members = icons.filter(shares);
+  const sharing = icons.map(shares);
+  const members = icons.filter((_, k) => sharing[k]);
   if (members.length < 2) return icons.map((icon) => ({ url: card_image(icon, colour, size), x: null }));
+  // The ids are in the key, so a hit has as many icons as there are members.
   const key = `${colour}|${size}|${members.map((icon) => icon.id).join(',')}`;
   let hit = row_cache.get(key);
-  if (!hit || hit.icons.length !== members.length || !hit.icons.every((icon, k) => same_artwork(icon, members[k]))) {
+  if (!hit || !hit.icons.every((icon, k) => same_artwork(icon, members[k]))) {
     hit = {
       icons: members.map(({ body, width, height }) => ({ body, width, height })),
       url: svg_data_url(row_sprite_text(members, colour, size)),
@@ -52,5 +54,5 @@ export function row_images(icons, colour, size) {
     remember(row_cache, ROW_CACHE_LIMIT, key, hit);
   }
   let k = 0;
-  return icons.map((icon) => (shares(icon) ? { url: hit.url, x: size * k++ } : { url: card_image(icon, colour, size), x: null }));
+  return icons.map((icon, i) => (sharing[i] ? { url: hit.url, x: size * k++ } : { url: card_image(icon, colour, size), x: null }));
 }
