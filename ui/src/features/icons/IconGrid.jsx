@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { row_images } from './card_images.js';
@@ -69,6 +69,13 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
 // width keeps deciding the columns.
 export default function IconGrid({ ref, items, columns, single, colour, selected_id, batch, copied_id, actions, observe_width, result_version, children }) {
   const [scroll_element, set_scroll_element] = useState(null);
+  // The element is also known to the commit that mounts it (the state
+  // follows a render later).
+  const scroll_ref = useRef(null);
+  const attach_scroll_element = useCallback((element) => {
+    scroll_ref.current = element;
+    set_scroll_element(element);
+  }, []);
   const size = single ? 36 : 32;
   const rows = Math.ceil(items.length / columns);
   const virtualizer = useVirtualizer({
@@ -76,6 +83,10 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     getScrollElement: () => scroll_element,
     estimateSize: () => ROW_HEIGHT,
     overscan: OVERSCAN_ROWS,
+    // Until the scroll area is measured, the window's height stands for its
+    // own: the grid's first commit already holds the rows in view, so they
+    // are laid out and painted with the view around them.
+    initialRect: { width: 0, height: window.innerHeight },
   });
   const virtual_rows = virtualizer.getVirtualItems();
   // The rows in view, without the overscan (set by getVirtualItems).
@@ -144,7 +155,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   const marked_version = useRef(null);
   useLayoutEffect(() => {
     if (!first_row_shown || marked_version.current === result_version) return undefined;
-    const image = scroll_element?.querySelector('.icon-card-image');
+    const image = scroll_ref.current?.querySelector('.icon-card-image');
     if (!image?.getAttribute('src')) return undefined;
     let live = true;
     const painted = () => {
@@ -157,12 +168,12 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     return () => {
       live = false;
     };
-  }, [result_version, scroll_element, first_row_shown, overscan_waits]);
+  }, [result_version, first_row_shown, overscan_waits]);
 
   useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
 
   return (
-    <div ref={set_scroll_element} className="icon-grid-scroll" data-columns={columns}>
+    <div ref={attach_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
           {virtual_rows.map((row) => {

@@ -1,9 +1,10 @@
-import { act } from 'react';
+import { act, useLayoutEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
 import { deferred, install_fake_shell } from '../../test/fake_shell.js';
 import { make_icon, reset_page, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
+import IconGrid from './IconGrid.jsx';
 import { arrow_move, clamp_menu, empty_state, filter_recent, jump_target, push_history, sort_libraries } from './icons_logic.js';
 
 const SETS = [
@@ -271,6 +272,29 @@ describe('cards, keys and copies', () => {
     expect(rows().slice(6).some((row) => imaged(row).some(Boolean))).toBe(false);
     await run_frames();
     expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
+  });
+
+  it('a grid mounted with its icons holds the rows in view, with their images, in its first commit', async () => {
+    // The parent's layout effect runs in the grid's first commit, after the grid's own.
+    let first_commit = null;
+    function Probe() {
+      useLayoutEffect(() => {
+        first_commit = [...document.querySelectorAll('.icon-row')].map((row) =>
+          [...row.querySelectorAll('.icon-card-image')].every((image) => image.hasAttribute('src')),
+        );
+      }, []);
+      const items = Array.from({ length: 200 }, (_, i) => make_icon(i + 1));
+      const actions = { current: {} };
+      return (
+        <IconGrid items={items} columns={8} single={false} colour="#000" selected_id={null} batch={new Set()} copied_id={null}
+          actions={actions} observe_width={() => {}} result_version={1} />
+      );
+    }
+    mounted = await render(<Probe />);
+    // Until the grid is measured the window's height (768 px in jsdom) stands
+    // for its own: 7 rows in view, 3 of overscan without images yet.
+    expect(first_commit).toEqual([true, true, true, true, true, true, true, false, false, false]);
+    expect(document.querySelectorAll('.icon-row')).toHaveLength(9);
   });
 
   it('Ctrl+C copies the selected icon with the chosen colour, but not from a field or with text selected', async () => {
