@@ -283,6 +283,27 @@ class ChineseIcons(IconsPageCase):
                               "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         self.assertIsNone(self.selected_label(), "the click after the drag selected the icon")
 
+    def test_double_click_copies_the_card_it_began_on(self):
+        # The first click opens the panel, which narrows the grid before the
+        # second click: a card of the last column is then under the panel,
+        # and the other cards have moved.
+        self.wait_js(BUSY)
+        columns = self.js("return Number(document.querySelector('.icon-grid-scroll').dataset.columns)")
+        labels = self.tiles(columns)
+        self.focus_window()
+        for index in (2, columns - 1):
+            with self.subTest(index=index):
+                self.reset_view()
+                self.wait_js("return !document.querySelector('[role=status].toast')")
+                label = labels[index]
+                x, y = self.screen_point(self.card_css(label) + " img")
+                self.xdotool("mousemove", x, y)
+                self.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+                self.wait_toast(f"已复制 {label.split(' ')[-1]} SVG")
+                self.wait_panel()
+                self.assertEqual(self.selected_label(), label)
+                self.assertEqual(self.js("return document.querySelectorAll('.icon-card.selected').length"), 1)
+
     def test_favourites_recent_and_copies(self):
         sprout = "查看 Lucide sprout"
         self.type_search("sprout")

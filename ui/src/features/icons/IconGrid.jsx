@@ -26,7 +26,6 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
         aria-pressed={selected}
         onMouseDown={(event) => actions.current.mouse_down(event, icon)}
         onClick={(event) => actions.current.click(event, icon)}
-        onDoubleClick={() => actions.current.double_click(icon)}
         onContextMenu={(event) => actions.current.context_menu(event, icon)}
       >
         {/* Reused for the next icon: WebKit lets go of the previous image
