@@ -304,6 +304,32 @@ class ChineseIcons(IconsPageCase):
                 self.assertEqual(self.selected_label(), label)
                 self.assertEqual(self.js("return document.querySelectorAll('.icon-card.selected').length"), 1)
 
+    def test_a_card_chosen_far_down_stays_in_view(self):
+        # Opening the panel changes the page size (a new answer), and so does
+        # a star (the list loads again): the chosen card stays in view.
+        self.wait_js(BUSY)
+        self.js("document.querySelector('.icon-grid-scroll').scrollTop = 116 * 20")
+        label = self.wait_js("const grid = document.querySelector('.icon-grid-scroll').getBoundingClientRect();"
+                             "const card = [...document.querySelectorAll('.icon-card')]"
+                             "  .find((c) => c.getBoundingClientRect().top > grid.top + 200);"
+                             "return card && card.getAttribute('aria-label')")
+        in_view = ("const grid = document.querySelector('.icon-grid-scroll');"
+                   "const card = document.querySelector('.icon-card.selected');"
+                   "if (!card || grid.scrollTop === 0) return false;"
+                   "const g = grid.getBoundingClientRect(), c = card.getBoundingClientRect();"
+                   "return c.top >= g.top && c.bottom <= g.bottom")
+        self.click(self.card_css(label))
+        self.wait_panel()
+        self.wait_js(in_view, message=f"{label} is not in view once the panel is open")
+        self.assertEqual(self.selected_label(), label)
+        self.click_text(PANEL, "收藏")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '已收藏')")
+        self.wait_js(BUSY + " && !!document.querySelector('.icon-card.selected .icon-card-star')")
+        self.wait_js(in_view, message=f"{label} is not in view after its star")
+        self.screenshot("zh-light-chosen-far-down")
+        self.click_text(PANEL, "已收藏")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '收藏')")
+
     def test_favourites_recent_and_copies(self):
         sprout = "查看 Lucide sprout"
         self.type_search("sprout")
