@@ -206,6 +206,24 @@ class ChineseIcons(IconsPageCase):
         self.assertLessEqual(len(history), 6)
         self.assertEqual(len(set(history)), len(history))
 
+    def test_a_long_past_query_is_one_line_in_the_popover(self):
+        query = " ".join(["首页"] * 60)
+        self.type_search(query)
+        self.wait_js("return JSON.parse(localStorage.getItem('kemrit-search-history') ?? '[]')[0] === arguments[0]", query)
+        self.click(".search-clear")
+        self.wait_js("return !!document.querySelector('.search-popover .chip')")
+        self.screenshot("zh-light-search-popover-long-query")
+        popover, chips = self.js(
+            "const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.right, r.height]; };"
+            "return [box(document.querySelector('.search-popover')),"
+            "  [...document.querySelectorAll('.search-popover .chip')].map((c) => [c.textContent, ...box(c)])]")
+        heights = {round(height) for _, _, _, height in chips}
+        self.assertEqual(len(heights), 1, f"chips of several heights: {chips}")
+        for text, left, right, _ in chips:
+            self.assertGreaterEqual(left, popover[0], text)
+            self.assertLessEqual(right, popover[1], text)
+        self.js("document.activeElement?.blur?.()")
+
     def test_keys(self):
         self.focus_window()
         # Ctrl+K focuses the search field from anywhere.
