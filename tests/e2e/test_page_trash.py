@@ -326,6 +326,27 @@ class ChineseTrash(TrashCase):
         self.open_trash()
         self.assertIn("回收站是空的", self.text_of(".trash-main"))
 
+    def test_7_undo_while_the_trash_is_open(self):
+        # A set removed from the sidebar, the trash opened while its toast
+        # still offers the undo: undoing takes it out of the open trash, so
+        # emptying the trash cannot purge the set the user took back.
+        self.click_rail("图标库")
+        entry = ".sidebar-set[data-prefix='tabler']"
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+        self.context_click(entry)
+        self.click_text("[role=menu]", "删除图标库")
+        self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        self.click_rail("回收站")
+        self.wait_js(LOADED)
+        self.assertTrue(self.exists(self.row("icon:tabler")))
+        self.click_text(".toast", "撤销")
+        self.wait_toast("图标库已恢复")
+        self.wait_js(LOADED + " && !document.querySelector(arguments[0])", self.row("icon:tabler"))
+        self.assertIn("回收站是空的", self.text_of(".trash-main"))
+        self.assertFalse(self.exists(".trash-heading button"))
+        self.screenshot("zh-light-trash-after-undo")
+        self.assertIn("tabler", [s["prefix"] for s in self.call("libraries")])
+
 
 class EnglishTrash(TrashCase):
     language = "en"

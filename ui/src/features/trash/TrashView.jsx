@@ -6,6 +6,7 @@ import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
+import { on_trash_changed } from '../../shared/trash_count.js';
 import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
 import TrashSections from './TrashSections.jsx';
 import { load_trash, purge_everything } from './trash_commands.js';
@@ -110,6 +111,9 @@ export default function TrashView({ app }) {
     }
     set_reload((n) => n + 1);
   });
+
+  // A set taken back elsewhere (the toast's undo) must leave these lists.
+  useEffect(() => on_trash_changed(() => set_reload((n) => n + 1)), []);
 
   // bench/trash.py reads these marks: the view mounted, its lists answered,
   // and (here) the lists in the DOM, painted by the next frame.
