@@ -347,6 +347,26 @@ class ChineseTrash(TrashCase):
         self.screenshot("zh-light-trash-after-undo")
         self.assertIn("tabler", [s["prefix"] for s in self.call("libraries")])
 
+    def test_8_no_undo_for_a_purged_set(self):
+        # The removal's undo must not outlive the set: after a purge the toast
+        # offers no undo that would report a restore of nothing.
+        self.click_rail("图标库")
+        entry = ".sidebar-set[data-prefix='tabler']"
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+        name = next(s["name"] for s in self.call("libraries") if s["prefix"] == "tabler")
+        self.context_click(entry)
+        self.click_text("[role=menu]", "删除图标库")
+        self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        self.click_rail("回收站")
+        self.wait_js(LOADED)
+        self.click(self.button_in(self.row("icon:tabler"), "永久删除"))
+        self.wait_dialogs(1)
+        self.click(self.button_in(TOP_DIALOG, "确认永久删除"))
+        self.wait_toast(f"已永久删除「{name}」")
+        self.wait_dialogs(0)
+        self.assertFalse(self.js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')"))
+        self.assertNotIn("tabler", [s["prefix"] for s in self.call("libraries")])
+
 
 class EnglishTrash(TrashCase):
     language = "en"

@@ -4,6 +4,7 @@ import { use_on_data_restored } from '../../shared/data_restore.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native } from '../../shared/invoke_native.js';
+import { withdraw_undo } from '../../shared/notices.js';
 import { translate } from '../../shared/language.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
 import { on_trash_changed } from '../../shared/trash_count.js';
@@ -206,6 +207,7 @@ export default function TrashView({ app }) {
     try {
       if (entry.kind === 'library') {
         await invoke_native('purge_library', { prefix: entry.prefix });
+        withdraw_undo(entry.prefix);
         if (live.current) set_removed((list) => list.filter((library) => library.prefix !== entry.prefix));
       } else {
         await invoke_native('purge_illustration', { id: entry.id });
