@@ -336,6 +336,8 @@ class ChineseTrash(TrashCase):
         self.context_click(entry)
         self.click_text("[role=menu]", "删除图标库")
         self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        # The menu is closed and the set has left the sidebar.
+        self.wait_js("return !document.querySelector('[role=menu]') && !document.querySelector(arguments[0])", entry)
         self.click_rail("回收站")
         self.wait_js(LOADED)
         self.assertTrue(self.exists(self.row("icon:tabler")))
@@ -357,8 +359,12 @@ class ChineseTrash(TrashCase):
         self.context_click(entry)
         self.click_text("[role=menu]", "删除图标库")
         self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        # The menu is closed and the set has left the sidebar.
+        self.wait_js("return !document.querySelector('[role=menu]') && !document.querySelector(arguments[0])", entry)
+        painted = self.js("return performance.getEntriesByName('kemrit-trash-painted').length")
         self.click_rail("回收站")
-        self.wait_js(LOADED)
+        # The rows skip their rendering until painted: their buttons take clicks from then on.
+        self.wait_js(LOADED + " && performance.getEntriesByName('kemrit-trash-painted').length > arguments[0]", painted)
         self.click(self.button_in(self.row("icon:tabler"), "永久删除"))
         self.wait_dialogs(1)
         self.click(self.button_in(TOP_DIALOG, "确认永久删除"))
