@@ -7,22 +7,8 @@ import DeleteProjectDialog from './DeleteProjectDialog.jsx';
 import ProjectList from './ProjectList.jsx';
 import ProjectPage from './ProjectPage.jsx';
 
-// Names in code-point order, which is the byte order of their UTF-8 text:
-// the order the native list comes in, so a restart does not reorder them.
-function by_code_points(a, b) {
-  const left = a[Symbol.iterator]();
-  const right = b[Symbol.iterator]();
-  for (;;) {
-    const l = left.next();
-    const r = right.next();
-    if (l.done || r.done) return (l.done ? 0 : 1) - (r.done ? 0 : 1);
-    const difference = l.value.codePointAt(0) - r.value.codePointAt(0);
-    if (difference !== 0) return difference;
-  }
-}
-
 export function sort_projects(list) {
-  return [...list].sort((a, b) => by_code_points(a.name, b.name) || a.id - b.id);
+  return [...list].sort((a, b) => a.name.localeCompare(b.name));
 }
 
 // The projects workspace: one project's page while it is open and in the
