@@ -82,13 +82,15 @@ class TrashCase(PageTestCase):
 
     def open_trash(self):
         """Opens the trash afresh (it reads its lists as it opens) and waits
-        until they are shown."""
+        until they are painted: the rows skip their rendering until then, and
+        their buttons take clicks only from that frame on."""
         icons, trash = ("Icons", "Trash") if self.language == "en" else ("图标库", "回收站")
         if self.exists(".trash-main"):
             self.click_rail(icons)
             self.wait_js("return !document.querySelector('.trash-main')")
+        painted = self.js("return performance.getEntriesByName('kemrit-trash-painted').length")
         self.click_rail(trash)
-        self.wait_js(LOADED)
+        self.wait_js(LOADED + " && performance.getEntriesByName('kemrit-trash-painted').length > arguments[0]", painted)
 
     def setUp(self):
         # What an earlier test left open (the page's Escape, newest first).
