@@ -114,6 +114,46 @@ std::string icon_style(std::string_view body) {
   return body.find("fill=\"currentColor\"") == std::string_view::npos ? "line" : "fill";
 }
 
+// Inherited presentation attributes of the root, which its children draw
+// with. The stored body drops the root, so they move onto a group around it:
+// an outline icon (fill="none" stroke="currentColor" on the root, as most
+// editors export them) would otherwise be drawn as filled shapes.
+constexpr std::string_view kInheritedRootAttributes[] = {
+    "fill",           "fill-opacity",    "fill-rule",         "stroke",           "stroke-width",
+    "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
+    "stroke-opacity", "clip-rule",       "opacity",           "style",
+};
+
+std::string escape_attribute(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string body_with_root_presentation(const SvgDocument& document, std::string_view content) {
+  std::string group;
+  for (std::string_view name : kInheritedRootAttributes) {
+    auto value = document.root_attribute(name);
+    if (!value) continue;
+    group += ' ';
+    group += name;
+    group += "=\"";
+    group += escape_attribute(*value);
+    group += '"';
+  }
+  if (group.empty()) return std::string(content);
+  return "<g" + group + ">" + std::string(content) + "</g>";
+}
+
 std::string clean_icon_name(std::string_view name) {
   name = text::trim(name);
   while (name.ends_with(".svg")) name.remove_suffix(4);
@@ -179,9 +219,11 @@ Result<std::optional<CustomIconRow>> custom_icon_row(const CustomIconInput& inpu
   // them. The end tag must be written exactly "</svg>", as the stored
   // documents have always been cut at that text.
   if (document->root_end_tag() != "</svg>") return fail(kMissingEndTagMessage);
-  const std::string_view body = text::trim(document->root_content());
-  if (body.empty()) return fail(kEmptyBodyMessage);
-  return CustomIconRow{std::move(name), std::string(body), width, height, icon_style(body)};
+  const std::string_view content = text::trim(document->root_content());
+  if (content.empty()) return fail(kEmptyBodyMessage);
+  std::string body = body_with_root_presentation(*document, content);
+  std::string style = icon_style(body);
+  return CustomIconRow{std::move(name), std::move(body), width, height, std::move(style)};
 }
 
 Result<std::int64_t> count_library_icons(sqlite3* db, std::string_view prefix) {

@@ -152,6 +152,16 @@ class CustomIcons(unittest.TestCase):
             ("s2", '<svg><path stroke="red" fill="currentColor"/></svg>', "s2", None, 24, 24, "fill"),
             ("s3", "<svg><path stroke='red' fill='currentColor'/></svg>", "s3", None, 24, 24, "line"),
             ("s4", '<svg><path fill="none"/></svg>', "s4", None, 24, 24, "fill"),
+            # The root's inherited presentation attributes move onto a group: an
+            # outline icon stays an outline.
+            ("r1", '<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" '
+                   'stroke-linecap="round" width="24"><circle r="1"/></svg>', "r1",
+             '<g fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><circle r="1"/></g>',
+             24, 24, "line"),
+            ("r2", '<svg xmlns="http://www.w3.org/2000/svg" fill="none"><path stroke="#000"/></svg>', "r2",
+             '<g fill="none"><path stroke="#000"/></g>', 24, 24, "line"),
+            ("r3", '<svg style="a:&quot;b&quot;&lt;&amp;" fill="currentColor"><path/></svg>', "r3",
+             '<g fill="currentColor" style="a:&quot;b&quot;&lt;&amp;"><path/></g>', 24, 24, "fill"),
         ]
         items = [{"name": name, "svg": svg} for name, svg, *_ in cases]
         answer = self.ok("import_custom_icons", {"libraryName": "Rows", "items": items})

@@ -3,6 +3,7 @@ rename and delete, adding from the icon detail and from a batch, the project
 page, and the batch export in all six formats into folders picked in the real
 GTK dialog (driven with xdotool), in Chinese and in English."""
 
+import base64
 import json
 import os
 import struct
@@ -379,6 +380,34 @@ class ChineseProjects(ProjectsPage):
         self.screenshot("zh-project-export-failed")
         self.click_label("关闭弹窗")
         self.wait_js("return !document.querySelector('dialog[open]')")
+
+    def test_5_png_export_keeps_the_drawing_aspect(self):
+        # A wide and a tall drawing each fill their square PNG along their
+        # long side only, centred, the rest transparent.
+        wide = asset("illustration:pack/wide", "wide", "illustration", '<rect width="200" height="100" fill="#ff0000"/>')
+        wide["svg"] = svg('<rect width="200" height="100" fill="#ff0000"/>', "0 0 200 100")
+        tall = asset("illustration:pack/tall", "tall", "illustration", "")
+        tall["svg"] = svg('<rect width="50" height="100" fill="#0000ff"/>', "0 0 50 100")
+        self.seed("比例", [wide, tall])
+        self.open_projects()
+        self.open_project("比例")
+        self.export("比例", "png", self.out, size=64)
+        self.wait_status("已导出 2 个 PNG 素材")
+
+        def alpha(name, points):
+            with open(os.path.join(self.out, name), "rb") as f:
+                data = base64.b64encode(f.read()).decode()
+            return self.wd.execute_async(
+                "const [data, points, done] = arguments; const image = new Image();"
+                "image.onload = () => { const c = document.createElement('canvas'); c.width = image.width;"
+                "  c.height = image.height; const g = c.getContext('2d'); g.drawImage(image, 0, 0);"
+                "  const d = g.getImageData(0, 0, c.width, c.height).data;"
+                "  done([c.width, c.height, points.map(([x, y]) => d[(y * c.width + x) * 4 + 3])]); };"
+                "image.src = 'data:image/png;base64,' + data;", data, points)
+
+        # Wide 2:1: rows 16 to 47 drawn; tall 1:2: columns 16 to 47 drawn.
+        self.assertEqual(alpha("wide.png", [[32, 4], [32, 32], [32, 60], [2, 32]]), [64, 64, [0, 255, 0, 255]])
+        self.assertEqual(alpha("tall.png", [[4, 32], [32, 32], [60, 32], [32, 2]]), [64, 64, [0, 255, 0, 255]])
 
 
 class EnglishProjects(ProjectsPage):

@@ -82,13 +82,15 @@ class TrashCase(PageTestCase):
 
     def open_trash(self):
         """Opens the trash afresh (it reads its lists as it opens) and waits
-        until they are shown."""
+        until they are painted: the rows skip their rendering until then, and
+        their buttons take clicks only from that frame on."""
         icons, trash = ("Icons", "Trash") if self.language == "en" else ("图标库", "回收站")
         if self.exists(".trash-main"):
             self.click_rail(icons)
             self.wait_js("return !document.querySelector('.trash-main')")
+        painted = self.js("return performance.getEntriesByName('kemrit-trash-painted').length")
         self.click_rail(trash)
-        self.wait_js(LOADED)
+        self.wait_js(LOADED + " && performance.getEntriesByName('kemrit-trash-painted').length > arguments[0]", painted)
 
     def setUp(self):
         # What an earlier test left open (the page's Escape, newest first).
@@ -325,6 +327,53 @@ class ChineseTrash(TrashCase):
         self.assertIn("library/mega-doodles", self.call("hidden_illustrations"))
         self.open_trash()
         self.assertIn("回收站是空的", self.text_of(".trash-main"))
+
+    def test_7_undo_while_the_trash_is_open(self):
+        # A set removed from the sidebar, the trash opened while its toast
+        # still offers the undo: undoing takes it out of the open trash, so
+        # emptying the trash cannot purge the set the user took back.
+        self.click_rail("图标库")
+        entry = ".sidebar-set[data-prefix='tabler']"
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+        self.context_click(entry)
+        self.click_text("[role=menu]", "删除图标库")
+        self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        # The menu is closed and the set has left the sidebar.
+        self.wait_js("return !document.querySelector('[role=menu]') && !document.querySelector(arguments[0])", entry)
+        self.click_rail("回收站")
+        self.wait_js(LOADED)
+        self.assertTrue(self.exists(self.row("icon:tabler")))
+        self.click_text(".toast", "撤销")
+        self.wait_toast("图标库已恢复")
+        self.wait_js(LOADED + " && !document.querySelector(arguments[0])", self.row("icon:tabler"))
+        self.assertIn("回收站是空的", self.text_of(".trash-main"))
+        self.assertFalse(self.exists(".trash-heading button"))
+        self.screenshot("zh-light-trash-after-undo")
+        self.assertIn("tabler", [s["prefix"] for s in self.call("libraries")])
+
+    def test_8_no_undo_for_a_purged_set(self):
+        # The removal's undo must not outlive the set: after a purge the toast
+        # offers no undo that would report a restore of nothing.
+        self.click_rail("图标库")
+        entry = ".sidebar-set[data-prefix='tabler']"
+        self.wait_js("return !!document.querySelector(arguments[0])", entry)
+        name = next(s["name"] for s in self.call("libraries") if s["prefix"] == "tabler")
+        self.context_click(entry)
+        self.click_text("[role=menu]", "删除图标库")
+        self.wait_js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')")
+        # The menu is closed and the set has left the sidebar.
+        self.wait_js("return !document.querySelector('[role=menu]') && !document.querySelector(arguments[0])", entry)
+        painted = self.js("return performance.getEntriesByName('kemrit-trash-painted').length")
+        self.click_rail("回收站")
+        # The rows skip their rendering until painted: their buttons take clicks from then on.
+        self.wait_js(LOADED + " && performance.getEntriesByName('kemrit-trash-painted').length > arguments[0]", painted)
+        self.click(self.button_in(self.row("icon:tabler"), "永久删除"))
+        self.wait_dialogs(1)
+        self.click(self.button_in(TOP_DIALOG, "确认永久删除"))
+        self.wait_toast(f"已永久删除「{name}」")
+        self.wait_dialogs(0)
+        self.assertFalse(self.js("return [...document.querySelectorAll('.toast button')].some((b) => b.textContent === '撤销')"))
+        self.assertNotIn("tabler", [s["prefix"] for s in self.call("libraries")])
 
 
 class EnglishTrash(TrashCase):

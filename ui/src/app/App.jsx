@@ -16,7 +16,7 @@ import { use_language } from '../shared/language.js';
 import { clear_toast, offer_undo, set_toast_project, show_error, show_toast, toast_duration, use_notices } from '../shared/notices.js';
 import { read_stored, storage_keys, write_stored } from '../shared/storage_keys.js';
 import { apply_resolved_theme, next_theme, resolve_theme } from '../shared/theme.js';
-import { refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
+import { announce_trash_changed, refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
 import DropOverlay from './DropOverlay.jsx';
 import { drop_toast, import_dropped_paths } from './drop_import.js';
 import { use_shell_listener } from './shell_listeners.js';
@@ -249,6 +249,7 @@ export default function App() {
       offer_undo(null);
       show_toast('图标库已恢复');
       refresh_trash_count();
+      announce_trash_changed();
     } catch (error) {
       show_error(String(error));
     }

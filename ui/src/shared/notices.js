@@ -23,6 +23,11 @@ export function offer_undo(library) {
   notices.set((state) => ({ ...state, undo_set: library ?? null }));
 }
 
+// A set purged for good can no longer be taken back: its undo goes.
+export function withdraw_undo(prefix) {
+  notices.set((state) => (state.undo_set?.prefix === prefix ? { ...state, undo_set: null } : state));
+}
+
 export function clear_toast() {
   notices.set((state) => ({ ...state, toast: '', toast_project: null, undo_set: null }));
 }

@@ -31,3 +31,14 @@ export async function refresh_trash_count() {
     // anything else leaves the count as it was
   }
 }
+
+// Told when an entry leaves the trash from outside the trash screen (the
+// toast's undo of a removal): an open trash screen reads its lists again, so
+// that it never offers to purge what is no longer in the trash.
+const outside_changes = create_store(0);
+
+export function announce_trash_changed() {
+  outside_changes.set((n) => n + 1);
+}
+
+export const on_trash_changed = outside_changes.subscribe;

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { icon_prefix_of_key } from '../../lib/project_exports.js';
 import { sanitize_svg } from '../../lib/svg/sanitize.js';
+import { use_on_data_restored } from '../../shared/data_restore.js';
 import { BackGlyph, DownloadGlyph, MosaicGlyph, PictureGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { translate, use_language } from '../../shared/language.js';
@@ -59,6 +60,9 @@ export default function ProjectPage({ project, back, browse }) {
   const busy_ref = useRef(false);
   const shown = useRef(project.id);
   shown.current = project.id;
+  // A restored backup replaced the database: the assets shown are read again.
+  const [restored, set_restored] = useState(0);
+  use_on_data_restored(() => set_restored((n) => n + 1));
 
   useEffect(() => {
     let current = true;
@@ -78,7 +82,7 @@ export default function ProjectPage({ project, back, browse }) {
     return () => {
       current = false;
     };
-  }, [project.id]);
+  }, [project.id, restored]);
 
   useEffect(() => {
     if (assets === null) return;

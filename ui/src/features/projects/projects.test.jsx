@@ -202,6 +202,17 @@ describe('project page', () => {
     5: [asset('icon:tabler/home', 'home'), asset('illustration:pack/reading', '阅读', 'illustration', '<circle r="4" fill="currentColor"/>')],
   };
 
+  it('reads its assets again when a backup restore has replaced the database', async () => {
+    const { store } = await start({ projects: [{ id: 5, name: '官网' }], assets: ASSETS });
+    await open_project('官网');
+    expect(document.querySelector('.project-count').textContent).toBe('2 项素材');
+    store.state.assets[5] = [asset('icon:tabler/bolt', 'bolt')];
+    const { announce_data_restored } = await import('../../shared/data_restore.js');
+    await act(async () => announce_data_restored());
+    await eventually(() => expect(document.querySelector('.project-count')?.textContent).toBe('1 项素材'));
+    expect([...document.querySelectorAll('.asset-title')].map((e) => e.textContent)).toEqual(['bolt']);
+  });
+
   it('lists the assets, copies sanitised SVG, removes one, and goes back to its row', async () => {
     const unsafe = asset('icon:tabler/bad', 'bad', 'icon', '<path d="M1 1" onclick="alert(1)"/><script>alert(2)</script>');
     const { shell } = await start({ projects: [{ id: 5, name: '官网' }], assets: { 5: [unsafe, ...ASSETS[5]] } });

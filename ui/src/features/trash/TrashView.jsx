@@ -4,8 +4,10 @@ import { use_on_data_restored } from '../../shared/data_restore.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
 import { invoke_native } from '../../shared/invoke_native.js';
+import { withdraw_undo } from '../../shared/notices.js';
 import { translate } from '../../shared/language.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
+import { on_trash_changed } from '../../shared/trash_count.js';
 import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
 import TrashSections from './TrashSections.jsx';
 import { load_trash, purge_everything } from './trash_commands.js';
@@ -111,6 +113,9 @@ export default function TrashView({ app }) {
     set_reload((n) => n + 1);
   });
 
+  // A set taken back elsewhere (the toast's undo) must leave these lists.
+  useEffect(() => on_trash_changed(() => set_reload((n) => n + 1)), []);
+
   // bench/trash.py reads these marks: the view mounted, its lists answered,
   // and (here) the lists in the DOM, painted by the next frame.
   useEffect(() => {
@@ -202,6 +207,7 @@ export default function TrashView({ app }) {
     try {
       if (entry.kind === 'library') {
         await invoke_native('purge_library', { prefix: entry.prefix });
+        withdraw_undo(entry.prefix);
         if (live.current) set_removed((list) => list.filter((library) => library.prefix !== entry.prefix));
       } else {
         await invoke_native('purge_illustration', { id: entry.id });

@@ -1,5 +1,6 @@
 import { load_catalog_file } from '../../shared/illustration_catalog.js';
 import { invoke_native } from '../../shared/invoke_native.js';
+import { withdraw_undo } from '../../shared/notices.js';
 import { EMPTY_TRASHED } from './trash_logic.js';
 
 const list = (value) => (Array.isArray(value) ? value : []);
@@ -33,7 +34,10 @@ export async function load_trash() {
 // hidden id (removed series included), then the trashed imports. The first
 // failure ends it and is thrown.
 export async function purge_everything({ removed, trashed }) {
-  for (const library of list(removed)) await invoke_native('purge_library', { prefix: library.prefix });
+  for (const library of list(removed)) {
+    await invoke_native('purge_library', { prefix: library.prefix });
+    withdraw_undo(library.prefix);
+  }
   for (const id of list(trashed?.hiddenIds)) await invoke_native('purge_illustration', { id });
   for (const record of list(trashed?.imported)) await invoke_native('purge_illustration', { id: record.id });
 }

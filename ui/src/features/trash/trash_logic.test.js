@@ -210,6 +210,18 @@ describe('emptying the trash', () => {
     expect(overlapped).toBe(false);
   });
 
+  it('withdraws the undo of a removal once that set is purged', async () => {
+    const { purge_everything } = await with_shell({ purge_library: () => null, purge_illustration: () => null });
+    const { notices, offer_undo } = await import('../../shared/notices.js');
+    offer_undo({ prefix: 'custom-brand', name: '品牌' });
+    await purge_everything({ removed: REMOVED, trashed: TRASHED });
+    expect(notices.get().undo_set).toBeNull();
+    // An undo for a set that was not purged stays.
+    offer_undo({ prefix: 'tabler', name: 'Tabler' });
+    await purge_everything({ removed: REMOVED, trashed: TRASHED });
+    expect(notices.get().undo_set).toEqual({ prefix: 'tabler', name: 'Tabler' });
+  });
+
   it('stops at the first failure and throws its text', async () => {
     const { shell, purge_everything } = await with_shell({
       purge_library: () => null,

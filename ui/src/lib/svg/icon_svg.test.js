@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { apply_stroke_width, build_icon_svg, icon_svg_text, svg_has_strokes, svg_to_jsx, svg_to_vue } from './icon_svg.js';
-import { clipboard_png_size, EXPORT_SIZE_MESSAGE, ico_from_png, render_png_or_ico } from './raster.js';
+import { clipboard_png_size, EXPORT_SIZE_MESSAGE, ico_from_png, render_png_or_ico, square_fit } from './raster.js';
 
 const NS = 'http://www.w3.org/2000/svg';
 const LINE_BODY = '<path fill="none" stroke="currentColor" stroke-width="2" d="M4 12h16"/>';
@@ -178,4 +178,12 @@ describe('PNG and ICO', () => {
   ])('a clipboard PNG at %s of a %i×%i drawing is %i×%i', (size, w, h, width, height) =>
     expect(clipboard_png_size(size, w, h)).toEqual({ width, height }),
   );
+
+  it.each([
+    [64, 24, 24, { x: 0, y: 0, width: 64, height: 64 }],
+    [64, 200, 100, { x: 0, y: 16, width: 64, height: 32 }],
+    [64, 100, 200, { x: 16, y: 0, width: 32, height: 64 }],
+    [24, 300, 100, { x: 0, y: 8, width: 24, height: 8 }],
+    [48, 0, 0, { x: 0, y: 0, width: 48, height: 48 }],
+  ])('a square PNG at %i of a %i×%i drawing keeps its aspect', (size, w, h, box) => expect(square_fit(size, w, h)).toEqual(box));
 });

@@ -58,12 +58,24 @@ export function valid_export_size(size) {
   return Number.isInteger(size) && size >= 1 && size <= 256;
 }
 
+// Where a drawing lands on a size × size canvas: scaled to fit with its
+// aspect kept and centred, so a wide illustration is not squashed. A drawing
+// of unknown size fills the square.
+export function square_fit(size, natural_width, natural_height) {
+  if (!(natural_width > 0 && natural_height > 0)) return { x: 0, y: 0, width: size, height: size };
+  const scale = size / Math.max(natural_width, natural_height);
+  const width = natural_width * scale;
+  const height = natural_height * scale;
+  return { x: (size - width) / 2, y: (size - height) / 2, width, height };
+}
+
 // PNG or ICO bytes of an SVG text drawn on a size × size canvas.
 export async function render_png_or_ico(svg, size, format) {
   if (!valid_export_size(size)) throw new Error(EXPORT_SIZE_MESSAGE);
   const image = await load_svg_image(svg);
   const { canvas, context } = canvas_of(size, size);
-  context.drawImage(image, 0, 0, size, size);
+  const { x, y, width, height } = square_fit(size, image.naturalWidth, image.naturalHeight);
+  context.drawImage(image, x, y, width, height);
   const png = await canvas_png(canvas);
   return format === 'ico' ? ico_from_png(png, size) : png;
 }
