@@ -206,6 +206,24 @@ class ChineseIcons(IconsPageCase):
         self.assertLessEqual(len(history), 6)
         self.assertEqual(len(set(history)), len(history))
 
+    def test_a_long_past_query_is_one_line_in_the_popover(self):
+        query = " ".join(["首页"] * 60)
+        self.type_search(query)
+        self.wait_js("return JSON.parse(localStorage.getItem('kemrit-search-history') ?? '[]')[0] === arguments[0]", query)
+        self.click(".search-clear")
+        self.wait_js("return !!document.querySelector('.search-popover .chip')")
+        self.screenshot("zh-light-search-popover-long-query")
+        popover, chips = self.js(
+            "const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.right, r.height]; };"
+            "return [box(document.querySelector('.search-popover')),"
+            "  [...document.querySelectorAll('.search-popover .chip')].map((c) => [c.textContent, ...box(c)])]")
+        heights = {round(height) for _, _, _, height in chips}
+        self.assertEqual(len(heights), 1, f"chips of several heights: {chips}")
+        for text, left, right, _ in chips:
+            self.assertGreaterEqual(left, popover[0], text)
+            self.assertLessEqual(right, popover[1], text)
+        self.js("document.activeElement?.blur?.()")
+
     def test_keys(self):
         self.focus_window()
         # Ctrl+K focuses the search field from anywhere.
@@ -282,6 +300,53 @@ class ChineseIcons(IconsPageCase):
         self.wd.execute_async("const done = arguments[arguments.length - 1];"
                               "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         self.assertIsNone(self.selected_label(), "the click after the drag selected the icon")
+
+    def test_double_click_copies_the_card_it_began_on(self):
+        # The first click opens the panel, which narrows the grid before the
+        # second click: a card of the last column is then under the panel,
+        # and the other cards have moved.
+        self.wait_js(BUSY)
+        columns = self.js("return Number(document.querySelector('.icon-grid-scroll').dataset.columns)")
+        labels = self.tiles(columns)
+        self.focus_window()
+        for index in (2, columns - 1):
+            with self.subTest(index=index):
+                self.reset_view()
+                self.wait_js("return !document.querySelector('[role=status].toast')")
+                label = labels[index]
+                x, y = self.screen_point(self.card_css(label) + " img")
+                self.xdotool("mousemove", x, y)
+                self.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+                self.wait_toast(f"已复制 {label.split(' ')[-1]} SVG")
+                self.wait_panel()
+                self.assertEqual(self.selected_label(), label)
+                self.assertEqual(self.js("return document.querySelectorAll('.icon-card.selected').length"), 1)
+
+    def test_a_card_chosen_far_down_stays_in_view(self):
+        # Opening the panel changes the page size (a new answer), and so does
+        # a star (the list loads again): the chosen card stays in view.
+        self.wait_js(BUSY)
+        self.js("document.querySelector('.icon-grid-scroll').scrollTop = 116 * 20")
+        label = self.wait_js("const grid = document.querySelector('.icon-grid-scroll').getBoundingClientRect();"
+                             "const card = [...document.querySelectorAll('.icon-card')]"
+                             "  .find((c) => c.getBoundingClientRect().top > grid.top + 200);"
+                             "return card && card.getAttribute('aria-label')")
+        in_view = ("const grid = document.querySelector('.icon-grid-scroll');"
+                   "const card = document.querySelector('.icon-card.selected');"
+                   "if (!card || grid.scrollTop === 0) return false;"
+                   "const g = grid.getBoundingClientRect(), c = card.getBoundingClientRect();"
+                   "return c.top >= g.top && c.bottom <= g.bottom")
+        self.click(self.card_css(label))
+        self.wait_panel()
+        self.wait_js(in_view, message=f"{label} is not in view once the panel is open")
+        self.assertEqual(self.selected_label(), label)
+        self.click_text(PANEL, "收藏")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '已收藏')")
+        self.wait_js(BUSY + " && !!document.querySelector('.icon-card.selected .icon-card-star')")
+        self.wait_js(in_view, message=f"{label} is not in view after its star")
+        self.screenshot("zh-light-chosen-far-down")
+        self.click_text(PANEL, "已收藏")
+        self.wait_js("return [...document.querySelectorAll('.detail-panel button')].some((b) => b.textContent === '收藏')")
 
     def test_favourites_recent_and_copies(self):
         sprout = "查看 Lucide sprout"

@@ -170,6 +170,12 @@ export default function IconsView({ app }) {
   const latest = useRef(null);
   latest.current = { app, browse, icons, items, pages };
 
+  // The card the first click of a double click chose. That click opens the
+  // detail panel, which narrows the grid before the second click: the second
+  // click may land on another card or on the panel, and the double click still
+  // belongs to this card.
+  const first_click = useRef(null);
+
   const actions = useRef(null);
   actions.current = {
     mouse_down(event, icon) {
@@ -181,6 +187,7 @@ export default function IconsView({ app }) {
     },
     click(event, icon) {
       if (drag_click_suppressed()) return;
+      if (event.detail === 1) first_click.current = icon;
       if (event.metaKey || event.ctrlKey) {
         icons.toggle_batch(icon);
         return;
@@ -191,9 +198,6 @@ export default function IconsView({ app }) {
         requestAnimationFrame(() => document.querySelector('[data-detail-collapse]')?.focus());
       }
     },
-    double_click(icon) {
-      copy_icon_svg(icon, latest.current.browse.selected_icon);
-    },
     context_menu(event, icon) {
       event.preventDefault();
       icons.set_icon_menu({ icon, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
@@ -202,6 +206,32 @@ export default function IconsView({ app }) {
       copy_icon_svg(icon, latest.current.browse.selected_icon);
     },
   };
+
+  // A double click copies the card its first click chose; its second click
+  // does nothing else (it neither selects another card nor presses a button
+  // of the panel). Seen on the window before any handler of the page.
+  useEffect(() => {
+    const on_click = (event) => {
+      if (event.detail === 1) first_click.current = null;
+      else if (event.detail === 2 && first_click.current) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    };
+    const on_double_click = (event) => {
+      const icon = first_click.current;
+      if (!icon) return;
+      first_click.current = null;
+      event.stopPropagation();
+      copy_icon_svg(icon, latest.current.browse.selected_icon);
+    };
+    window.addEventListener('click', on_click, true);
+    window.addEventListener('dblclick', on_double_click, true);
+    return () => {
+      window.removeEventListener('click', on_click, true);
+      window.removeEventListener('dblclick', on_double_click, true);
+    };
+  }, []);
 
   // The grid's own keys: copy, arrows and page turns.
   useEffect(() => {
