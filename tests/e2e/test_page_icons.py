@@ -224,6 +224,91 @@ class ChineseIcons(IconsPageCase):
             self.assertLessEqual(right, popover[1], text)
         self.js("document.activeElement?.blur?.()")
 
+    def test_rows_scrolled_into_view_before_their_images(self):
+        # A new answer gives the rows below the view their images a frame
+        # late. Scrolled into view before that frame, they must still draw
+        # each icon at its own size, not the row's whole image squeezed into
+        # one card.
+        self.wait_js(BUSY)
+        late = self.wd.execute_async("""
+const done = arguments[arguments.length - 1];
+const grid = document.querySelector('.icon-grid-scroll');
+const answers = performance.getEntriesByName('kemrit-search-answered').length;
+const request_frame = window.requestAnimationFrame;
+// Every frame requested while the answer's rows wait for their images first
+// scrolls the first such row into view: the last of them runs just before the
+// page's own callback that gives those rows their images.
+window.requestAnimationFrame = (callback) => {
+  const bare = () => [...document.querySelectorAll('.icon-row')].filter((row) => !row.querySelector('.icon-card-image[src]'));
+  if (performance.getEntriesByName('kemrit-search-answered').length > answers && bare().length > 0) {
+    request_frame(() => {
+      const row = bare()[0];
+      if (!row) return;
+      grid.scrollTop = Number(/translateY\((\d+)px\)/.exec(row.style.transform)[1]);
+      document.querySelector('.icon-card[data-late]')?.removeAttribute('data-late');
+      row.querySelector('.icon-card').dataset.late = 'yes';
+    });
+  }
+  return request_frame(callback);
+};
+const input = document.querySelector(arguments[0]);
+Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'arrow');
+input.dispatchEvent(new Event('input', { bubbles: true }));
+const check = () => {
+  const card = document.querySelector('.icon-card[data-late]');
+  if (card && card.querySelector('.icon-card-image[src]')) {
+    window.requestAnimationFrame = request_frame;
+    const [g, c] = [grid.getBoundingClientRect(), card.getBoundingClientRect()];
+    done({ label: card.getAttribute('aria-label'), in_view: c.top >= g.top && c.bottom <= g.bottom });
+  } else {
+    setTimeout(check, 10);
+  }
+};
+check();
+""", SEARCH)
+        self.assertTrue(late["in_view"], f"{late['label']} was not in view when its image came")
+        late = late["label"]
+        image = f"{self.card_css(late)} .icon-card-image"
+        # The image decoded (decoding is asynchronous), then drawn.
+        drawn = ("const [css, done] = arguments; const i = document.querySelector(css);"
+                 "const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done(true)));"
+                 "i.decode().then(frames, frames);")
+        frames = ("const done = arguments[arguments.length - 1];"
+                  "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
+
+        def ink_box():
+            # The box of the icon's ink ([top, bottom, left, right]) within the
+            # card's image, read from the window's screenshot by the page. A
+            # row's image squeezed into one card is a thin band of ink.
+            self.wd.execute_async(drawn, image)
+            shot = self.wd.session_request("GET", "/screenshot")
+            return self.wd.execute_async(
+                "const [shot, css, done] = arguments; const r = document.querySelector(css).getBoundingClientRect();"
+                "const picture = new Image(); picture.onload = () => {"
+                "  const c = document.createElement('canvas'); c.width = r.width; c.height = r.height;"
+                "  const g = c.getContext('2d'); g.drawImage(picture, -r.left, -r.top);"
+                "  const d = g.getImageData(0, 0, c.width, c.height).data; const box = [c.height, -1, c.width, -1];"
+                "  for (let y = 0; y < c.height; y += 1) for (let x = 0; x < c.width; x += 1) {"
+                "    const at = (y * c.width + x) * 4;"
+                "    if (Math.abs(d[at] - d[0]) + Math.abs(d[at + 1] - d[1]) + Math.abs(d[at + 2] - d[2]) > 150) {"
+                "      box[0] = Math.min(box[0], y); box[1] = Math.max(box[1], y);"
+                "      box[2] = Math.min(box[2], x); box[3] = Math.max(box[3], x); } }"
+                "  done(box); };"
+                "picture.src = 'data:image/png;base64,' + shot;", shot, image)
+
+        as_drawn = ink_box()
+        self.screenshot("zh-light-rows-late-images")
+        # The same image set again on the laid-out card draws as it should.
+        self.js("const i = document.querySelector(arguments[0]); i.dataset.src = i.getAttribute('src');"
+                "i.removeAttribute('src');", image)
+        self.wd.execute_async(frames)
+        self.js("const i = document.querySelector(arguments[0]); i.setAttribute('src', i.dataset.src);", image)
+        redrawn = ink_box()
+        self.assertGreater(redrawn[1] - redrawn[0], 8, f"{late}: no icon to compare with")
+        for side, (was, is_now) in enumerate(zip(as_drawn, redrawn)):
+            self.assertLessEqual(abs(was - is_now), 1, f"{late}: its icon was not drawn at its own size"
+                                 f" (ink {as_drawn}, drawn again {redrawn})")
+
     def test_keys(self):
         self.focus_window()
         # Ctrl+K focuses the search field from anywhere.

@@ -35,7 +35,7 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
           src={url}
           width={size}
           height={size}
-          style={x === null ? undefined : { objectFit: 'none', objectPosition: `${-x}px 0px` }}
+          style={x === null ? undefined : { objectPosition: `${-x}px 0px` }}
         />
         <span className="icon-card-name">{icon.name}</span>
         {!single && <span className="icon-card-lib">{icon.libraryName}</span>}
