@@ -132,9 +132,11 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // A new answer starts at the top, unless it still holds the selected icon
   // (the page size followed the detail panel, or a star or alias changed):
   // then that icon's row stays in view.
-  const kept_row = useRef(-1);
   useEffect(() => {
-    if (scroll_element && kept_row.current < 0) scroll_element.scrollTop = 0;
+    if (!scroll_element) return;
+    const at = selected_id === null ? -1 : items.findIndex((icon) => icon.id === selected_id);
+    if (at < 0) scroll_element.scrollTop = 0;
+    else virtualizer.scrollToIndex(Math.floor(at / columns), { align: 'auto' });
   }, [result_version, scroll_element]);
 
   // A new answer, or a grid that just mounted, paints its visible rows first:
@@ -147,23 +149,6 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     const frame = requestAnimationFrame(() => set_overscan_images_for(result_version));
     return () => cancelAnimationFrame(frame);
   }, [overscan_waits, result_version]);
-
-  // Runs before the effect above that scrolls to the top. The kept row comes
-  // into view once every row of this answer has its images (an image that
-  // arrives on a card already in view is drawn squeezed by WebKit).
-  useLayoutEffect(() => {
-    const at = selected_id === null ? -1 : items.findIndex((icon) => icon.id === selected_id);
-    kept_row.current = at < 0 ? -1 : Math.floor(at / columns);
-    if (kept_row.current >= 0) set_overscan_images_for(result_version);
-  }, [result_version, scroll_element]);
-  useLayoutEffect(() => {
-    if (!scroll_element || kept_row.current < 0 || overscan_waits) return;
-    const top = kept_row.current * ROW_HEIGHT;
-    kept_row.current = -1;
-    const { scrollTop, clientHeight } = scroll_element;
-    if (top < scrollTop) scroll_element.scrollTop = top;
-    else if (top + ROW_HEIGHT > scrollTop + clientHeight) scroll_element.scrollTop = top + ROW_HEIGHT - clientHeight;
-  }, [overscan_waits, scroll_element]);
 
   // Marks the frame in which an answer's first card shows its image (read
   // by bench/page.py), from the commit that shows it: the frame that follows
