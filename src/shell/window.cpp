@@ -1,6 +1,7 @@
 // The windows: each web view with the shell's start-up script, its policy
 // (the page never leaves its origin), and the window around it with the
 // overlaid title bar and its buttons.
+#include <filesystem>
 #include <string>
 
 #include "common/app_names.h"
@@ -42,6 +43,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     default: return FALSE;
   }
+}
+
+// WebKit composites its layers through GL. Without a GPU render node that GL
+// is emulated on the CPU, and painting straight on the CPU is far cheaper:
+// scrolling the grid runs about three times as many frames.
+WebKitHardwareAccelerationPolicy acceleration_policy() {
+  static const bool gpu = [] {
+    std::error_code error;
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error)) {
+      if (node.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+  }();
+  return gpu ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -136,7 +151,8 @@ std::unique_ptr<WindowEntry> GtkDesktop::make_view(bool automation_view) {
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
       "enable-developer-extras", automation_ ? TRUE : FALSE, "javascript-can-open-windows-automatically", FALSE,
-      "enable-write-console-messages-to-stdout", automation_ ? TRUE : FALSE, nullptr));
+      "enable-write-console-messages-to-stdout", automation_ ? TRUE : FALSE, "hardware-acceleration-policy",
+      acceleration_policy(), nullptr));
   entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
                                              "user-content-manager", entry->content.get(), "settings", settings.get(),
                                              "is-controlled-by-automation", automation_view ? TRUE : FALSE, nullptr));

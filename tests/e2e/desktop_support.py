@@ -400,12 +400,43 @@ class WebDriver:
     def url(self):
         return self.session_request("GET", "/url")
 
+    # Painting on the CPU (no GPU, see the window's acceleration policy),
+    # WebKit takes a screenshot from the page's next paint: a page with
+    # nothing to paint would never answer. An invisible pixel changes every
+    # frame while the picture is taken.
+    _KEEP_PAINTING = """
+let pixel = document.getElementById('kemrit-screenshot-pixel');
+if (!pixel) {
+  pixel = document.createElement('div');
+  pixel.id = 'kemrit-screenshot-pixel';
+  pixel.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';
+  document.documentElement.appendChild(pixel);
+}
+const run = {};
+window.__kemrit_screenshot = run;
+let k = 0;
+const step = () => {
+  if (window.__kemrit_screenshot !== run) return;
+  pixel.style.backgroundColor = k++ % 2 ? 'rgba(0, 0, 0, 0)' : 'rgba(0, 0, 1, 0)';
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);
+"""
+
+    def screenshot_data(self):
+        """The window's page as a base64 PNG."""
+        self.execute(self._KEEP_PAINTING)
+        try:
+            return self.session_request("GET", "/screenshot")
+        finally:
+            self.execute("window.__kemrit_screenshot = null")
+
     def screenshot(self, file_name):
         import base64
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, file_name)
         with open(path, "wb") as out:
-            out.write(base64.b64decode(self.session_request("GET", "/screenshot")))
+            out.write(base64.b64decode(self.screenshot_data()))
         return path
 
     def close(self):

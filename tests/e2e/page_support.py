@@ -167,7 +167,7 @@ class PageTestCase(AppTestCase):
                               "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         path = os.path.join(PAGE_ARTIFACTS, f"{name}.png")
         with open(path, "wb") as out:
-            out.write(base64.b64decode(self.wd.session_request("GET", "/screenshot")))
+            out.write(base64.b64decode(self.wd.screenshot_data()))
         return path
 
     def screen_workspaces(self, prefix):

@@ -281,7 +281,7 @@ check();
             # card's image, read from the window's screenshot by the page. A
             # row's image squeezed into one card is a thin band of ink.
             self.wd.execute_async(drawn, image)
-            shot = self.wd.session_request("GET", "/screenshot")
+            shot = self.wd.screenshot_data()
             return self.wd.execute_async(
                 "const [shot, css, done] = arguments; const r = document.querySelector(css).getBoundingClientRect();"
                 "const picture = new Image(); picture.onload = () => {"
