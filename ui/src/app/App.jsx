@@ -270,6 +270,8 @@ export default function App() {
         set_mode('icons');
         browse.show_set(outcome.prefix);
         browse.bump_refresh();
+        // A dropped folder named as a removed custom set brings it back.
+        refresh_trash_count();
       }
       show_toast(drop_toast(outcome, drop_language));
     } catch (error) {

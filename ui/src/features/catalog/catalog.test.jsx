@@ -245,6 +245,38 @@ describe('catalog dialog', () => {
     expect(shell.calls_of('libraries').length).toBeGreaterThan(libraries_before);
   });
 
+  it('installing or importing a set that was in the trash takes it out of the trash badge', async () => {
+    let removed = [
+      { prefix: 'zeta-x', name: 'Zeta', license: 'MIT', url: '', count: 10, custom: false },
+      { prefix: 'custom-1', name: '品牌图标', license: '自定义图标', url: '', count: 1, custom: true },
+    ];
+    const shell = await start({
+      removed_libraries: () => removed,
+      install: ({ prefix }) => {
+        removed = removed.filter((set) => set.prefix !== prefix);
+        return { prefix, count: 10 };
+      },
+      import_custom_icons: ({ libraryName, items }) => {
+        removed = removed.filter((set) => set.prefix !== 'custom-1');
+        return { prefix: 'custom-1', name: libraryName, count: items.length, total: items.length };
+      },
+    });
+    await eventually(() => expect(by_label(document, '回收站 (2)')).not.toBeNull());
+    await open_catalog();
+    await click(by_label(document, '安装 Zeta'));
+    await eventually(() => expect(toast_text()).toContain('已安装 10 个图标'));
+    await eventually(() => expect(by_label(document, '回收站 (1)')).not.toBeNull());
+    const input = by_label(document, '选择本地 SVG 图标文件');
+    const svg = Object.assign(new Blob(['<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0h1"/></svg>'], { type: 'image/svg+xml' }), {
+      name: 'a.svg',
+    });
+    Object.defineProperty(input, 'files', { configurable: true, value: [svg] });
+    await act(async () => input.dispatchEvent(new Event('change', { bubbles: true })));
+    await eventually(() => expect(toast_text()).toContain('已导入 1 个自定义图标'));
+    await eventually(() => expect(by_label(document, '回收站')).not.toBeNull());
+    expect(shell.calls_of('removed_libraries').length).toBeGreaterThanOrEqual(3);
+  });
+
   it('shows an update as an update, and a failed install with its action', async () => {
     const shell = await start({ check_library_update: () => true, install: () => Promise.reject('下载失败') });
     await open_catalog();

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { format_count } from '../../lib/format.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error, show_toast } from '../../shared/notices.js';
+import { refresh_trash_count } from '../../shared/trash_count.js';
 import {
   check_due,
   DEFAULT_CUSTOM_SET_NAME,
@@ -115,6 +116,8 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
       b.set_recent_mode(false);
       b.set_page(0);
       show_toast(`${update ? '已更新' : '已安装'} ${format_count(answer?.count)} 个图标`);
+      // A set installed again after its removal leaves the trash.
+      refresh_trash_count();
     } catch (error) {
       show_error(`${update ? '更新' : '安装'}失败，可重试：${String(error)}`);
     } finally {
@@ -147,6 +150,8 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
         b.show_mode({ set: answer.prefix });
         set_custom_set_name('');
         show_toast(`已导入 ${answer.count} 个自定义图标到「${answer.name}」`);
+        // An import into a removed custom set brings it back from the trash.
+        refresh_trash_count();
       } catch (error) {
         show_error(`导入自定义图标失败：${String(error)}`);
       } finally {
