@@ -351,6 +351,23 @@ describe('update checks in the background', () => {
     expect(shell.calls_of('check_library_update').slice(3).map((c) => c.prefix)).toEqual(['lucide', 'ic']);
   });
 
+  it('never looks a custom set up online: no background check, no update button beside its heading', async () => {
+    fake_time();
+    const brand = { prefix: 'custom-brand', name: '品牌图标', license: '自定义图标', url: '', count: 3, lineCount: 3, fillCount: 0 };
+    const shell = await start({ libraries: () => [SETS[0], brand, SETS[1]] }, { background_checks: true });
+    await advance(1200);
+    await eventually(() => expect(shell.calls_of('check_library_update')).toHaveLength(2));
+    // a day and one pass later, the same two again
+    await advance(24 * 60 * 60 * 1000 + 15 * 60 * 1000);
+    await eventually(() => expect(shell.calls_of('check_library_update')).toHaveLength(4));
+    expect(shell.calls_of('check_library_update').map((c) => c.prefix)).toEqual(['lucide', 'ic', 'lucide', 'ic']);
+    await click(document.querySelector('.sidebar-set[data-prefix="custom-brand"]'));
+    expect(document.querySelector('.workspace-heading').textContent).toBe('品牌图标');
+    expect(document.querySelector('.set-update')).toBeNull();
+    await click(document.querySelector('.sidebar-set[data-prefix="lucide"]'));
+    expect(document.querySelector('.set-update')).not.toBeNull();
+  });
+
   it('does not check while offline or while a set installs', async () => {
     fake_time();
     const online = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { format_count } from '../../lib/format.js';
+import { is_custom_set } from '../../shared/custom_sets.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error, show_toast } from '../../shared/notices.js';
 import { refresh_trash_count } from '../../shared/trash_count.js';
@@ -176,6 +177,7 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
       try {
         for (const set of sets) {
           if (!may_go_on()) break;
+          if (is_custom_set(set.prefix)) continue;
           if (check_due(next_due.current, set.prefix, Date.now())) await check_icon_set_update(set.prefix, true);
         }
       } finally {
