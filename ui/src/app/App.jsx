@@ -199,10 +199,12 @@ export default function App() {
 
   // A backup restore replaced the database and the backed-up storage keys:
   // everything shown from them loads again in place.
+  const restored = useRef(false);
   use_on_data_restored(() => {
     // A set offered for undo belonged to the database that was replaced.
     offer_undo(null);
     reload_brand_colors();
+    restored.current = true;
     browse.bump_refresh();
     browse.set_selected_icon(null);
     refresh_trash_count();
@@ -214,6 +216,18 @@ export default function App() {
       }
     })();
   });
+
+  // The set shown before a restore may be missing from the restored data:
+  // once the restored set list is in, such a set gives way to all icons.
+  useEffect(() => {
+    if (!restored.current) return;
+    restored.current = false;
+    const shown = browse.current_set;
+    if (shown && !icons.sets.some((set) => set.prefix === shown)) {
+      browse.set_current_set(null);
+      browse.set_page(0);
+    }
+  }, [icons.sets]);
 
   const browse_for_project = (next_mode) => {
     if (next_mode === 'illustrations' && mode !== 'illustrations') illustration_browse.current = null;
@@ -270,6 +284,8 @@ export default function App() {
         set_mode('icons');
         browse.show_set(outcome.prefix);
         browse.bump_refresh();
+        // A dropped folder named as a removed custom set brings it back.
+        refresh_trash_count();
       }
       show_toast(drop_toast(outcome, drop_language));
     } catch (error) {

@@ -266,14 +266,21 @@ describe('files dropped on the window', () => {
     suggestedName: name,
   });
 
-  it('imports once under StrictMode, as a custom set in the icons mode', async () => {
+  it('imports once under StrictMode, as a custom set in the icons mode, out of the trash if it was there', async () => {
+    // The set of this name was removed before: the import brings it back.
+    let removed = [{ prefix: 'custom-brand', name: 'brand', license: '自定义图标', url: '', count: 2, custom: true }];
     const { shell } = await start(
       {
         scan_svg_paths: scan(2),
-        import_custom_icons: ({ libraryName, items }) => ({ prefix: 'custom-brand', name: libraryName, count: items.length, total: 2 }),
+        removed_libraries: () => removed,
+        import_custom_icons: ({ libraryName, items }) => {
+          removed = [];
+          return { prefix: 'custom-brand', name: libraryName, count: items.length, total: 2 };
+        },
       },
       { strict: true },
     );
+    await eventually(() => expect(by_label(document, '回收站 (1)')).not.toBeNull());
     await listening(shell, 'kemrit://drag-drop');
     expect(shell.listener_count('kemrit://drag-drop')).toBe(1);
     await drop(shell, ['/tmp/brand']);
@@ -285,6 +292,7 @@ describe('files dropped on the window', () => {
     expect(document.querySelector('.drop-overlay')).toBeNull();
     const probe = document.querySelector('.sidebar-probe');
     expect([probe.dataset.set, probe.dataset.refresh]).toEqual(['custom-brand', '1']);
+    await eventually(() => expect(by_label(document, '回收站')).not.toBeNull());
   });
 
   it('checks only the first 100 of 150 files in the illustrations mode and sends the series event', async () => {

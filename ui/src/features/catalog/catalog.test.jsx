@@ -245,6 +245,38 @@ describe('catalog dialog', () => {
     expect(shell.calls_of('libraries').length).toBeGreaterThan(libraries_before);
   });
 
+  it('installing or importing a set that was in the trash takes it out of the trash badge', async () => {
+    let removed = [
+      { prefix: 'zeta-x', name: 'Zeta', license: 'MIT', url: '', count: 10, custom: false },
+      { prefix: 'custom-1', name: '品牌图标', license: '自定义图标', url: '', count: 1, custom: true },
+    ];
+    const shell = await start({
+      removed_libraries: () => removed,
+      install: ({ prefix }) => {
+        removed = removed.filter((set) => set.prefix !== prefix);
+        return { prefix, count: 10 };
+      },
+      import_custom_icons: ({ libraryName, items }) => {
+        removed = removed.filter((set) => set.prefix !== 'custom-1');
+        return { prefix: 'custom-1', name: libraryName, count: items.length, total: items.length };
+      },
+    });
+    await eventually(() => expect(by_label(document, '回收站 (2)')).not.toBeNull());
+    await open_catalog();
+    await click(by_label(document, '安装 Zeta'));
+    await eventually(() => expect(toast_text()).toContain('已安装 10 个图标'));
+    await eventually(() => expect(by_label(document, '回收站 (1)')).not.toBeNull());
+    const input = by_label(document, '选择本地 SVG 图标文件');
+    const svg = Object.assign(new Blob(['<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0h1"/></svg>'], { type: 'image/svg+xml' }), {
+      name: 'a.svg',
+    });
+    Object.defineProperty(input, 'files', { configurable: true, value: [svg] });
+    await act(async () => input.dispatchEvent(new Event('change', { bubbles: true })));
+    await eventually(() => expect(toast_text()).toContain('已导入 1 个自定义图标'));
+    await eventually(() => expect(by_label(document, '回收站')).not.toBeNull());
+    expect(shell.calls_of('removed_libraries').length).toBeGreaterThanOrEqual(3);
+  });
+
   it('shows an update as an update, and a failed install with its action', async () => {
     const shell = await start({ check_library_update: () => true, install: () => Promise.reject('下载失败') });
     await open_catalog();
@@ -317,6 +349,23 @@ describe('update checks in the background', () => {
     await advance(75 * 60 * 1000);
     await eventually(() => expect(shell.calls_of('check_library_update')).toHaveLength(5));
     expect(shell.calls_of('check_library_update').slice(3).map((c) => c.prefix)).toEqual(['lucide', 'ic']);
+  });
+
+  it('never looks a custom set up online: no background check, no update button beside its heading', async () => {
+    fake_time();
+    const brand = { prefix: 'custom-brand', name: '品牌图标', license: '自定义图标', url: '', count: 3, lineCount: 3, fillCount: 0 };
+    const shell = await start({ libraries: () => [SETS[0], brand, SETS[1]] }, { background_checks: true });
+    await advance(1200);
+    await eventually(() => expect(shell.calls_of('check_library_update')).toHaveLength(2));
+    // a day and one pass later, the same two again
+    await advance(24 * 60 * 60 * 1000 + 15 * 60 * 1000);
+    await eventually(() => expect(shell.calls_of('check_library_update')).toHaveLength(4));
+    expect(shell.calls_of('check_library_update').map((c) => c.prefix)).toEqual(['lucide', 'ic', 'lucide', 'ic']);
+    await click(document.querySelector('.sidebar-set[data-prefix="custom-brand"]'));
+    expect(document.querySelector('.workspace-heading').textContent).toBe('品牌图标');
+    expect(document.querySelector('.set-update')).toBeNull();
+    await click(document.querySelector('.sidebar-set[data-prefix="lucide"]'));
+    expect(document.querySelector('.set-update')).not.toBeNull();
   });
 
   it('does not check while offline or while a set installs', async () => {

@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { format_count } from '../../lib/format.js';
+import { is_custom_set } from '../../shared/custom_sets.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error, show_toast } from '../../shared/notices.js';
+import { refresh_trash_count } from '../../shared/trash_count.js';
 import {
   check_due,
   DEFAULT_CUSTOM_SET_NAME,
@@ -115,6 +117,8 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
       b.set_recent_mode(false);
       b.set_page(0);
       show_toast(`${update ? '已更新' : '已安装'} ${format_count(answer?.count)} 个图标`);
+      // A set installed again after its removal leaves the trash.
+      refresh_trash_count();
     } catch (error) {
       show_error(`${update ? '更新' : '安装'}失败，可重试：${String(error)}`);
     } finally {
@@ -147,6 +151,8 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
         b.show_mode({ set: answer.prefix });
         set_custom_set_name('');
         show_toast(`已导入 ${answer.count} 个自定义图标到「${answer.name}」`);
+        // An import into a removed custom set brings it back from the trash.
+        refresh_trash_count();
       } catch (error) {
         show_error(`导入自定义图标失败：${String(error)}`);
       } finally {
@@ -171,6 +177,7 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
       try {
         for (const set of sets) {
           if (!may_go_on()) break;
+          if (is_custom_set(set.prefix)) continue;
           if (check_due(next_due.current, set.prefix, Date.now())) await check_icon_set_update(set.prefix, true);
         }
       } finally {

@@ -4,6 +4,7 @@ import { format_count } from '../../lib/format.js';
 import { page_count } from '../../lib/pagers.js';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
 import CollectionTabs from '../../shared/CollectionTabs.jsx';
+import { is_custom_set } from '../../shared/custom_sets.js';
 import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { CircleGlyph, GridGlyph, OpenFolderGlyph, PlusGlyph, RefreshGlyph, ExternalGlyph, TrashGlyph, CubeGlyph } from '../../shared/glyphs.jsx';
@@ -339,7 +340,7 @@ export default function IconsView({ app }) {
             {translate(language, '清空记录')}
           </button>
         )}
-        {browse.current_set && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} app={app} prefix={browse.current_set} />}
+        {browse.current_set && !is_custom_set(browse.current_set) && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} app={app} prefix={browse.current_set} />}
       </div>
       {browse.favorites_only && !browse.recent_mode && (
         <CollectionTabs projects={false} showFavorites={() => {}} showProjects={app.show_projects} />

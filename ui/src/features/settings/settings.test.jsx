@@ -280,6 +280,43 @@ describe('backups', () => {
     expect(after.trash).toBeGreaterThan(before.trash);
   });
 
+  it('leaves a set that the restored data does not hold for all icons, and stays on one that it holds', async () => {
+    const brand = { prefix: 'custom-brand', name: '品牌图标', license: '自定义图标', url: '', count: 1, lineCount: 1, fillCount: 0 };
+    let sets = [...SETS, brand];
+    let in_backup = sets;
+    const shell = await start({
+      'plugin:dialog|open': () => '/home/me/backup.sqlite',
+      restore_backup: () => {
+        sets = in_backup;
+        return null;
+      },
+      load_app_prefs: () => ({}),
+      libraries: () => sets,
+    });
+    const heading = () => document.querySelector('.workspace-heading')?.textContent;
+    const restore = async () => {
+      const loads = shell.calls_of('libraries').length;
+      await open_settings();
+      await click(button('从备份恢复'));
+      await eventually(() => expect(toast_text()).toContain('数据备份已恢复'));
+      await eventually(() => expect(shell.calls_of('libraries').length).toBeGreaterThan(loads));
+      await settle();
+    };
+    const entry = (prefix) => document.querySelector(`.sidebar-set[data-prefix="${prefix}"]`);
+    await eventually(() => expect(entry('custom-brand')).not.toBeNull());
+    await click(entry('lucide'));
+    await restore();
+    expect(heading()).toBe('Lucide');
+
+    await click(entry('custom-brand'));
+    expect(heading()).toBe('品牌图标');
+    in_backup = SETS;
+    await restore();
+    await eventually(() => expect(heading()).toBe('全部图标'));
+    expect(entry('custom-brand')).toBeNull();
+    await eventually(() => expect(shell.calls_of('search').at(-1)).toMatchObject({ library: null }));
+  });
+
   it('still refreshes when the preferences cannot be read, and refuses a file that is no backup', async () => {
     let refuse = false;
     const shell = await start({
