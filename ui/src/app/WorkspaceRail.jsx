@@ -1,3 +1,4 @@
+import { version_text } from '../lib/format.js';
 import { translate } from '../shared/language.js';
 import { GearGlyph, RailGlyph, ThemeGlyph } from '../shared/glyphs.jsx';
 
@@ -56,7 +57,7 @@ export default function WorkspaceRail({
   const icons_label = t('图标库');
   const trash_label = t('回收站');
   const settings_label = t('设置与数据备份');
-  const update = app_update?.hasUpdate ? app_update.latestVersion : null;
+  const update = app_update?.hasUpdate ? version_text(app_update.latestVersion) : null;
   const theme_texts = theme_button_texts(language, theme);
   return (
     <nav className="workspace-rail" aria-label={t('素材库快捷切换')}>
@@ -88,8 +89,8 @@ export default function WorkspaceRail({
       <div className="rail-spacer" />
       <RailButton
         label={settings_label}
-        aria_label={update ? `${settings_label} (v${update})` : settings_label}
-        title={update ? `${settings_label} · v${update}` : settings_label}
+        aria_label={update ? `${settings_label} (${update})` : settings_label}
+        title={update ? `${settings_label} · ${update}` : settings_label}
         badge={Boolean(update)}
         onClick={open_settings}
       >

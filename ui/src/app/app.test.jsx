@@ -335,6 +335,22 @@ describe('files dropped on the window', () => {
     expect(shell.calls_of('import_custom_icons')[0].libraryName).toBe('导入的素材');
   });
 
+  it.each([
+    ['73 letters', 'a'.repeat(73), 'a'.repeat(60)],
+    ['an emoji as the 60th character', `${'b'.repeat(59)}😀${'c'.repeat(13)}`, `${'b'.repeat(59)}😀`],
+    ['emoji before the cut', `${'😀'.repeat(30)}${'d'.repeat(43)}`, `${'😀'.repeat(30)}${'d'.repeat(30)}`],
+    ['a space at the cut', `${'e'.repeat(58)}  ${'f'.repeat(13)}`, 'e'.repeat(58)],
+    ['exactly 60 with an emoji', `${'g'.repeat(59)}😀`, `${'g'.repeat(59)}😀`],
+  ])('names a custom set from a dropped folder in at most 60 characters (%s)', async (_, folder, expected) => {
+    const { shell } = await start({
+      scan_svg_paths: scan(1, folder),
+      import_custom_icons: ({ libraryName }) => ({ prefix: 'custom-x', name: libraryName, count: 1, total: 1 }),
+    });
+    await drop(shell, [`/tmp/${folder}`]);
+    await eventually(() => expect(shell.calls_of('import_custom_icons')).toHaveLength(1));
+    expect(shell.calls_of('import_custom_icons')[0].libraryName).toBe(expected);
+  });
+
   it('registers again on a change of mode, leaving one listener', async () => {
     const { shell } = await start();
     await click(by_label(document, '插画库'));

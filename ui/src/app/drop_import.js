@@ -6,6 +6,16 @@ import { imported_series_id } from '../lib/svg/series.js';
 // The page's check runs on at most this many dropped files.
 export const MAX_CHECKED_ILLUSTRATIONS = 100;
 
+// The native import takes custom set names of 1–60 characters (code points).
+const MAX_LIBRARY_NAME_CHARS = 60;
+
+// A drop has no name field, so a longer folder name is cut rather than refused.
+function fit_library_name(name) {
+  const chars = Array.from(name);
+  if (chars.length <= MAX_LIBRARY_NAME_CHARS) return name;
+  return chars.slice(0, MAX_LIBRARY_NAME_CHARS).join('').trimEnd();
+}
+
 // Imports what was dropped on the window: illustrations in the illustrations
 // mode (checked by the page first), a custom icon set otherwise. Answers what
 // the frame shows: { error } or { kind, count, name, ... }. Native failures
@@ -35,7 +45,7 @@ export async function import_dropped_paths(paths, mode, language) {
     return { kind: 'illustrations', count, name, series_id: imported_series_id(name) };
   }
 
-  const answer = await invoke_native('import_custom_icons', { libraryName: name, items });
+  const answer = await invoke_native('import_custom_icons', { libraryName: fit_library_name(name), items });
   return { kind: 'icons', count: answer.count, name: answer.name, prefix: answer.prefix };
 }
 

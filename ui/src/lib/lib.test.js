@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { format_count } from './format.js';
+import { format_count, version_text } from './format.js';
 import { GAP, illustration_pager_pages } from './pagers.js';
 
 describe('format_count', () => {
@@ -11,6 +11,16 @@ describe('format_count', () => {
     [1234567, '1,234,567'],
     [-4500, '-4,500'],
   ])('%s → %s', (value, expected) => expect(format_count(value)).toBe(expected));
+});
+
+describe('version_text', () => {
+  it.each([
+    ['0.3.0', 'v0.3.0'],
+    ['v0.3.0', 'v0.3.0'],
+    ['V0.3.0', 'v0.3.0'],
+    ['vv1.0.0-beta', 'v1.0.0-beta'],
+    ['1.0.0-rev2', 'v1.0.0-rev2'],
+  ])('%s → %s', (version, expected) => expect(version_text(version)).toBe(expected));
 });
 
 describe('illustration_pager_pages', () => {

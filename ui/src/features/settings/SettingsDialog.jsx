@@ -1,5 +1,6 @@
 import './settings.css';
 import { useRef } from 'react';
+import { version_text } from '../../lib/format.js';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { use_focus_trap } from '../../shared/focus_trap.js';
 import { CloseGlyph, CopyGlyph, DownloadGlyph, ExternalGlyph, InfoGlyph, RefreshGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
@@ -81,14 +82,14 @@ export default function SettingsDialog({ app }) {
             title={
               <>
                 {t('版本与检查更新')}
-                <span className="version-tag">{`v${version}`}</span>
+                <span className="version-tag">{version_text(version)}</span>
               </>
             }
           >
             {update?.hasUpdate && (
               <div className="update-banner">
                 <strong>
-                  {pick(language, `发现新版本 v${update.latestVersion}`, `New version v${update.latestVersion} available`)}
+                  {pick(language, `发现新版本 ${version_text(update.latestVersion)}`, `New version ${version_text(update.latestVersion)} available`)}
                   {update.releasedAt ? ` · ${update.releasedAt}` : ''}
                 </strong>
                 {notes.length > 0 && (
@@ -104,7 +105,7 @@ export default function SettingsDialog({ app }) {
               {update?.hasUpdate && (
                 <button type="button" className="primary-button" onClick={() => actions.open_link(update.downloadUrl)}>
                   <DownloadGlyph size={14} />
-                  {pick(language, `下载新版 v${update.latestVersion}`, `Download v${update.latestVersion}`)}
+                  {pick(language, `下载新版 ${version_text(update.latestVersion)}`, `Download ${version_text(update.latestVersion)}`)}
                 </button>
               )}
               <button

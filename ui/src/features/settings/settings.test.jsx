@@ -151,6 +151,18 @@ describe('settings dialog', () => {
     expect(by_label(settings(), 'Global Shortcut').value).toBe('off');
   });
 
+  it('writes a version published with a leading "v" with one "v" only', async () => {
+    await start({ check_app_update: () => ({ ...UPDATE, latestVersion: 'v0.3.0' }) });
+    await open_settings();
+    await click(button('检查更新'));
+    await eventually(() => expect(toast_text()).toContain('发现新版本 v0.3.0'));
+    expect(toast_text()).not.toContain('vv');
+    expect(settings().querySelector('.update-banner strong').textContent).toBe('发现新版本 v0.3.0 · 2026-12-01');
+    expect(button('下载新版').textContent).toBe('下载新版 v0.3.0');
+    const rail_button = by_label(document, '设置与数据备份 (v0.3.0)');
+    expect(rail_button?.title).toBe('设置与数据备份 · v0.3.0');
+  });
+
   it('checks for a new version, shows it, and opens only allowed links', async () => {
     let answer = { ...UPDATE, hasUpdate: false, latestVersion: '0.2.4' };
     const shell = await start({

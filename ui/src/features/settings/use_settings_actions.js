@@ -1,4 +1,5 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
+import { version_text } from '../../lib/format.js';
 import { announce_data_restored } from '../../shared/data_restore.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { pick } from '../../shared/language.js';
@@ -33,7 +34,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
       const info = await invoke_native('check_app_update');
       latest.current.set_app_update(info);
       if (with_message) {
-        show_toast(info?.hasUpdate ? `发现新版本 v${info.latestVersion}` : `当前已是最新版本 v${info?.currentVersion}`);
+        show_toast(info?.hasUpdate ? `发现新版本 ${version_text(info.latestVersion)}` : `当前已是最新版本 ${version_text(info?.currentVersion)}`);
       }
     } catch (error) {
       if (with_message) show_error(`检查更新失败：${String(error)}`);
