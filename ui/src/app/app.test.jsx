@@ -312,6 +312,18 @@ describe('files dropped on the window', () => {
     expect(toast_text()).toBe('已导入 100 幅插画到「品牌插画」');
   });
 
+  it('sends the series the native side stores a long folder name under (its first 40 characters)', async () => {
+    const { imported_series_id } = await import('../lib/svg/series.js');
+    const folder = `${'插'.repeat(39)}😀${'画'.repeat(10)}`;
+    const { shell } = await start({ scan_svg_paths: scan(2, folder), import_illustrations: ({ items }) => items.length });
+    await click(by_label(document, '插画库'));
+    const events = [];
+    window.addEventListener('kemrit-illustrations-updated', (e) => events.push(e.detail));
+    await drop(shell, [`/tmp/${folder}`]);
+    await eventually(() => expect(events).toHaveLength(1));
+    expect(events[0].seriesId).toBe(imported_series_id(`${'插'.repeat(39)}😀`));
+  });
+
   it.each([
     ['zh', { items: [], suggestedName: 'empty' }, 'icons', '拖入的内容中未找到 SVG 文件'],
     ['en', { items: [], suggestedName: '' }, 'icons', 'No valid SVG files found in dropped items'],

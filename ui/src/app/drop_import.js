@@ -8,12 +8,15 @@ export const MAX_CHECKED_ILLUSTRATIONS = 100;
 
 // The native import takes custom set names of 1–60 characters (code points).
 const MAX_LIBRARY_NAME_CHARS = 60;
+// It keeps an illustration's collection name trimmed and cut to 40.
+const MAX_COLLECTION_CHARS = 40;
+
+const first_chars = (text, count) => Array.from(text).slice(0, count).join('');
 
 // A drop has no name field, so a longer folder name is cut rather than refused.
 function fit_library_name(name) {
-  const chars = Array.from(name);
-  if (chars.length <= MAX_LIBRARY_NAME_CHARS) return name;
-  return chars.slice(0, MAX_LIBRARY_NAME_CHARS).join('').trimEnd();
+  if (Array.from(name).length <= MAX_LIBRARY_NAME_CHARS) return name;
+  return first_chars(name, MAX_LIBRARY_NAME_CHARS).trimEnd();
 }
 
 // Imports what was dropped on the window: illustrations in the illustrations
@@ -42,7 +45,9 @@ export async function import_dropped_paths(paths, mode, language) {
       return { error: pick(language, '未找到可导入的纯矢量 SVG', 'No valid vector SVGs to import') };
     }
     const count = await invoke_native('import_illustrations', { items: checked });
-    return { kind: 'illustrations', count, name, series_id: imported_series_id(name) };
+    // The series is named by the collection as stored.
+    const series_id = imported_series_id(first_chars(name.trim(), MAX_COLLECTION_CHARS));
+    return { kind: 'illustrations', count, name, series_id };
   }
 
   const answer = await invoke_native('import_custom_icons', { libraryName: fit_library_name(name), items });
