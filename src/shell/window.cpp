@@ -47,7 +47,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 // WebKit composites its layers through GL. Without a GPU render node that GL
 // is emulated on the CPU, and painting straight on the CPU is far cheaper:
-// scrolling the grid runs about three times as many frames.
+// scrolling the grid draws over twice as many frames a second.
 WebKitHardwareAccelerationPolicy acceleration_policy() {
   static const bool gpu = [] {
     std::error_code error;
