@@ -51,8 +51,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 WebKitHardwareAccelerationPolicy acceleration_policy() {
   static const bool gpu = [] {
     std::error_code error;
-    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error)) {
-      if (node.path().filename().string().starts_with("renderD")) return true;
+    for (std::filesystem::directory_iterator node("/dev/dri", error), end; !error && node != end;
+         node.increment(error)) {
+      if (node->path().filename().string().starts_with("renderD")) return true;
     }
     return false;
   }();
