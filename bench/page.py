@@ -411,6 +411,10 @@ def interactions(display, home):
 
 
 def main():
+    # Without a GPU render node the web views paint on the CPU (see the
+    # window's acceleration policy): the figures belong to that way of drawing.
+    gpu = os.path.isdir("/dev/dri") and any(name.startswith("renderD") for name in os.listdir("/dev/dri"))
+    print(f"drawing: {'composited through the GPU' if gpu else 'painted on the CPU (no GPU render node)'}")
     display = Display()
     home = fresh_home()
     scratch = tempfile.mkdtemp(prefix="kemrit-bench-page-")

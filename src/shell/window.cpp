@@ -47,12 +47,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 // WebKit composites its layers through GL. Without a GPU render node that GL
 // is emulated on the CPU, and painting straight on the CPU is far cheaper:
-// scrolling the grid runs about three times as many frames.
+// scrolling the grid draws over twice as many frames a second.
 WebKitHardwareAccelerationPolicy acceleration_policy() {
   static const bool gpu = [] {
     std::error_code error;
-    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error)) {
-      if (node.path().filename().string().starts_with("renderD")) return true;
+    for (std::filesystem::directory_iterator node("/dev/dri", error), end; !error && node != end;
+         node.increment(error)) {
+      if (node->path().filename().string().starts_with("renderD")) return true;
     }
     return false;
   }();
