@@ -15,6 +15,17 @@ using nlohmann::json;
 
 std::string dump_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// Whether the pointer holds `button` down now, as the display server sees it.
+bool button_is_down(WindowEntry& entry, guint button) {
+  if (button < 1 || button > 5) return false;
+  GdkWindow* window = gtk_widget_get_window(entry.window);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(entry.window)));
+  if (!window || !pointer) return false;
+  GdkModifierType state{};
+  gdk_window_get_device_position(window, pointer, nullptr, nullptr, &state);
+  return (state & (GDK_BUTTON1_MASK << (button - 1))) != 0;
+}
+
 // Answers one call of the page through WebKit's reply object: "1" + JSON text
 // resolves the page's promise, "0" + error text rejects it. WebKit's objects
 // are touched on the main thread only, their last reference included.
@@ -132,7 +143,13 @@ constexpr Facility kFacilities[] = {
     {"plugin:event|unlisten", page_side},
     {"plugin:window|start_dragging",
      [](GtkDesktop&, WindowEntry& entry, const json&, std::shared_ptr<app::Responder> responder) {
-       if (entry.press_button == 0) return responder->reject("no mouse button is pressed");
+       // The press reaches the page and comes back as this call: a click may
+       // have ended meanwhile, and a move started after the release would
+       // hold the window to the pointer until the next click.
+       if (entry.press_button == 0 || !button_is_down(entry, entry.press_button)) {
+         report("window drag refused");
+         return responder->reject("no mouse button is pressed");
+       }
        gtk_window_begin_move_drag(GTK_WINDOW(entry.window), static_cast<gint>(entry.press_button),
                                   static_cast<gint>(entry.press_x_root), static_cast<gint>(entry.press_y_root),
                                   entry.press_time);

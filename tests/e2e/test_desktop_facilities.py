@@ -165,6 +165,26 @@ class Facilities(AppTestCase):
         self.assertNotEqual(position(), start)
         subprocess.run(["xdotool", "windowmove", "--sync", window, str(start[0]), str(start[1])], env=env)
 
+    def test_drag_region_click_leaves_the_window_in_place(self):
+        # A click is over before its press comes back from the page as a
+        # move request: a move begun then would carry the window along with
+        # the pointer, no button held, until the next click.
+        window = visible_windows(self.display)[-1]
+        # Far from where the other test presses: no double click between them.
+        header = self.wd.execute(
+            "const r = document.querySelector('[data-kemrit-drag-region]').getBoundingClientRect();"
+            "return [Math.round(r.left + r.width * 0.8), Math.round(r.top + r.height / 2)];")
+        env = self.display.env()
+        reports = self.wd.reports
+        outcomes = ("window drag started", "window drag refused")
+        calls = len(reports.reported(*outcomes))
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(header[0]), str(header[1] + 30)], env=env)
+        subprocess.run(["xdotool", "click", "1"], env=env, check=True)
+        reports.wait(*outcomes, count=calls + 1)
+        # The press of that click is still the window's last one; the button is up.
+        self.assertEqual(self.wd.invoke("plugin:window|start_dragging"), {"error": "no mouse button is pressed"})
+        self.assertEqual(reports.reported(*outcomes)[-1], "window drag refused")
+
     def test_window_cannot_be_made_smaller_than_900_by_600(self):
         # The window manager keeps a window at its minimum size; the window
         # asks for one at which the page has exactly 900 × 600.
