@@ -15,8 +15,8 @@ const first_chars = (text, count) => Array.from(text).slice(0, count).join('');
 
 // A drop has no name field, so a longer folder name is cut rather than refused.
 function fit_library_name(name) {
-  if (Array.from(name).length <= MAX_LIBRARY_NAME_CHARS) return name;
-  return first_chars(name, MAX_LIBRARY_NAME_CHARS).trimEnd();
+  const cut = first_chars(name, MAX_LIBRARY_NAME_CHARS);
+  return cut === name ? name : cut.trimEnd();
 }
 
 // Imports what was dropped on the window: illustrations in the illustrations
