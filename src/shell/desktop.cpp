@@ -25,6 +25,20 @@ namespace {
 
 GThread* g_main_thread = nullptr;
 
+// The family of GTK's interface font ("Cantarell 11" gives "Cantarell");
+// empty when the setting is unset.
+std::string interface_font_family() {
+  gchar* setting = nullptr;
+  if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-font-name", &setting, nullptr);
+  GStrPtr name(setting);
+  if (!name) return {};
+  PangoFontDescription* font = pango_font_description_from_string(name.get());
+  const char* family = pango_font_description_get_family(font);
+  std::string out = family ? family : "";
+  pango_font_description_free(font);
+  return out;
+}
+
 // The path the kernel reports for this process; empty when it cannot be read.
 std::string running_executable() {
   std::string path(4096, '\0');
@@ -93,7 +107,7 @@ GtkDesktop::GtkDesktop(Builder builder, context::Context context, bool automatio
     : builder_(std::move(builder)), context_(std::move(context)), automation_(automation) {
   g_main_thread = g_thread_self();
   start_script_ = start_script(KEMRIT_EMBEDDED(shell_bridge_js), builder_.invoke_key,
-                               PageFacts{running_executable(), builder_.site_root});
+                               PageFacts{running_executable(), builder_.site_root, interface_font_family()});
   std::vector<std::string> hashes = context_.assets.csp_hashes("/index.html");
   hashes.push_back(script_hash(start_script_));
   csp_ = csp_header(context_.settings.content_security_policy, hashes);

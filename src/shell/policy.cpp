@@ -91,8 +91,9 @@ std::string start_script(std::string_view script, std::string_view invoke_key, c
   static constexpr std::string_view kKeyMarker = "@KEMRIT_INVOKE_KEY@";
   static constexpr std::string_view kFactsMarker = "@KEMRIT_PAGE_FACTS@";
   // A path that is not UTF-8 keeps its readable part; the page only shows it.
-  const std::string facts_json = nlohmann::json{{"executable", facts.executable}, {"siteRoot", facts.site_root}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string facts_json =
+      nlohmann::json{{"executable", facts.executable}, {"siteRoot", facts.site_root}, {"systemFont", facts.system_font}}
+          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::string out(script);
   if (auto at = out.find(kKeyMarker); at != std::string::npos) out.replace(at, kKeyMarker.size(), invoke_key);
   if (auto at = out.find(kFactsMarker); at != std::string::npos) out.replace(at, kFactsMarker.size(), facts_json);

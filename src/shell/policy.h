@@ -77,6 +77,9 @@ std::optional<std::string> resolve_picked_folder(const std::string& path);
 struct PageFacts {
   std::string executable;
   std::string site_root;
+  // The desktop's interface font family (as Pango writes it: one name, or
+  // several separated by commas); empty when unknown.
+  std::string system_font;
 };
 
 // The start-up script: the template with the invoke key and the facts (one

@@ -1,7 +1,9 @@
 #include "shell/reports.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 namespace kemrit::shell {
@@ -16,7 +18,16 @@ bool reports_requested() {
 
 void report(std::string_view what, bool automation_view) {
   if (!reports_requested()) return;
-  std::cerr << "kemrit: " << what << (automation_view ? " (automation)" : "") << std::endl;
+  // The whole line in one write: the web processes write their warnings to
+  // the same stream, and a line written in pieces can be split by them.
+  std::string line = "kemrit: " + std::string(what) + (automation_view ? " (automation)" : "") + "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void report_dialogs_and_menus() {

@@ -28,6 +28,9 @@ class EnglishSystem(PageTestCase):
         # The navigation's label has no English twin: it stays Chinese.
         self.assertEqual(self.js("return document.querySelector('nav').getAttribute('aria-label')"), "素材库快捷切换")
         self.assertEqual(self.js("return document.documentElement.dataset.theme"), "light")
+        # The base font is the desktop's interface font: on a bare X server,
+        # GTK's default "Sans 10".
+        self.assertRegex(self.js("return getComputedStyle(document.body).fontFamily"), r'^"?Sans"?, sans-serif$')
         self.screen_workspaces("en-light")
 
     def test_2_theme_cycle_and_a_stored_language_survive_a_restart(self):

@@ -165,18 +165,22 @@ TEST(Policy, StartScriptCarriesTheKeyAndTheFactsAsJson) {
   const std::string script = "const key = '@KEMRIT_INVOKE_KEY@'; const facts = @KEMRIT_PAGE_FACTS@;";
   struct Case {
     std::string executable;
+    std::string font;
     const char* facts;
   };
   const Case cases[] = {
-      {"/opt/kemrit/vellox", R"({"executable":"/opt/kemrit/vellox","siteRoot":"https://site.test/"})"},
-      // Quotes, backslashes and line breaks in a path stay inside the string.
-      {"/tmp/a\"b\\c\nd", R"({"executable":"/tmp/a\"b\\c\nd","siteRoot":"https://site.test/"})"},
-      {"/home/用户/vellox", R"({"executable":"/home/用户/vellox","siteRoot":"https://site.test/"})"},
+      {"/opt/kemrit/vellox", "Cantarell",
+       R"({"executable":"/opt/kemrit/vellox","siteRoot":"https://site.test/","systemFont":"Cantarell"})"},
+      // Quotes, backslashes and line breaks stay inside their strings.
+      {"/tmp/a\"b\\c\nd", "A\"B",
+       R"({"executable":"/tmp/a\"b\\c\nd","siteRoot":"https://site.test/","systemFont":"A\"B"})"},
+      {"/home/用户/vellox", "", R"({"executable":"/home/用户/vellox","siteRoot":"https://site.test/","systemFont":""})"},
       // A byte that is not UTF-8 becomes U+FFFD instead of breaking the script.
-      {"/tmp/\xff/vellox", R"({"executable":"/tmp/�/vellox","siteRoot":"https://site.test/"})"},
+      {"/tmp/\xff/vellox", "Noto Sans,\xff",
+       R"({"executable":"/tmp/�/vellox","siteRoot":"https://site.test/","systemFont":"Noto Sans,�"})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(start_script(script, "k123", PageFacts{c.executable, "https://site.test/"}),
+    EXPECT_EQ(start_script(script, "k123", PageFacts{c.executable, "https://site.test/", c.font}),
               std::string("const key = 'k123'; const facts = ") + c.facts + ";")
         << c.executable;
   }

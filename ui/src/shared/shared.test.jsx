@@ -134,6 +134,31 @@ describe('theme', () => {
   });
 });
 
+describe('system font', () => {
+  it.each([
+    ['Cantarell', '"Cantarell"'],
+    [' Noto Sans , Noto Sans CJK SC,', '"Noto Sans", "Noto Sans CJK SC"'],
+    ['A"B\\C', '"A\\"B\\\\C"'],
+    ['Two\nLines', '"Two Lines"'],
+    ['', ''],
+    [' , ', ''],
+  ])('%j → %j', async (family, expected) => {
+    const { css_font_families } = await import('./theme.js');
+    expect(css_font_families(family)).toBe(expected);
+  });
+
+  it('names the desktop font before the style sheet\'s fallback, and leaves the fallback without one', async () => {
+    const { apply_system_font } = await import('./theme.js');
+    const root = document.documentElement;
+    root.style.removeProperty('--system-font');
+    apply_system_font('');
+    expect(root.style.getPropertyValue('--system-font')).toBe('');
+    apply_system_font('Cantarell');
+    expect(root.style.getPropertyValue('--system-font')).toBe('"Cantarell"');
+    root.style.removeProperty('--system-font');
+  });
+});
+
 describe('trash count', () => {
   it.each([
     [[{ prefix: 'a' }, { prefix: 'b' }], { hiddenIds: ['x/y', 'library/z'], imported: [{}] }, 5],

@@ -19,6 +19,27 @@ export function system_prefers_dark() {
   return Boolean(window.matchMedia?.('(prefers-color-scheme: dark)').matches);
 }
 
+// The desktop's interface font family (one name, or several separated by
+// commas, as GTK's setting holds it) as a CSS font-family list of quoted
+// names; '' for none.
+export function css_font_families(family) {
+  return family
+    .split(',')
+    .map((name) => name.trim())
+    .filter(Boolean)
+    .map((name) => `"${name.replace(/[\\"]/g, '\\$&').replace(/[\n\r\f]/g, ' ')}"`)
+    .join(', ');
+}
+
+// The base font names the desktop's own interface font, so that no generic
+// name has to be looked up (system-ui costs the first layout tens of
+// milliseconds in this web view); without it the style sheet's system-ui
+// stays.
+export function apply_system_font(family) {
+  const families = css_font_families(family);
+  if (families) document.documentElement.style.setProperty('--system-font', families);
+}
+
 // The resolved theme as App last applied it to <html data-theme>.
 let resolved = 'light';
 const listeners = new Set();

@@ -6,11 +6,13 @@ const internals = typeof window !== 'undefined' ? window.__KEMRIT_INTERNALS__ : 
 export const shell_present = Boolean(internals);
 
 // What the shell's start-up script tells the page about this process: the
-// path the kernel reports for the running executable, and the product site's
-// address that the native link allow-list opens.
+// path the kernel reports for the running executable, the product site's
+// address that the native link allow-list opens, and the family of the
+// desktop's interface font.
 export const shell_facts = Object.freeze({
   executable: typeof internals?.facts?.executable === 'string' ? internals.facts.executable : '',
   site_root: typeof internals?.facts?.siteRoot === 'string' ? internals.facts.siteRoot : '',
+  system_font: typeof internals?.facts?.systemFont === 'string' ? internals.facts.systemFont : '',
 });
 
 // Calls a native command (or a shell facility, "plugin:family|command") with

@@ -77,11 +77,20 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   }, []);
   const size = single ? 36 : 32;
   const rows = Math.ceil(items.length / columns);
+  // A new grid's first commit holds the rows in view only: its cards are
+  // the costliest part of the page to build. The overscan rows follow once
+  // that frame is on the screen.
+  const [overscan_rows, set_overscan_rows] = useState(0);
+  useEffect(() => {
+    if (overscan_rows === OVERSCAN_ROWS) return undefined;
+    const frame = requestAnimationFrame(() => set_overscan_rows(OVERSCAN_ROWS));
+    return () => cancelAnimationFrame(frame);
+  }, [overscan_rows]);
   const virtualizer = useVirtualizer({
     count: rows,
     getScrollElement: () => scroll_element,
     estimateSize: () => ROW_HEIGHT,
-    overscan: OVERSCAN_ROWS,
+    overscan: overscan_rows,
     // Until the scroll area is measured, the window's height stands for its
     // own: the grid's first commit already holds the rows in view, so they
     // are laid out and painted with the view around them.

@@ -292,8 +292,10 @@ describe('cards, keys and copies', () => {
     }
     mounted = await render(<Probe />);
     // Until the grid is measured the window's height (768 px in jsdom) stands
-    // for its own: 7 rows in view, 3 of overscan without images yet.
-    expect(first_commit).toEqual([true, true, true, true, true, true, true, false, false, false]);
+    // for its own: the 7 rows in view, with their images, and no overscan
+    // rows yet; they come a frame later.
+    expect(first_commit).toEqual([true, true, true, true, true, true, true]);
+    await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
     expect(document.querySelectorAll('.icon-row')).toHaveLength(9);
   });
 
