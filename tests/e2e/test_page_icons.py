@@ -350,7 +350,7 @@ check();
 
     def test_drag_out_starts_at_6_px(self):
         folder = os.path.join(self.tmp, f"kemrit-drag-{os.getuid()}")
-        labels = self.tiles(2)
+        labels = self.tiles(3)
         self.focus_window()
         # 5 px: a click, which selects the icon.
         x, y = self.screen_point(self.card_css(labels[0]) + " img")
@@ -367,6 +367,7 @@ check();
         # 6 px: the native drag of the icon's SVG file.
         drags = self.wd.reports.count("file drag started")
         x, y = self.screen_point(self.card_css(labels[1]) + " img")
+        next_x, next_y = self.screen_point(self.card_css(labels[2]) + " img")
         self.xdotool("mousemove", x, y)
         self.xdotool("mousedown", 1)
         self.xdotool("mousemove", x + 6, y)
@@ -385,6 +386,12 @@ check();
         self.wd.execute_async("const done = arguments[arguments.length - 1];"
                               "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
         self.assertIsNone(self.selected_label(), "the click after the drag selected the icon")
+        # A new click right after the drag (well within the time the drag's
+        # own click is ignored) selects its card.
+        self.xdotool("mousemove", next_x, next_y)
+        self.xdotool("click", 1)
+        self.wait_js("return document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]",
+                     labels[2], message="the click right after a drag-out was ignored")
 
     def test_double_click_copies_the_card_it_began_on(self):
         # The first click opens the panel, which narrows the grid before the

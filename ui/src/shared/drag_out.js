@@ -9,6 +9,12 @@ export function drag_click_suppressed() {
   return performance.now() < suppress_clicks_until;
 }
 
+// A new press is a new gesture: its click counts, however soon it follows a
+// drag (a quick drag dropped back on the window, then a click on a card).
+function end_click_suppression() {
+  suppress_clicks_until = 0;
+}
+
 // Drags an SVG out of the window as a file: from a press of the primary
 // button without modifiers, once the pointer has moved 6 px. The payload
 // ({name, svg}, or a promise of it) is asked for at the press, so the native
@@ -43,6 +49,7 @@ export function begin_svg_drag_out(event, get_payload) {
     if (Math.hypot(move.clientX - start_x, move.clientY - start_y) < THRESHOLD_PX) return;
     stop();
     suppress_clicks_until = performance.now() + CLICK_SUPPRESS_MS;
+    window.addEventListener('mousedown', end_click_suppression, { capture: true, once: true });
     payload
       .then((value) => {
         if (!value || typeof value.svg !== 'string' || !value.svg.trim()) return undefined;

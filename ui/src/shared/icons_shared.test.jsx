@@ -201,6 +201,19 @@ describe('drag-out', () => {
     expect(drag_click_suppressed()).toBe(false);
   });
 
+  it('ends at the next press, whose click counts however soon it comes', async () => {
+    vi.useFakeTimers({ toFake: ['performance'] });
+    install_fake_shell({ start_svg_drag: () => null });
+    const { drag_click_suppressed } = await import('./drag_out.js');
+    await gesture(10);
+    expect(drag_click_suppressed()).toBe(true);
+    window.dispatchEvent(new MouseEvent('mousedown', { button: 0 }));
+    expect(drag_click_suppressed()).toBe(false);
+    // The next drag suppresses its own click again.
+    await gesture(10);
+    expect(drag_click_suppressed()).toBe(true);
+  });
+
   it.each([
     ['another button', { button: 2 }],
     ['a modifier', { shiftKey: true }],
