@@ -41,6 +41,9 @@ class Fd {
 // directory (os error 21)").
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Writes all of `bytes` to `fd`, again after an interrupted or partial write.
+Result<void> write_all(int fd, std::string_view bytes);
+
 // Creates or truncates the file and writes `bytes`.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
 

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "common/files.h"
 
 namespace kemrit::shell {
 
@@ -20,14 +21,8 @@ void report(std::string_view what, bool automation_view) {
   if (!reports_requested()) return;
   // The whole line in one write: the web processes write their warnings to
   // the same stream, and a line written in pieces can be split by them.
-  std::string line = "kemrit: " + std::string(what) + (automation_view ? " (automation)" : "") + "\n";
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  const std::string line = "kemrit: " + std::string(what) + (automation_view ? " (automation)" : "") + "\n";
+  (void)files::write_all(STDERR_FILENO, line);
 }
 
 void report_dialogs_and_menus() {
