@@ -466,6 +466,22 @@ check();
         self.assertEqual(size, (64, 64))
         self.assertEqual(png_size(data), (64, 64))
         self.click_text(PANEL, "48 px")
+        # A click into the HEX field selects its text, so typing replaces the
+        # colour (the click's release must not put the caret back).
+        hex_field = PANEL + " .hex-field"
+        was = self.js("return document.querySelector(arguments[0]).value", hex_field)
+        selected = ("const f = document.querySelector(arguments[0]);"
+                    "return document.activeElement === f && f.selectionStart === 0 && f.selectionEnd === f.value.length")
+        self.focus_window()
+        for typed, shown in (("abc", "#AABBCC"), (was.lstrip("#"), was)):
+            self.js("document.activeElement?.blur()")
+            self.xdotool("mousemove", *self.screen_point(hex_field))
+            self.xdotool("click", 1)
+            self.wait_js(selected, hex_field)
+            self.xdotool("type", typed)
+            self.keys("Return")
+            self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", hex_field, shown,
+                         message=f"typing {typed!r} after a click gave {self.js('return document.querySelector(arguments[0]).value', hex_field)!r}")
 
         # Favourites, with the query kept.
         self.escape_everything()

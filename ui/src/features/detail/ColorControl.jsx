@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { parse_hex_entry } from '../../lib/color.js';
 import { use_brand_colors } from '../../shared/brand_colors.js';
 import { PlusGlyph } from '../../shared/glyphs.jsx';
@@ -21,6 +21,9 @@ export default function ColorControl({ color, update, useCurrentColor, toggleCur
   // What the user is typing into the HEX field, or null.
   const [entry, set_entry] = useState(null);
   const [invalid, set_invalid] = useState(false);
+  // Whether the press under way focused the HEX field: its release would put
+  // the caret where it landed and undo the selection made on focus.
+  const focusing_press = useRef(false);
   const current = String(color).toLowerCase();
 
   const apply_entry = (silent) => {
@@ -79,6 +82,15 @@ export default function ColorControl({ color, update, useCurrentColor, toggleCur
           spellCheck={false}
           value={entry ?? current.toUpperCase()}
           onFocus={(event) => event.target.select()}
+          onMouseDown={(event) => {
+            focusing_press.current = document.activeElement !== event.currentTarget;
+          }}
+          onMouseUp={(event) => {
+            if (!focusing_press.current) return;
+            focusing_press.current = false;
+            event.preventDefault();
+            event.currentTarget.select();
+          }}
           onChange={(event) => {
             set_entry(event.target.value);
             set_invalid(false);
