@@ -66,6 +66,19 @@ describe('panel', () => {
     expect(panel()).toBeNull();
   });
 
+  it('starts afresh for each icon: the alias disclosure closed, a half-typed colour gone', async () => {
+    await start();
+    await select(1);
+    const first = panel();
+    panel().querySelector('.alias-disclosure').open = true;
+    await type_into(by_label(panel(), 'HEX 色值'), '#12');
+    await select(2);
+    expect(panel()).not.toBe(first);
+    expect(panel().querySelector('.detail-name').textContent).toBe('icon-2');
+    expect(panel().querySelector('.alias-disclosure').open).toBe(false);
+    expect(by_label(panel(), 'HEX 色值').value).toBe('#242725');
+  });
+
   it('keeps the preview background and the size; 20 from the strip is stored but not kept over a restart', async () => {
     await start();
     await select(1);
