@@ -13,13 +13,17 @@ import { refresh_trash_count } from './trash_count.js';
 export async function open_import_series(series_id, language) {
   const [hidden, trashed] = await Promise.all([invoke_native('hidden_illustrations'), invoke_native('trashed_illustrations')]);
   const state = import_series_state(series_id, hidden, trashed?.hiddenIds);
-  if (state === 'purged') {
-    return { error: pick(language, '该插画系列已永久删除，请换一个系列名称', 'This series was permanently deleted; choose another name') };
-  }
-  if (state === 'trashed') {
-    await invoke_native('restore_illustration', { id: series_hide_id(series_id) });
-    refresh_trash_count();
-    return { restored: true };
-  }
-  return { restored: false };
+  if (state === 'purged') return { error: purged_message(language) };
+  if (state === 'shown') return { restored: false };
+  await invoke_native('restore_illustration', { id: series_hide_id(series_id) });
+  refresh_trash_count();
+  // A series can be in the trash and deleted for good at once (removed again
+  // while its purge ran): the restore leaves it hidden then.
+  const still_hidden = await invoke_native('hidden_illustrations');
+  if (import_series_state(series_id, still_hidden, []) === 'purged') return { error: purged_message(language) };
+  return { restored: true };
+}
+
+function purged_message(language) {
+  return pick(language, '该插画系列已永久删除，请换一个系列名称', 'This series was permanently deleted; choose another name');
 }
