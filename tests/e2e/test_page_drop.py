@@ -130,10 +130,19 @@ class DroppedFolders(PageTestCase):
         self.assertEqual(records["plain"]["viewBox"], "0 0 120 80")
         self.assertEqual({r["collection"] for r in records.values()}, {"插画包"})
 
+        # The series moved to the trash: the same folder dropped again brings
+        # it back out, and shows it.
+        series = self.series_id("插画包")
+        self.driver(("remove_illustration", {"id": f"library/{series}"}))
         self.wait_toast_gone()
         self.drag(self.illustrations)
         self.wait_toast("已导入 0 幅插画到「插画包」")
         self.assertEqual(len(self.wd.invoke("imported_illustrations")["ok"]), 3)
+        self.assertEqual(self.wd.invoke("trashed_illustrations")["ok"]["hiddenIds"], [])
+        self.wait_js("return document.querySelector('.illustrations-main h1')?.textContent === '插画包'"
+                     " && document.querySelectorAll('.illustration-card').length === 3"
+                     " && !!document.querySelector(arguments[0])", f".sidebar-set[data-series='{series}']")
+        self.screenshot("zh-light-drop-restores-series")
 
     def test_icons_pass_the_native_check(self):
         self.need_import_commands()

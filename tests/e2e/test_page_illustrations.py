@@ -351,6 +351,68 @@ class ChineseIllustrations(IllustrationsCase):
         self.wait_js("return document.querySelector('.illustrations-main h1')?.textContent === '我的收藏'")
         self.assertEqual(self.pressed_rail(), ["插画库"])
 
+    def import_into(self, paths, name):
+        """Picks `paths` and imports them into the series named `name`."""
+        self.upload(paths)
+        field = "dialog[open] input[aria-label='目标插画系列名称']"
+        element = self.wd.find(field)
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": name})
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", field, name)
+        self.click_text("dialog[open]", "确认导入")
+
+    def series_named(self, name):
+        ids = [series for series, shown in self.sidebar_series() if shown == name]
+        return ids[0] if ids else None
+
+    def test_8_import_into_a_removed_series(self):
+        folder = os.path.join(self.files, "brand")
+        self.import_into([write(folder, "品牌横幅.svg", GOOD_1.replace("#287755", "#7a3e9d"))], "品牌")
+        self.wait_notice("已导入 1 幅到「品牌」")
+        brand = self.series_named("品牌")
+        self.assertIsNotNone(brand)
+        rail = "return document.querySelector(arguments[0])?.getAttribute('aria-label')"
+        trash_label = self.js(rail, self.rail_button("回收站"))
+        self.context_click(f".sidebar-set[data-series='{brand}']")
+        self.click_text("[role=menu]", "删除插画库")
+        self.wait_js("return document.querySelector('dialog[open] h2')?.textContent === '删除插画库「品牌」？'")
+        self.click_text("dialog[open]", "删除插画库")
+        self.wait_notice("已移入回收站「品牌」")
+        self.assertIsNone(self.series_named("品牌"))
+        self.wait_js(rail + " !== arguments[1]", self.rail_button("回收站"), trash_label)
+
+        # Importing under its name again brings the series back out of the
+        # trash, with what it held, and shows it.
+        self.import_into([write(folder, "品牌徽章.svg", GOOD_2.replace("#2563eb", "#e0842b"))], "品牌")
+        self.wait_notice("已导入 1 幅到「品牌」")
+        self.assertEqual(self.text_of(".illustrations-main h1"), "品牌")
+        self.assertEqual(self.series_named("品牌"), brand)
+        self.wait_js("return document.querySelectorAll('.illustration-card').length === 2")
+        self.assertEqual(self.text_of(f".sidebar-set[data-series='{brand}'] .sidebar-count"), "2")
+        self.wait_total("2 幅插画")
+        self.wait_js(rail + " === arguments[1]", self.rail_button("回收站"), trash_label)
+        self.assertNotIn(f"library/{brand}", self.wd.invoke("hidden_illustrations")["ok"])
+        self.assertEqual(self.wd.invoke("trashed_illustrations")["ok"]["hiddenIds"], [])
+        self.wait_images()
+        self.screenshot("zh-light-illustrations-import-restores-series")
+
+        # Deleted for good, the series refuses imports before anything is stored.
+        # One call after the other: the driver runs the calls of one batch at once.
+        self.driver(("remove_illustration", {"id": f"library/{brand}"}))
+        self.driver(("purge_illustration", {"id": f"library/{brand}"}))
+        self.reload()
+        self.open_view()
+        self.assertIsNone(self.series_named("品牌"))
+        stored = len(self.wd.invoke("imported_illustrations")["ok"])
+        self.import_into([write(folder, "品牌新图.svg", GOOD_1.replace("#287755", "#1d6f8a"))], "品牌")
+        self.wait_js("return !!document.querySelector('.illustrations-main [role=alert] .error-text, .illustrations-notice')")
+        self.assertEqual((self.view_banner(), self.exists(".illustrations-notice")),
+                         ("该插画系列已永久删除，请换一个系列名称", False))
+        self.assertEqual(len(self.wd.invoke("imported_illustrations")["ok"]), stored)
+        self.assertIsNone(self.series_named("品牌"))
+        self.screenshot("zh-light-illustrations-import-purged-series")
+        self.click_label("关闭插画错误")
+
 
 class EnglishIllustrations(IllustrationsCase):
     language = "en"

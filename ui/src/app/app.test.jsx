@@ -312,6 +312,48 @@ describe('files dropped on the window', () => {
     expect(toast_text()).toBe('已导入 100 幅插画到「品牌插画」');
   });
 
+  it.each([
+    ['zh', 'trashed', null, '已导入 2 幅插画到「品牌插画」'],
+    ['zh', 'purged', '该插画系列已永久删除，请换一个系列名称', ''],
+    ['en', 'purged', 'This series was permanently deleted; choose another name', ''],
+  ])('drops into a removed series (%s, %s): out of the trash first, or refused when deleted for good', async (language, state, error, toast) => {
+    // imported-3db18757f017 is the series of the folder name 品牌插画.
+    const hide_id = 'library/imported-3db18757f017';
+    let hidden = [hide_id];
+    let trashed = state === 'trashed' ? [hide_id] : [];
+    const { shell } = await start(
+      {
+        scan_svg_paths: scan(2, '品牌插画'),
+        hidden_illustrations: () => hidden,
+        trashed_illustrations: () => ({ hiddenIds: trashed, imported: [] }),
+        restore_illustration: ({ id }) => {
+          hidden = hidden.filter((h) => h !== id);
+          trashed = trashed.filter((h) => h !== id);
+          return null;
+        },
+        import_illustrations: ({ items }) => items.length,
+      },
+      { language },
+    );
+    await click(by_label(document, language === 'en' ? 'Illustrations' : '插画库'));
+    const events = [];
+    window.addEventListener('kemrit-illustrations-updated', (e) => events.push(e.detail));
+    await drop(shell, ['/tmp/品牌插画']);
+    if (error) {
+      await eventually(() => expect(banner_text()).toBe(error));
+      expect(shell.calls_of('import_illustrations')).toEqual([]);
+      expect(shell.calls_of('restore_illustration')).toEqual([]);
+      expect(events).toEqual([]);
+      return;
+    }
+    await eventually(() => expect(toast_text()).toBe(toast));
+    const order = shell.names().filter((name) => ['restore_illustration', 'import_illustrations'].includes(name));
+    expect(order).toEqual(['restore_illustration', 'import_illustrations']);
+    expect(shell.calls_of('restore_illustration')).toEqual([{ id: hide_id }]);
+    expect(events).toEqual([{ seriesId: 'imported-3db18757f017' }]);
+    expect(hidden).toEqual([]);
+  });
+
   it('sends the series the native side stores a long folder name under (its first 40 characters)', async () => {
     const { imported_series_id } = await import('../lib/svg/series.js');
     const folder = `${'插'.repeat(39)}😀${'画'.repeat(10)}`;

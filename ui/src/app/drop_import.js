@@ -2,6 +2,7 @@ import { pick } from '../shared/language.js';
 import { invoke_native } from '../shared/invoke_native.js';
 import { validate_import_svg } from '../lib/svg/import_check.js';
 import { imported_series_id } from '../lib/svg/series.js';
+import { open_import_series } from '../shared/import_series.js';
 
 // The page's check runs on at most this many dropped files.
 export const MAX_CHECKED_ILLUSTRATIONS = 100;
@@ -44,9 +45,11 @@ export async function import_dropped_paths(paths, mode, language) {
     if (checked.length === 0) {
       return { error: pick(language, '未找到可导入的纯矢量 SVG', 'No valid vector SVGs to import') };
     }
-    const count = await invoke_native('import_illustrations', { items: checked });
     // The series is named by the collection as stored.
     const series_id = imported_series_id(first_chars(name.trim(), MAX_COLLECTION_CHARS));
+    const target = await open_import_series(series_id, language);
+    if (target.error) return { error: target.error };
+    const count = await invoke_native('import_illustrations', { items: checked });
     return { kind: 'illustrations', count, name, series_id };
   }
 

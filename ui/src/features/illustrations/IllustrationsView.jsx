@@ -10,6 +10,7 @@ import CollectionTabs from '../../shared/CollectionTabs.jsx';
 import { use_on_data_restored } from '../../shared/data_restore.js';
 import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out.js';
 import { CheckGlyph, CloseGlyph, OpenFolderGlyph, RefreshGlyph } from '../../shared/glyphs.jsx';
+import { open_import_series } from '../../shared/import_series.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
@@ -506,12 +507,26 @@ export default function IllustrationsView({ app, render_projects }) {
       const failures = checked.filter((c) => c.failure).map((c) => c.failure);
       let added = 0;
       if (passed.length > 0) {
+        const target = imported_series_id(name);
+        const opened = await open_import_series(target, language);
+        if (!mounted.current) return;
+        if (opened.error) {
+          set_error(opened.error);
+          return;
+        }
+        if (opened.restored) {
+          data.set_hidden((set) => {
+            const next = new Set(set);
+            next.delete(series_hide_id(target));
+            return next;
+          });
+        }
         added = Number(await invoke_native('import_illustrations', { items: passed }));
         const imported = await invoke_native('imported_illustrations');
         if (!mounted.current) return;
         data.set_catalog((current) => merge_imported_series(current, imported));
         browse.set_query('');
-        choose({ series: imported_series_id(name) });
+        choose({ series: target });
       }
       if (!mounted.current) return;
       notify(import_notice({ added, passed: passed.length, failed: failures.length, name }));

@@ -395,6 +395,63 @@ describe('import from the sidebar', () => {
     expect(notice()).toBe('');
   });
 
+  // A series removed before: its hide id is hidden, listed by the trash
+  // ("trashed"), deleted for good ("purged"), or both at once, when a
+  // restore leaves it hidden.
+  async function import_into_removed(state) {
+    const brand = imported_series_id('品牌');
+    const stored = [IMPORTED(1, '品牌')];
+    let hidden = [`library/${brand}`];
+    let trashed = state === 'purged' ? [] : [`library/${brand}`];
+    const shell = await start({
+      imported_illustrations: () => [...stored],
+      hidden_illustrations: () => hidden,
+      trashed_illustrations: () => ({ hiddenIds: trashed, imported: [] }),
+      restore_illustration: ({ id }) => {
+        if (state !== 'both') hidden = hidden.filter((h) => h !== id);
+        trashed = trashed.filter((h) => h !== id);
+        return null;
+      },
+      import_illustrations: ({ items }) => {
+        stored.unshift(...items);
+        return items.length;
+      },
+    });
+    await eventually(() => expect(cards().length).toBe(96));
+    expect(entry_of('品牌')).toBeUndefined();
+    await pick([good(5)]);
+    await type_into(by_label(document, '目标插画系列名称'), '品牌');
+    await click(button_named('确认导入'));
+    return { shell, brand };
+  }
+
+  it('brings a series back from the trash before importing into it', async () => {
+    const { shell, brand } = await import_into_removed('trashed');
+    await eventually(() => expect(notice()).toBe('已导入 1 幅到「品牌」'));
+    const order = shell.names().filter((name) => ['restore_illustration', 'import_illustrations'].includes(name));
+    expect(order).toEqual(['restore_illustration', 'import_illustrations']);
+    expect(shell.calls_of('restore_illustration')).toEqual([{ id: `library/${brand}` }]);
+    expect(document.querySelector('.illustrations-main h1').textContent).toBe('品牌');
+    expect(count_of('品牌')).toBe('2');
+    expect(card_titles()).toEqual(['good-5', '草图 1']);
+    expect(banner()).toBe('');
+    // The rail's count is read again, as after a restore in the trash.
+    await eventually(() => expect(by_label(document, '回收站')).not.toBeNull());
+  });
+
+  it.each([
+    ['deleted for good', 'purged', 0],
+    ['in the trash and deleted for good', 'both', 1],
+  ])('refuses an import into a series %s, storing nothing', async (_, state, restores) => {
+    const { shell } = await import_into_removed(state);
+    await eventually(() => expect(banner()).toBe('该插画系列已永久删除，请换一个系列名称'));
+    expect(shell.calls_of('import_illustrations')).toEqual([]);
+    expect(shell.calls_of('restore_illustration')).toHaveLength(restores);
+    expect(notice()).toBe('');
+    expect(entry_of('品牌')).toBeUndefined();
+    expect(document.querySelector('.illustrations-main h1').textContent).toBe('全部插画');
+  });
+
   it('names only five failures in the banner', async () => {
     await start();
     await eventually(() => expect(cards().length).toBe(96));

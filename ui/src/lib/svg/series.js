@@ -95,3 +95,15 @@ export function catalog_fields(file) {
     })),
   };
 }
+
+// Where an import into `series_id` would land. hidden: the answer of
+// hidden_illustrations (hidden and purged ids); trashed_ids: the hidden ids
+// the trash lists. A removed series is hidden under its hide id: in the trash
+// it can come back, while one deleted for good stays hidden for ever.
+// Answers "shown", "trashed" or "purged".
+export function import_series_state(series_id, hidden, trashed_ids) {
+  const hide_id = series_hide_id(series_id);
+  if ((trashed_ids ?? []).includes(hide_id)) return 'trashed';
+  if ((hidden ?? []).includes(hide_id)) return 'purged';
+  return 'shown';
+}

@@ -3,7 +3,7 @@ import { svg_data_url } from './data_url.js';
 import { neutralize_css_urls, validate_import_svg } from './import_check.js';
 import { apply_recolor, dominant_colors } from './recolor.js';
 import { sanitize_svg } from './sanitize.js';
-import { catalog_fields, imported_series_id, merge_imported_series, series_hide_id } from './series.js';
+import { catalog_fields, import_series_state, imported_series_id, merge_imported_series, series_hide_id } from './series.js';
 
 const svg_file = (text, name = 'drawing.svg') => new File([text], name, { type: 'image/svg+xml' });
 const parses_as_xml = (text) =>
@@ -144,6 +144,24 @@ describe('catalog records', () => {
   it('keeps a removed series under its hide id', () => {
     expect(series_hide_id('imported-e40c292cf89c')).toBe('library/imported-e40c292cf89c');
   });
+});
+
+describe('import_series_state', () => {
+  const brand = imported_series_id('品牌');
+  // hidden: what hidden_illustrations answers (hidden and purged ids); trashed:
+  // the hidden ids the trash lists.
+  it.each([
+    ['a series never removed', brand, [], [], 'shown'],
+    ['another series in the trash', brand, ['library/imported-e40c292cf89c'], ['library/imported-e40c292cf89c'], 'shown'],
+    ['a single hidden illustration of another pack', brand, ['flowbite/scene-1'], ['flowbite/scene-1'], 'shown'],
+    ['a series in the trash', brand, [`library/${brand}`, 'flowbite/scene-1'], ['flowbite/scene-1', `library/${brand}`], 'trashed'],
+    ['a series deleted for good', brand, [`library/${brand}`], [], 'purged'],
+    ['the default series, shown', 'imported', ['library/gitlab'], ['library/gitlab'], 'shown'],
+    ['the default series, in the trash', 'imported', ['library/imported'], ['library/imported'], 'trashed'],
+    ['the default series, deleted for good', 'imported', ['library/imported'], [], 'purged'],
+    ['a series id only as a prefix of a hidden one', 'imported', ['library/imported-e40c292cf89c'], [], 'shown'],
+    ['lists that failed to arrive', brand, undefined, undefined, 'shown'],
+  ])('%s', (_, id, hidden, trashed, state) => expect(import_series_state(id, hidden, trashed)).toBe(state));
 });
 
 describe('neutralize_css_urls', () => {
