@@ -168,6 +168,9 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
     return fail(std::string("cannot open display: ") + (display ? display : ""));
   }
   g_set_prgname("kemrit");
+  // Made first: the page starts loading (its web process starting) while the
+  // rest of the set-up below runs.
+  std::unique_ptr<Application> desktop(new GtkDesktop(std::move(builder), std::move(context), automation_requested()));
   // The overlaid title bar takes no room; the window buttons float over the page.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
   gtk_css_provider_load_from_data(
@@ -185,7 +188,7 @@ Result<std::unique_ptr<Application>> build_application(Builder builder, context:
   keybinder_set_use_cooked_accelerators(FALSE);
   g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "keys-changed",
                    G_CALLBACK(+[](GdkKeymap*, gpointer) { report("keymap changed"); }), nullptr);
-  return std::unique_ptr<Application>(new GtkDesktop(std::move(builder), std::move(context), automation_requested()));
+  return desktop;
 }
 
 }  // namespace kemrit::shell
