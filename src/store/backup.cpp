@@ -35,6 +35,7 @@ constexpr std::string_view kMissing = "备份文件不存在";
 constexpr std::string_view kNotSqlite = "所选文件不是有效的 SQLite 备份文件";
 constexpr std::string_view kNoStructure = "备份文件缺少Kemrit数据结构";
 constexpr std::string_view kNotKemrit = "所选文件不是Kemrit的数据备份";
+constexpr std::string_view kNewerVersion = "该备份来自更新版本的Kemrit，请升级后再恢复";
 constexpr std::string_view kRestoreFailed = "恢复备份失败：";
 
 constexpr const char* kVacuumInto = "VACUUM INTO ?1";
@@ -207,12 +208,15 @@ Result<BackupShape> check_backup(sqlite3* db) {
   if (*tables < 2) return fail(std::string(kNotKemrit));
   // A damaged page passes the look at sqlite_master.
   if (auto intact = is_intact(db); !intact || !*intact) return fail(std::string(kNotSqlite));
+  auto version = schema_version(db);
+  if (!version) return fail(std::string(kNotSqlite));
+  // A newer program's schema is one this build cannot migrate or safely
+  // write to; asked before the columns, which a newer schema may have changed.
+  if (*version > kSchemaVersion) return fail(std::string(kNewerVersion));
   for (auto [table, columns] : {std::pair{"icons", std::span<const std::string_view>(kIconColumns)},
                                 std::pair{"libraries", std::span<const std::string_view>(kLibraryColumns)}}) {
     if (auto ok = has_columns(db, table, columns); !ok || !*ok) return fail(std::string(kNotKemrit));
   }
-  auto version = schema_version(db);
-  if (!version) return fail(std::string(kNotSqlite));
   auto page_size = read_int(db, "PRAGMA page_size");
   if (!page_size) return fail(std::string(kNotSqlite));
   return BackupShape{*version, *page_size};

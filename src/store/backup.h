@@ -6,7 +6,8 @@
 // beside the destination and renames it over the old one only when it is
 // complete and on disk, and never replaces the live database or its side
 // files. A restore checks the file (opened read-only, never copied as raw
-// bytes) before anything touches the live database, migrates an older backup
+// bytes) before anything touches the live database, refuses one written by a
+// newer program (a schema this build does not know), migrates an older backup
 // on a staged copy, and then replaces the content in one transaction through
 // SQLite's online backup API: other connections, MCP processes included, keep
 // their snapshot or wait for the write lock, and any failure leaves the live

@@ -18,6 +18,7 @@ LIVE_REFUSED = CANNOT_REPLACE + "不能覆盖正在使用的数据库"
 NOT_SQLITE = "所选文件不是有效的 SQLite 备份文件"
 NO_STRUCTURE = "备份文件缺少Kemrit数据结构"
 NOT_KEMRIT = "所选文件不是Kemrit的数据备份"
+NEWER = "该备份来自更新版本的Kemrit，请升级后再恢复"
 
 
 def document(prefix, count, name="Set"):
@@ -242,6 +243,7 @@ class Restore(Backups):
         sql(self.path("columns.sqlite"), "CREATE TABLE icons(id INTEGER PRIMARY KEY,name TEXT,body TEXT)",
             "CREATE TABLE libraries(prefix TEXT PRIMARY KEY,name TEXT)")
         self.backup_with("no-count.sqlite", document("c", 2), "ALTER TABLE libraries DROP COLUMN count")
+        self.backup_with("newer.sqlite", document("n", 2), "PRAGMA user_version=42")
         cases = [
             ("missing.sqlite", "备份文件不存在"),
             ("", "备份文件不存在"),
@@ -251,6 +253,7 @@ class Restore(Backups):
             ("noise.sqlite", NOT_SQLITE),
             ("columns.sqlite", NOT_KEMRIT),
             ("no-count.sqlite", NOT_KEMRIT),
+            ("newer.sqlite", NEWER),
             (".", NOT_SQLITE),
             ("pipe", NOT_SQLITE),
         ]

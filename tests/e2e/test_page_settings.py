@@ -281,6 +281,19 @@ class SettingsDialog(PageTestCase):
         with self.db() as live:
             self.assertEqual(live.execute("SELECT count(*) FROM libraries").fetchone(), before)
         self.shot("not-a-backup")
+
+        # A backup written by a newer Kemrit is refused the same way.
+        newer = os.path.join(self.scratch, f"newer-{self.language}.sqlite")
+        with self.db() as live, sqlite3.connect(newer) as copy:
+            live.backup(copy)
+            copy.execute("PRAGMA user_version=42")
+        self.native_dialog(self.dialog_button(self.t("从备份恢复", "Restore Backup")), "ctrl+l", newer)
+        self.wait_js("return document.querySelector('[role=dialog] [role=alert] .error-text')?.textContent === arguments[0]",
+                     "恢复备份失败：该备份来自更新版本的Kemrit，请升级后再恢复")
+        with self.db() as live:
+            self.assertEqual(live.execute("SELECT count(*) FROM libraries").fetchone(), before)
+            self.assertEqual(live.execute("PRAGMA user_version").fetchone(), (9,))
+        self.shot("newer-backup")
         self.close_settings()
 
     def test_5_the_copied_mcp_snippet_runs(self):
