@@ -1,8 +1,11 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { use_icon_set_actions } from '../features/catalog/use_icon_set_actions.js';
+import { CatalogDialog, RenameLibraryDialog, use_icon_set_actions } from '../features/catalog/index.js';
+import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
-import ProjectBrowseContext from '../features/projects/ProjectBrowseContext.jsx';
-import { use_settings_actions } from '../features/settings/use_settings_actions.js';
+import { IllustrationsView } from '../features/illustrations/index.js';
+import { AddToProjectDialog, ProjectBrowseContext, ProjectsView } from '../features/projects/index.js';
+import { SettingsDialog, use_settings_actions } from '../features/settings/index.js';
+import { TrashView } from '../features/trash/index.js';
 import { reload_brand_colors } from '../shared/brand_colors.js';
 import CollectionTabs from '../shared/CollectionTabs.jsx';
 import { use_on_data_restored } from '../shared/data_restore.js';
@@ -14,17 +17,6 @@ import { clear_toast, offer_undo, set_toast_project, show_error, show_toast, toa
 import { read_stored, storage_keys, write_stored } from '../shared/storage_keys.js';
 import { apply_resolved_theme, next_theme, resolve_theme } from '../shared/theme.js';
 import { announce_trash_changed, refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
-import {
-  AddToProjectDialog,
-  CatalogDialog,
-  IconDetailPanel,
-  IllustrationsView,
-  preload_screens,
-  ProjectsView,
-  RenameLibraryDialog,
-  SettingsDialog,
-  TrashView,
-} from './deferred_screens.jsx';
 import DropOverlay from './DropOverlay.jsx';
 import { drop_toast, import_dropped_paths } from './drop_import.js';
 import { use_shell_listener } from './shell_listeners.js';
@@ -76,19 +68,6 @@ export default function App() {
   useLayoutEffect(() => {
     requestAnimationFrame(() => performance.mark('kemrit-frame-painted'));
     startTransition(() => set_workspace_ready(true));
-  }, []);
-
-  // The screens the start leaves out are fetched once the grid has painted,
-  // so that none of them waits when first opened.
-  useEffect(() => {
-    if (typeof PerformanceObserver !== 'function') return undefined;
-    const observer = new PerformanceObserver((list) => {
-      if (list.getEntriesByName('kemrit-grid-painted').length === 0) return;
-      observer.disconnect();
-      setTimeout(preload_screens, 0);
-    });
-    observer.observe({ type: 'mark', buffered: true });
-    return () => observer.disconnect();
   }, []);
 
   // Theme: stored, resolved onto <html data-theme> before the first paint (no
@@ -440,7 +419,7 @@ export default function App() {
         </aside>
         <div className="workspace">
           {projects_open ? <ProjectsView app={app} /> : <IconsView app={app} />}
-          {icons_view_shown && browse.selected_icon && <IconDetailPanel key={browse.selected_icon.id} app={app} />}
+          {icons_view_shown && browse.selected_icon && IconDetailPanel && <IconDetailPanel key={browse.selected_icon.id} app={app} />}
         </div>
       </>
     );

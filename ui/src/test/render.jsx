@@ -4,10 +4,6 @@ import { createRoot } from 'react-dom/client';
 // Mounts an element into a fresh container; `strict` wraps it in StrictMode
 // (effects mount, unmount and mount again, as in development).
 export async function render(element, { strict = false } = {}) {
-  // The screens that App fetches on first use are fetched first, as the page
-  // does after its start: a click then shows them within its own act().
-  const { preload_screens } = await import('../app/deferred_screens.jsx');
-  await preload_screens();
   const container = document.createElement('div');
   document.body.append(container);
   const root = createRoot(container);
