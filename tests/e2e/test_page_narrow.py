@@ -2,8 +2,9 @@
 the icons view's search row and footer fit beside the open detail panel (the
 style switch inside the window, the footer on one line, no horizontal
 scrollbar), and every colour preset of the detail panel keeps a visible edge
-against the panel in both themes; screenshots in both languages and both
-themes, with the detail panel closed and open."""
+against the panel in both themes; the illustrations view's footer and detail
+preview fit as well. Screenshots in both languages and both themes, with the
+detail panel closed and open."""
 
 import os
 import subprocess
@@ -176,6 +177,42 @@ class NarrowWindow(PageTestCase):
         names = self.js("return [...document.querySelectorAll('.style-switch button')]"
                         ".map((b) => b.getAttribute('aria-label') || b.textContent)")
         self.assertEqual(names, self.SWITCH_NAMES)
+
+    def test_illustrations_view_fits_the_narrow_window(self):
+        self.set_theme("light")
+        self.set_width(MIN_WIDTH)
+        self.click_rail("插画库" if self.language == "zh" else "Illustrations")
+        self.wait_js("return !!document.querySelector('.illustration-card')")
+        # A wide picture: the preview scales it down into its frame.
+        self.click(".illustration-card[data-id='flowbite/404-not-found-shopping']")
+        self.wait_js("const i = document.querySelector('.illustration-preview-image');"
+                     "return !!i && i.complete && i.naturalWidth > 0")
+        faults = self.js("""
+const faults = [];
+const box = (e) => e.getBoundingClientRect();
+const footer = document.querySelector('.illustrations-footer');
+const main = document.querySelector('.illustrations-main');
+const right = box(main).right - parseFloat(getComputedStyle(main).paddingRight);
+if (footer.scrollWidth > footer.clientWidth + 1) faults.push(`footer overflows: ${footer.scrollWidth} > ${footer.clientWidth}`);
+const line = box(footer.querySelector('.pager'));
+for (const e of footer.querySelectorAll('.illustrations-total, .pager > *')) {
+  const r = box(e);
+  if (r.width === 0) continue;
+  if (r.top < line.top - 1 || r.bottom > line.bottom + 1 || r.right > right + 0.5)
+    faults.push(`footer part ${e.className} off its line: ${JSON.stringify([r.left, r.top, r.right, r.bottom])}`);
+}
+const frame = box(document.querySelector('.illustration-preview'));
+const image = box(document.querySelector('.illustration-preview-image'));
+if (image.top < frame.top || image.bottom > frame.bottom || image.left < frame.left || image.right > frame.right)
+  faults.push(`preview image ${JSON.stringify([image.left, image.top, image.right, image.bottom])}`
+              + ` outside its frame ${JSON.stringify([frame.left, frame.top, frame.right, frame.bottom])}`);
+const scroll = document.querySelector('.illustration-detail .detail-scroll');
+if (scroll.scrollWidth > scroll.clientWidth + 1) faults.push(`detail panel overflows: ${scroll.scrollWidth}`);
+return faults;""")
+        self.screenshot(f"{self.language}-light-narrow-illustrations-detail")
+        self.assertEqual(faults, [])
+        self.click_rail("图标库" if self.language == "zh" else "Icons")
+        self.js("localStorage.removeItem('kemrit-theme')")
 
 
 class NarrowWindowEnglish(NarrowWindow):
