@@ -569,7 +569,9 @@ class RealFileChooser(unittest.TestCase):
             self.choose(reports, window, ["ctrl+l", f"type:{poster}"], 1)
             self.choose(reports, window, ["ctrl+l", f"type:{triangle}"], 2)
             os.makedirs(PAGE_ARTIFACTS, exist_ok=True)
-            subprocess.run(["import", "-window", "root", os.path.join(PAGE_ARTIFACTS, "en-light-illustrations-chooser.png")],
+            # The window as the user sees it, with the shell's menu bar above
+            # the page (WebDriver's pictures hold the page alone).
+            subprocess.run(["import", "-window", window, os.path.join(PAGE_ARTIFACTS, "en-light-illustrations-chooser.png")],
                            env=self.display.env(), check=True)
             records = self.imported()
             self.assertEqual([(r["title"], r["collection"]) for r in records],

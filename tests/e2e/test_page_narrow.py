@@ -1,0 +1,224 @@
+"""The page in a narrow window, down to the window's minimum width of 900 px:
+the icons view's search row and footer fit beside the open detail panel (the
+style switch inside the window, the footer on one line, no horizontal
+scrollbar), and every colour preset of the detail panel keeps a visible edge
+against the panel in both themes; the illustrations view's footer and detail
+preview fit as well. Screenshots in both languages and both themes, with the
+detail panel closed and open."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from page_support import PageTestCase  # noqa: E402
+
+MIN_WIDTH = 900
+HEIGHT = 700
+
+SETTLED = ("const grid = document.querySelector('.icon-grid-scroll');"
+           "const footer = document.querySelector('.icons-footer');"
+           "if (!grid || !footer || /搜索中|Searching/.test(footer.textContent)) return false;"
+           "const width = grid.clientWidth - 16;"
+           "const columns = width < 120 ? Number(grid.dataset.columns) : Math.max(2, Math.min(10, Math.floor(width / 96)));"
+           "return Number(grid.dataset.columns) === columns && document.querySelectorAll('.icon-card').length > 0")
+
+# Everything that breaks the row layout, as a list of readable findings.
+LAYOUT_FAULTS = """
+const faults = [];
+const box = (e) => e.getBoundingClientRect();
+const shown = (e) => { const r = box(e); return r.width > 0 && r.height > 0; };
+const main = document.querySelector('.icons-main');
+const inner = box(main);
+const right = inner.right - parseFloat(getComputedStyle(main).paddingRight);
+const inside = (name, e) => {
+  const r = box(e);
+  if (r.left < 0 || r.right > innerWidth + 0.5 || r.right > right + 0.5)
+    faults.push(`${name} [${Math.round(r.left)}, ${Math.round(r.right)}] outside [0, ${Math.round(right)}]`);
+};
+const unclipped = (name, e) => {
+  if (e.scrollWidth > e.clientWidth + 1) faults.push(`${name} overflows: ${e.scrollWidth} > ${e.clientWidth}`);
+};
+const switcher = document.querySelector('.style-switch');
+inside('style switch', switcher);
+for (const b of switcher.querySelectorAll('button')) inside(`style button ${b.title}`, b);
+unclipped('toolbar', document.querySelector('.toolbar'));
+unclipped('search field', document.querySelector('.search-box'));
+const footer = document.querySelector('.icons-footer');
+inside('footer', footer);
+unclipped('footer', footer);
+// One line: every shown part of the footer shares the pager's line, and the
+// count is one unclipped line of text.
+const line = box(footer.querySelector('.pager'));
+for (const e of footer.querySelectorAll('.icons-total, .pager > *, .pager-jump > *')) {
+  if (!shown(e)) continue;
+  inside(`footer part ${e.className || e.tagName}`, e);
+  const r = box(e);
+  if (r.top < line.top - 1 || r.bottom > line.bottom + 1)
+    faults.push(`footer part ${e.className || e.tagName} off the line: ${Math.round(r.top)}..${Math.round(r.bottom)}`);
+}
+const total = footer.querySelector('.icons-total');
+const range = document.createRange();
+range.selectNodeContents(total);
+const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+if (tops.size !== 1) faults.push(`count on ${tops.size} lines: ${total.textContent}`);
+unclipped('count', total);
+for (const [name, e] of [['page', document.documentElement], ['grid', document.querySelector('.icon-grid-scroll')],
+                         ['detail panel', document.querySelector('.detail-scroll')]]) {
+  if (e) unclipped(name, e);
+}
+return faults;
+"""
+
+
+def rgb(path, x, y):
+    out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] %[fx:int(255*p{{{x},{y}}}.g)]"
+                          f" %[fx:int(255*p{{{x},{y}}}.b)]", "info:"], capture_output=True, text=True, check=True)
+    return tuple(int(v) for v in out.stdout.split())
+
+
+class NarrowWindow(PageTestCase):
+    language = "zh"
+    # The preset named for a theme is the one that matches its panel.
+    FADING_PRESET = {"light": "纯白", "dark": "深墨"}
+    SWITCH_NAMES = ["全部样式", "线性", "面性"]
+
+    @classmethod
+    def open_app(cls):
+        super().open_app()
+        cls.wd.session_request("POST", "/window/rect", {"width": MIN_WIDTH, "height": HEIGHT})
+        cls.wd.wait_js("return innerWidth === arguments[0]", MIN_WIDTH)
+
+    def set_width(self, width):
+        self.wd.session_request("POST", "/window/rect", {"width": width, "height": HEIGHT})
+        self.wait_js("return innerWidth === arguments[0]", width)
+        self.wait_js(SETTLED)
+
+    def set_theme(self, theme):
+        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+        self.reload()
+        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+
+    def go_to_page(self, page):
+        """Walks the pager button by button to the page (the widest pager is
+        a middle page with gaps on both sides)."""
+        current = self.js("return Number(document.querySelector('.pager [aria-current=page]').textContent)")
+        while current < page:
+            target = max(n for n in self.js("return [...document.querySelectorAll('.pager-button[aria-label^=\"第 \"]')]"
+                                            ".map((b) => Number(b.textContent))") if n <= page)
+            self.click(f".pager-button[aria-label='第 {target} 页']")
+            self.wait_js("return document.querySelector('.pager [aria-current=page]')?.textContent === arguments[0]",
+                         str(target))
+            self.wait_js(SETTLED)
+            current = target
+
+    def assert_fits(self, state):
+        self.wait_js(SETTLED)
+        faults = self.js(LAYOUT_FAULTS)
+        self.assertEqual(faults, [], f"{state}: {faults}")
+
+    def open_detail(self):
+        self.click(".icon-card")
+        self.wait_js("return !!document.querySelector('.detail-panel')")
+        self.wait_js(SETTLED)
+
+    def close_detail(self):
+        self.click(".detail-panel .collapse-button")
+        self.wait_js("return !document.querySelector('.detail-panel')")
+        self.wait_js(SETTLED)
+
+    def assert_presets_visible(self, theme, shot):
+        """Each preset's outermost pixels differ from the panel behind it."""
+        panel = tuple(self.js("return getComputedStyle(document.querySelector('.detail-panel')).backgroundColor"
+                              ".match(/\\d+/g).slice(0, 3).map(Number)"))
+        points = self.js("return [...document.querySelectorAll('.swatches[role=group] .swatch:not(.swatch-add)')]"
+                         ".slice(0, 6).map((s) => { const r = s.getBoundingClientRect();"
+                         " return [s.title, Math.round(r.left + r.width / 2), Math.ceil(r.top)]; })")
+        self.assertEqual(len(points), 6)
+        for title, x, y in points:
+            edge = rgb(shot, x, y)
+            contrast = max(abs(a - b) for a, b in zip(edge, panel))
+            self.assertGreaterEqual(contrast, 24, f"{theme}: the swatch {title} blends into the panel: {edge} on {panel}")
+        self.assertTrue(any(t.startswith(self.FADING_PRESET[theme]) for t, *_ in points))
+
+    def test_icons_view_fits_the_narrow_window(self):
+        lang = self.language
+        for theme in ("light", "dark"):
+            self.set_theme(theme)
+            self.set_width(MIN_WIDTH)
+            self.go_to_page(10)
+            name = f"{lang}-{theme}-narrow"
+            self.assert_fits(f"{name} closed")
+            self.screenshot(f"{name}-icons")
+            self.open_detail()
+            self.assert_fits(f"{name} detail")
+            shot = self.screenshot(f"{name}-icons-detail")
+            self.assert_presets_visible(theme, shot)
+            # The width at which the clipped switch was first reported.
+            self.set_width(950)
+            self.assert_fits(f"{lang}-{theme}-950 detail")
+            self.screenshot(f"{lang}-{theme}-950-icons-detail")
+            self.close_detail()
+            self.assert_fits(f"{lang}-{theme}-950 closed")
+            # Without the set sidebar the pager has room for its jump form again.
+            self.set_width(MIN_WIDTH)
+            self.open_detail()
+            self.click_label("收起分组侧栏" if lang == "zh" else "Hide Sidebar")
+            self.wait_js("return document.querySelector('.library-sidebar').offsetWidth === 0")
+            self.assert_fits(f"{name} detail, no sidebar")
+            self.assertTrue(self.js("return document.querySelector('.pager-jump').offsetWidth > 0"))
+            self.screenshot(f"{name}-icons-detail-no-sidebar")
+            self.click_label("展开分组侧栏" if lang == "zh" else "Show Sidebar")
+            self.close_detail()
+        self.js("localStorage.removeItem('kemrit-theme')")
+        # The narrow switch shows glyphs only but keeps its names for
+        # tooltips and screen readers.
+        names = self.js("return [...document.querySelectorAll('.style-switch button')]"
+                        ".map((b) => b.getAttribute('aria-label') || b.textContent)")
+        self.assertEqual(names, self.SWITCH_NAMES)
+
+    def test_illustrations_view_fits_the_narrow_window(self):
+        self.set_theme("light")
+        self.set_width(MIN_WIDTH)
+        self.click_rail("插画库" if self.language == "zh" else "Illustrations")
+        self.wait_js("return !!document.querySelector('.illustration-card')")
+        # A wide picture: the preview scales it down into its frame.
+        self.click(".illustration-card[data-id='flowbite/404-not-found-shopping']")
+        self.wait_js("const i = document.querySelector('.illustration-preview-image');"
+                     "return !!i && i.complete && i.naturalWidth > 0")
+        faults = self.js("""
+const faults = [];
+const box = (e) => e.getBoundingClientRect();
+const footer = document.querySelector('.illustrations-footer');
+const main = document.querySelector('.illustrations-main');
+const right = box(main).right - parseFloat(getComputedStyle(main).paddingRight);
+if (footer.scrollWidth > footer.clientWidth + 1) faults.push(`footer overflows: ${footer.scrollWidth} > ${footer.clientWidth}`);
+const line = box(footer.querySelector('.pager'));
+for (const e of footer.querySelectorAll('.illustrations-total, .pager > *')) {
+  const r = box(e);
+  if (r.width === 0) continue;
+  if (r.top < line.top - 1 || r.bottom > line.bottom + 1 || r.right > right + 0.5)
+    faults.push(`footer part ${e.className} off its line: ${JSON.stringify([r.left, r.top, r.right, r.bottom])}`);
+}
+const frame = box(document.querySelector('.illustration-preview'));
+const image = box(document.querySelector('.illustration-preview-image'));
+if (image.top < frame.top || image.bottom > frame.bottom || image.left < frame.left || image.right > frame.right)
+  faults.push(`preview image ${JSON.stringify([image.left, image.top, image.right, image.bottom])}`
+              + ` outside its frame ${JSON.stringify([frame.left, frame.top, frame.right, frame.bottom])}`);
+const scroll = document.querySelector('.illustration-detail .detail-scroll');
+if (scroll.scrollWidth > scroll.clientWidth + 1) faults.push(`detail panel overflows: ${scroll.scrollWidth}`);
+return faults;""")
+        self.screenshot(f"{self.language}-light-narrow-illustrations-detail")
+        self.assertEqual(faults, [])
+        self.click_rail("图标库" if self.language == "zh" else "Icons")
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+
+class NarrowWindowEnglish(NarrowWindow):
+    language = "en"
+    SWITCH_NAMES = ["全部样式", "Line", "Solid"]
+
+
+if __name__ == "__main__":
+    unittest.main()
