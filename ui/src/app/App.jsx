@@ -419,7 +419,7 @@ export default function App() {
         </aside>
         <div className="workspace">
           {projects_open ? <ProjectsView app={app} /> : <IconsView app={app} />}
-          {icons_view_shown && browse.selected_icon && IconDetailPanel && <IconDetailPanel key={browse.selected_icon.id} app={app} />}
+          {icons_view_shown && browse.selected_icon && <IconDetailPanel key={browse.selected_icon.id} app={app} />}
         </div>
       </>
     );

@@ -138,7 +138,7 @@ export default function IconDetailPanel({ app }) {
         </div>
         <details className="alias-disclosure">
           <summary>{translate(language, '编辑搜索别名')}</summary>
-          <AliasEditor key={icon.id} id={icon.id} saved={browse.bump_refresh} />
+          <AliasEditor id={icon.id} saved={browse.bump_refresh} />
         </details>
         <ColorControl color={prefs.color} update={set_icon_color} useCurrentColor={prefs.use_current_color} toggleCurrentColor={set_use_current_color} />
         {strokes && <StrokeControl width={stroke} choose={(width) => set_stroke_choice(icon.id, width)} />}
