@@ -1,12 +1,25 @@
 // The commands over the icon database. Each is the frame and nothing more:
 // AppState, the arguments in the row's order, one blocking job that calls
-// the data operation, and the answer by the result's shape.
+// the data operation, and the answer by the result's shape. `search` first
+// asks for the start-up search worked out ahead (first_search.h).
 #include "main/commands.h"
 #include "store/libraries.h"
 #include "store/ranking.h"
 #include "store/search.h"
 
-namespace kemrit::app::commands {
+namespace kemrit::app {
+
+namespace {
+
+Result<std::string> search_text(const std::string& db, const SearchArgs& args) {
+  auto result = store::search_job(db, args.query, args.library, args.favorites, args.page, args.style, args.page_size);
+  if (!result) return fail(std::move(result.error()));
+  return write_json(*result);
+}
+
+}  // namespace
+
+namespace commands {
 
 using Text = std::string;
 using Integer = std::int64_t;
@@ -16,8 +29,17 @@ using Texts = std::vector<std::string>;
 void libraries(Task& task) { db_command(task, store::load_libraries); }
 
 void search(Task& task) {
-  db_command(task, store::search_job, key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"),
-             key<Count>("page"), key<Text>("style"), key<Count>("pageSize"));
+  FirstSearch& first = task.app().first_search();
+  db_command_with(
+      task, [](const std::string& text) -> Result<std::string> { return text; },
+      [&first](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
+               const Text& style, Count page_size) -> Result<std::string> {
+        const SearchArgs args{query, library, favorites, page, style, page_size};
+        if (auto answer = first.take(args)) return std::move(*answer);
+        return search_text(db, args);
+      },
+      key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"), key<Count>("page"),
+      key<Text>("style"), key<Count>("pageSize"));
 }
 
 void similar_icons(Task& task) { db_command(task, store::similar_icons_job, key<Integer>("id")); }
@@ -60,4 +82,11 @@ void remove_recent_icon(Task& task) { db_command(task, store::remove_recent_icon
 
 void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons_job); }
 
-}  // namespace kemrit::app::commands
+}  // namespace commands
+
+void warm_first_search(App& app, const std::string& db) {
+  app.first_search().start(app.runtime(), startup_search_args(),
+                           [db](const SearchArgs& args) { return search_text(db, args); });
+}
+
+}  // namespace kemrit::app
