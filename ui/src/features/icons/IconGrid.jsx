@@ -1,9 +1,11 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { run_when_idle } from '../../lib/idle.js';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
-import { row_images } from './card_images.js';
+import { row_images, rows_to_prepare } from './card_images.js';
 import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
+import { assign_row_slots } from './row_slots.js';
 
 const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
 
@@ -63,6 +65,32 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
   );
 });
 
+// One row of cards. Rows are memoised: a scroll that brings a row into range
+// renders that row alone, and a row that comes in takes over the element of
+// one that left (see row_slots.js), its cards updated in place.
+const IconRow = memo(function IconRow({ items, index, columns, start, imaged, colour, size, single, selected_id, batch, copied_id, actions }) {
+  const cards = useMemo(() => items.slice(index * columns, index * columns + columns), [items, index, columns]);
+  const images = imaged ? row_images(cards, colour, size) : null;
+  return (
+    <div className="icon-row" style={{ transform: `translateY(${start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+      {cards.map((icon, k) => (
+        <IconCard
+          key={k /* the card's place: see focused_card */}
+          icon={icon}
+          url={images?.[k].url}
+          x={images?.[k].x ?? null}
+          size={size}
+          single={single}
+          selected={icon.id === selected_id}
+          multi={batch.has(icon.id)}
+          copied={icon.id === copied_id}
+          actions={actions}
+        />
+      ))}
+    </div>
+  );
+});
+
 // The grid's scroll area with its virtualised rows of cards. `children` is
 // shown instead of the rows (the empty states); the area itself stays, so its
 // width keeps deciding the columns.
@@ -95,10 +123,19 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     // own: the grid's first commit already holds the rows in view, so they
     // are laid out and painted with the view around them.
     initialRect: { width: 0, height: window.innerHeight },
+    // A scroll never renders inside its own event: the rows it brings into
+    // range are rendered in a task of their own, before the overscan rows
+    // run out.
+    useFlushSync: false,
   });
   const virtual_rows = virtualizer.getVirtualItems();
   // The rows in view, without the overscan (set by getVirtualItems).
   const visible = virtualizer.range;
+  // Row elements by slot: rendered in row order, so the document's order is
+  // the order on the screen.
+  const slot_map = useRef(new Map());
+  const slots = assign_row_slots(slot_map.current, virtual_rows.map((row) => row.index));
+  slot_map.current = slots;
 
   // Cards are keyed by their place in the row, not by icon: a new answer or
   // column count gives the same elements other icons (updating them costs
@@ -159,6 +196,20 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     return () => cancelAnimationFrame(frame);
   }, [overscan_waits, result_version]);
 
+  // Once the answer's rows show their images, the other rows' images are
+  // built while the page is idle: a row scrolled into range then finds its
+  // image made.
+  const range_now = useRef(null);
+  range_now.current = virtual_rows.length > 0 ? [virtual_rows[0].index, virtual_rows[virtual_rows.length - 1].index] : null;
+  useEffect(() => {
+    if (overscan_waits || range_now.current === null) return undefined;
+    const [first, last] = range_now.current;
+    const steps = rows_to_prepare(rows, first, last).map((index) => () => {
+      row_images(items.slice(index * columns, index * columns + columns), colour, size);
+    });
+    return run_when_idle(steps);
+  }, [items, rows, columns, colour, size, overscan_waits]);
+
   // Marks the frame in which an answer's first card shows its image (read
   // by bench/page.py), from the commit that shows it: the frame that follows
   // paints it, or, for an image still loading, the frame after it is ready.
@@ -190,33 +241,23 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     <div ref={attach_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
-          {virtual_rows.map((row) => {
-            const cards = items.slice(row.index * columns, row.index * columns + columns);
-            const imaged = !overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex);
-            const images = imaged ? row_images(cards, colour, size) : null;
-            return (
-              <div
-                key={row.key}
-                className="icon-row"
-                style={{ transform: `translateY(${row.start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
-              >
-                {cards.map((icon, k) => (
-                  <IconCard
-                    key={k /* the card's place: see focused_card */}
-                    icon={icon}
-                    url={images?.[k].url}
-                    x={images?.[k].x ?? null}
-                    size={size}
-                    single={single}
-                    selected={icon.id === selected_id}
-                    multi={batch.has(icon.id)}
-                    copied={icon.id === copied_id}
-                    actions={actions}
-                  />
-                ))}
-              </div>
-            );
-          })}
+          {virtual_rows.map((row) => (
+            <IconRow
+              key={slots.get(row.index)}
+              items={items}
+              index={row.index}
+              columns={columns}
+              start={row.start}
+              imaged={!overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex)}
+              colour={colour}
+              size={size}
+              single={single}
+              selected_id={selected_id}
+              batch={batch}
+              copied_id={copied_id}
+              actions={actions}
+            />
+          ))}
         </div>
       )}
     </div>

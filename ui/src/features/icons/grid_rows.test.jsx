@@ -1,0 +1,126 @@
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { run_when_idle } from '../../lib/idle.js';
+import { svg_data_url } from '../../lib/svg/data_url.js';
+import { make_icon, reset_page, stub_layout } from '../../test/icon_fixtures.js';
+import { render } from '../../test/render.jsx';
+import { row_images, rows_to_prepare } from './card_images.js';
+import IconGrid from './IconGrid.jsx';
+import { assign_row_slots } from './row_slots.js';
+
+// Counts the data URLs the page makes.
+vi.mock('../../lib/svg/data_url.js', async (original) => {
+  const real = await original();
+  return { ...real, svg_data_url: vi.fn(real.svg_data_url) };
+});
+
+const eventually = (check) => vi.waitFor(check, { timeout: 15000, interval: 10 });
+
+describe('row slots', () => {
+  const slots = (map) => Object.fromEntries(map);
+  it.each([
+    ['a first range takes slots from 0', [], [0, 1, 2], { 0: 0, 1: 1, 2: 2 }],
+    ['a row that leaves at the top gives its slot to the one coming in below', [[0, 0], [1, 1], [2, 2]], [1, 2, 3], { 1: 1, 2: 2, 3: 0 }],
+    ['and back up again', [[1, 1], [2, 2], [3, 0]], [0, 1, 2], { 0: 0, 1: 1, 2: 2 }],
+    ['a jump reuses every slot', [[0, 0], [1, 1]], [10, 11], { 10: 0, 11: 1 }],
+    ['a longer range numbers its new slots after the ones in use', [[4, 1], [5, 2]], [4, 5, 6, 7], { 4: 1, 5: 2, 6: 0, 7: 3 }],
+    ['a shorter range keeps the slots of the rows that stay', [[0, 3], [1, 0], [2, 1]], [1, 2], { 1: 0, 2: 1 }],
+  ])('%s', (_, previous, indexes, expected) => {
+    const next = assign_row_slots(new Map(previous), indexes);
+    expect(slots(next)).toEqual(expected);
+    expect([...next.keys()]).toEqual(indexes);
+  });
+
+  it('builds images ahead for the rows below the range first, then those above', () => {
+    expect(rows_to_prepare(10, 3, 5)).toEqual([6, 7, 8, 9, 2, 1, 0]);
+    expect(rows_to_prepare(4, 0, 3)).toEqual([]);
+    expect(rows_to_prepare(0, 0, -1)).toEqual([]);
+  });
+});
+
+describe('work while idle', () => {
+  let clock = 0;
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    vi.spyOn(performance, 'now').mockImplementation(() => clock);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it('runs after the next frame, a few steps a task, one frame apart, until stopped', () => {
+    const done = [];
+    const step = (n) => () => {
+      done.push(n);
+      clock += 2; // each step takes 2 ms of a 3 ms budget
+    };
+    const stop = run_when_idle([step(1), step(2), step(3), step(4), step(5), step(6)], 3);
+    expect(done).toEqual([]);
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersByTime(1);
+    expect(done).toEqual([1, 2]);
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersByTime(1);
+    expect(done).toEqual([1, 2, 3, 4]);
+    stop();
+    vi.advanceTimersByTime(1000);
+    expect(done).toEqual([1, 2, 3, 4]);
+  });
+});
+
+describe('the grid while scrolling', () => {
+  let mounted = null;
+  beforeEach(stub_layout);
+  afterEach(async () => {
+    await reset_page(mounted);
+    mounted = null;
+  });
+
+  const items = Array.from({ length: 400 }, (_, i) => make_icon(i + 1));
+  async function show_grid(colour = '#000') {
+    const actions = { current: {} };
+    mounted = await render(
+      <IconGrid items={items} columns={8} single={false} colour={colour} selected_id={null} batch={new Set()} copied_id={null}
+        actions={actions} observe_width={() => {}} result_version={1} />,
+    );
+    const grid = document.querySelector('.icon-grid-scroll');
+    // 600 px of grid: rows 0 to 5 in view, 3 rows of overscan below.
+    await eventually(() => expect(document.querySelectorAll('.icon-row')).toHaveLength(9));
+    return grid;
+  }
+  const rows = () => [...document.querySelectorAll('.icon-row')];
+  const first_icon = (row) => Number(row.querySelector('.icon-card').dataset.iconId);
+
+  it('renders a scroll after its event, in row order, reusing the elements of the rows that left', async () => {
+    const grid = await show_grid();
+    const before = rows();
+    expect(before.map(first_icon)).toEqual([1, 9, 17, 25, 33, 41, 49, 57, 65]);
+    const cards_before = new Set(document.querySelectorAll('.icon-card'));
+
+    // Five rows down: rows 2 to 13 are in range (three above the view).
+    grid.scrollTop = 5 * 116;
+    grid.dispatchEvent(new Event('scroll'));
+    // Nothing is rendered inside the event itself.
+    expect(rows().length === before.length && rows().every((row, k) => row === before[k])).toBe(true);
+    await eventually(() => expect(rows().map(first_icon)).toEqual([17, 25, 33, 41, 49, 57, 65, 73, 81, 89, 97, 105]));
+    // The elements (rows and cards) that showed rows 0 and 1 show two of the
+    // rows that came in; the others are new.
+    const after = rows();
+    expect(before.every((row) => after.includes(row))).toBe(true);
+    expect(before.flatMap((row) => [...row.querySelectorAll('.icon-card')]).every((card) => cards_before.has(card))).toBe(true);
+    const offsets = after.map((row) => Number(/translateY\((\d+)px\)/.exec(row.style.transform)[1]));
+    expect(offsets).toEqual([...offsets].sort((a, b) => a - b));
+  });
+
+  it('builds the images of the rows out of range while idle', async () => {
+    svg_data_url.mockClear();
+    await show_grid('#123456'); // images no other test made
+    // One shared image a row, for all 50 rows of the answer.
+    await eventually(() => expect(svg_data_url).toHaveBeenCalledTimes(50));
+    const made = svg_data_url.mock.results.map((result) => result.value);
+    // A row scrolled into range later finds its image made.
+    expect(made).toContain(row_images(items.slice(49 * 8, 50 * 8), '#123456', 32)[0].url);
+    expect(svg_data_url).toHaveBeenCalledTimes(50);
+  });
+});
