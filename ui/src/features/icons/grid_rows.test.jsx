@@ -124,3 +124,51 @@ describe('the grid while scrolling', () => {
     expect(svg_data_url).toHaveBeenCalledTimes(50);
   });
 });
+
+describe('the start-up search', () => {
+  afterEach(() => {
+    vi.resetModules();
+    delete window.__KEMRIT_INTERNALS__;
+  });
+
+  async function load(answer) {
+    vi.resetModules();
+    const calls = [];
+    window.__KEMRIT_INTERNALS__ = { invoke: (command, args) => (calls.push([command, args]), answer), facts: {} };
+    const module = await import('./startup_search.js');
+    return { module, calls };
+  }
+
+  it('is sent once, taken by the first request that asks the same, and only by it', async () => {
+    const { module, calls } = await load(Promise.resolve({ items: [], total: 0, elapsedMs: 1 }));
+    module.send_startup_search();
+    expect(calls).toEqual([['search', { query: '', library: null, favorites: false, page: 0, style: 'all', pageSize: 480 }]]);
+    await module.startup_search_settled(60000);
+    const taken = module.take_startup_search({ ...module.STARTUP_SEARCH });
+    expect(taken.settled).toEqual({ ok: true, value: { items: [], total: 0, elapsedMs: 1 } });
+    expect(module.take_startup_search({ ...module.STARTUP_SEARCH })).toBeNull();
+  });
+
+  it('is dropped by a first request that asks something else', async () => {
+    const { module } = await load(new Promise(() => {}));
+    module.send_startup_search();
+    expect(module.take_startup_search({ ...module.STARTUP_SEARCH, pageSize: 483 })).toBeNull();
+    expect(module.take_startup_search({ ...module.STARTUP_SEARCH })).toBeNull();
+  });
+
+  it('lets the first commit wait for its answer at most the time given', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const { module } = await load(new Promise(() => {}));
+      module.send_startup_search();
+      let ready = false;
+      module.startup_search_settled(250).then(() => (ready = true));
+      await vi.advanceTimersByTimeAsync(249);
+      expect(ready).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(ready).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
