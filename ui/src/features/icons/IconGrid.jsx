@@ -1,9 +1,8 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { run_when_idle } from '../../lib/idle.js';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
-import { row_images, rows_to_prepare } from './card_images.js';
+import { row_images } from './card_images.js';
 import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
 import { assign_row_slots } from './row_slots.js';
 
@@ -208,20 +207,6 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     const frame = requestAnimationFrame(() => set_overscan_images_for(result_version));
     return () => cancelAnimationFrame(frame);
   }, [overscan_waits, result_version]);
-
-  // Once the answer's rows show their images, the other rows' images are
-  // built while the page is idle: a row scrolled into range then finds its
-  // image made.
-  const range_now = useRef(null);
-  range_now.current = virtual_rows.length > 0 ? [virtual_rows[0].index, virtual_rows[virtual_rows.length - 1].index] : null;
-  useEffect(() => {
-    if (overscan_waits || range_now.current === null) return undefined;
-    const [first, last] = range_now.current;
-    const steps = rows_to_prepare(rows, first, last).map((index) => () => {
-      row_images(items.slice(index * columns, index * columns + columns), colour, size);
-    });
-    return run_when_idle(steps);
-  }, [items, rows, columns, colour, size, overscan_waits]);
 
   // Marks the frame in which an answer's first card shows its image (read
   // by bench/page.py), from the commit that shows it: the frame that follows

@@ -56,13 +56,3 @@ export function row_images(icons, colour, size) {
   let k = 0;
   return icons.map((icon, i) => (sharing[i] ? { url: hit.url, x: size * k++ } : { url: card_image(icon, colour, size), x: null }));
 }
-
-// The rows whose images are built ahead of a scroll, nearest first: those
-// below the rows in range [first, last] (a grid is mostly scrolled down),
-// then those above.
-export function rows_to_prepare(row_count, first, last) {
-  const order = [];
-  for (let index = Math.max(last + 1, 0); index < row_count; index += 1) order.push(index);
-  for (let index = Math.min(first, row_count) - 1; index >= 0; index -= 1) order.push(index);
-  return order;
-}

@@ -1,18 +1,9 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { run_when_idle } from '../../lib/idle.js';
-import { svg_data_url } from '../../lib/svg/data_url.js';
 import { make_icon, reset_page, stub_layout } from '../../test/icon_fixtures.js';
 import { render } from '../../test/render.jsx';
-import { row_images, rows_to_prepare } from './card_images.js';
 import IconGrid from './IconGrid.jsx';
 import { assign_row_slots } from './row_slots.js';
-
-// Counts the data URLs the page makes.
-vi.mock('../../lib/svg/data_url.js', async (original) => {
-  const real = await original();
-  return { ...real, svg_data_url: vi.fn(real.svg_data_url) };
-});
 
 const eventually = (check) => vi.waitFor(check, { timeout: 15000, interval: 10 });
 
@@ -30,43 +21,6 @@ describe('row slots', () => {
     expect(slots(next)).toEqual(expected);
     expect([...next.keys()]).toEqual(indexes);
   });
-
-  it('builds images ahead for the rows below the range first, then those above', () => {
-    expect(rows_to_prepare(10, 3, 5)).toEqual([6, 7, 8, 9, 2, 1, 0]);
-    expect(rows_to_prepare(4, 0, 3)).toEqual([]);
-    expect(rows_to_prepare(0, 0, -1)).toEqual([]);
-  });
-});
-
-describe('work while idle', () => {
-  let clock = 0;
-  beforeEach(() => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
-    vi.spyOn(performance, 'now').mockImplementation(() => clock);
-  });
-  afterEach(() => {
-    vi.useRealTimers();
-    vi.restoreAllMocks();
-  });
-
-  it('runs after the next frame, a few steps a task, one frame apart, until stopped', () => {
-    const done = [];
-    const step = (n) => () => {
-      done.push(n);
-      clock += 2; // each step takes 2 ms of a 3 ms budget
-    };
-    const stop = run_when_idle([step(1), step(2), step(3), step(4), step(5), step(6)], 3);
-    expect(done).toEqual([]);
-    vi.advanceTimersToNextFrame();
-    vi.advanceTimersByTime(1);
-    expect(done).toEqual([1, 2]);
-    vi.advanceTimersToNextFrame();
-    vi.advanceTimersByTime(1);
-    expect(done).toEqual([1, 2, 3, 4]);
-    stop();
-    vi.advanceTimersByTime(1000);
-    expect(done).toEqual([1, 2, 3, 4]);
-  });
 });
 
 describe('the grid while scrolling', () => {
@@ -78,10 +32,10 @@ describe('the grid while scrolling', () => {
   });
 
   const items = Array.from({ length: 400 }, (_, i) => make_icon(i + 1));
-  async function show_grid(colour = '#000') {
+  async function show_grid() {
     const actions = { current: {} };
     mounted = await render(
-      <IconGrid items={items} columns={8} single={false} colour={colour} selected_id={null} batch={new Set()} copied_id={null}
+      <IconGrid items={items} columns={8} single={false} colour="#000" selected_id={null} batch={new Set()} copied_id={null}
         actions={actions} observe_width={() => {}} result_version={1} />,
     );
     const grid = document.querySelector('.icon-grid-scroll');
@@ -111,17 +65,6 @@ describe('the grid while scrolling', () => {
     expect(before.flatMap((row) => [...row.querySelectorAll('.icon-card')]).every((card) => cards_before.has(card))).toBe(true);
     const offsets = after.map((row) => Number(/translateY\((\d+)px\)/.exec(row.style.transform)[1]));
     expect(offsets).toEqual([...offsets].sort((a, b) => a - b));
-  });
-
-  it('builds the images of the rows out of range while idle', async () => {
-    svg_data_url.mockClear();
-    await show_grid('#123456'); // images no other test made
-    // One shared image a row, for all 50 rows of the answer.
-    await eventually(() => expect(svg_data_url).toHaveBeenCalledTimes(50));
-    const made = svg_data_url.mock.results.map((result) => result.value);
-    // A row scrolled into range later finds its image made.
-    expect(made).toContain(row_images(items.slice(49 * 8, 50 * 8), '#123456', 32)[0].url);
-    expect(svg_data_url).toHaveBeenCalledTimes(50);
   });
 });
 
