@@ -6,6 +6,7 @@ import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { withdraw_undo } from '../../shared/notices.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
 import { on_trash_changed } from '../../shared/trash_count.js';
 import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
@@ -314,7 +315,7 @@ export default function TrashView({ app }) {
                 onClick={() => set_category(id)}
               >
                 <Glyph size={17} filled={category === id} />
-                <span className="sidebar-entry-name">{t(label)}</span>
+                <SidebarEntryName text={t(label)} />
                 <span className="sidebar-count">{counts[id]}</span>
               </button>
             ))}
