@@ -152,7 +152,7 @@ class ChineseVisuals(PageTestCase):
     def open_illustrations(self):
         self.click_rail(self.t("插画库", "Illustrations"))
         self.wait_js("return document.querySelectorAll('.illustrations-sidebar .sidebar-set').length > 0"
-                     " && document.querySelectorAll('.illustration-card').length > 0", timeout=60)
+                     " && document.querySelectorAll('.illustration-card').length > 0")
 
     def choose_series(self, series):
         self.click(f".illustrations-sidebar .sidebar-set[data-series={json.dumps(series)}]")
@@ -202,8 +202,11 @@ class ChineseVisuals(PageTestCase):
                 faults += found
             self.assertEqual(checked, len(catalog["items"]), f"{width} px")
             self.assertEqual(faults, [], f"{width} px: {len(faults)} cards cut")
-        # Standing figures keep their legs.
         self.set_size(DEFAULT_SIZE[0])
+        self.shoot_standing_figures()
+
+    def shoot_standing_figures(self):
+        """Screenshots of standing figures, legs and all, in both themes."""
         for theme in ("light", "dark"):
             self.set_theme(theme)
             self.open_illustrations()
@@ -267,7 +270,7 @@ class ChineseVisuals(PageTestCase):
                 "trash": self.t("回收站", "Trash")}[workspace]
         self.click_rail(rail)
         self.wait_js("return document.querySelectorAll('.library-sidebar .sidebar-entry').length >= arguments[0]",
-                     {"icons": 9, "illustrations": 12, "trash": 4}[workspace], timeout=60)
+                     {"icons": 9, "illustrations": 12, "trash": 4}[workspace])
         # The tooltips follow the layout of the next frame.
         self.wd.execute_async("const done = arguments[arguments.length - 1];"
                               "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
@@ -292,7 +295,7 @@ class ChineseVisuals(PageTestCase):
 
     def open_detail(self):
         self.click_rail(self.t("图标库", "Icons"))
-        self.wait_js("return document.querySelectorAll('.icon-card').length > 0", timeout=60)
+        self.wait_js("return document.querySelectorAll('.icon-card').length > 0")
         if not self.exists(".detail-panel"):
             self.click(".icon-card")
         self.wait_js("return !!document.querySelector('.detail-panel .current-color-option input')")
@@ -348,12 +351,7 @@ class EnglishVisuals(ChineseVisuals):
     language = "en"
 
     def test_illustration_cards_hold_their_drawings(self):
-        for theme in ("light", "dark"):
-            self.set_theme(theme)
-            self.open_illustrations()
-            self.choose_series("humaaans")
-            self.images_in_view()
-            self.shot("humaaans-cards")
+        self.shoot_standing_figures()
 
 
 if __name__ == "__main__":
