@@ -164,8 +164,7 @@ class ChineseVisuals(PageTestCase):
         self.wait_js("const cards = [...document.querySelectorAll('.illustration-card')];"
                      "const box = document.querySelector('.illustration-scroll').getBoundingClientRect();"
                      "return cards.length > 0 && cards.filter((c) => c.getBoundingClientRect().top < box.bottom)"
-                     "  .every((c) => { const i = c.querySelector('img'); return i.complete && i.naturalWidth > 0; })",
-                     timeout=60)
+                     "  .every((c) => { const i = c.querySelector('img'); return i.complete && i.naturalWidth > 0; })")
 
     # --- illustration cards -------------------------------------------------
 
