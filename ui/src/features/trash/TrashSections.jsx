@@ -79,10 +79,10 @@ function Section({ language, label, count, children }) {
 // The sections of the current category: set rows, series rows, single cards.
 // actions: preview(entry), restore(entry), purge(entry); busy: the keys of
 // the entries with an action running; all_busy: every entry is (the trash is
-// being emptied). Rendered again only when one of these
-// changes (a long trash must not be rebuilt for a dialog or the rail's
-// count), and put on screen in steps: the first screenful at once, the rest
-// over the following frames (aria-busy until all are there).
+// being emptied). Rendered again only when one of these changes (a long trash
+// must not be rebuilt for a dialog or the rail's count), and put on screen in
+// steps: the first screenful at once, the rest over the following frames
+// (aria-busy until all are there).
 function TrashSections({ language, category, entries, actions, busy, all_busy }) {
   const is_busy = (entry) => all_busy || busy.has(entry.key);
   const t = (label) => translate(language, label);
