@@ -102,6 +102,14 @@ class BackupConcurrency(unittest.TestCase):
         install(self.live, document("concur", 300), self.root)
         newer = self.path("newer.sqlite")
         install(newer, document("concur", 500), self.root)
+        # Current, yet without tables that the schema set-up makes (the search
+        # reads icon_aliases in a file of this version).
+        bare = self.path("bare.sqlite")
+        install(bare, document("concur", 400), self.root)
+        conn = sqlite3.connect(bare, isolation_level=None)
+        for table in ("icon_aliases", "recent_icons", "library_usage", "removed_libraries", "search_terms"):
+            conn.execute(f"DROP TABLE {table}")
+        conn.close()
         s = self.session()
         older = self.path("older.sqlite")
         self.assertEqual(s.call("export_backup", {"destPath": older}), ("ok", None))
@@ -109,8 +117,8 @@ class BackupConcurrency(unittest.TestCase):
         stop = threading.Event()
         searchers = [Searcher(self.live, stop) for _ in range(3)]
         try:
-            for round_ in range(8):
-                source = newer if round_ % 2 == 0 else older
+            for round_ in range(9):
+                source = (newer, bare, older)[round_ % 3]
                 self.assertEqual(s.call("restore_backup", {"srcPath": source}), ("ok", None))
         finally:
             stop.set()
@@ -118,7 +126,7 @@ class BackupConcurrency(unittest.TestCase):
         for searcher, ending in zip(searchers, endings):
             self.assertEqual(ending, (0, b""))
             self.assertEqual(searcher.problems[:3], [])
-            self.assertLessEqual(searcher.totals, {300, 500})
+            self.assertLessEqual(searcher.totals, {300, 400, 500})
         self.assertEqual(rows(self.live, "SELECT count(*) FROM icons"), [(300,)])
         self.assertEqual(rows(self.live, "PRAGMA integrity_check"), [("ok",)])
 
