@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +62,11 @@ constexpr std::array<std::string_view, 5> kLibraryColumns = {"prefix", "name", "
 // The files SQLite keeps beside a database.
 constexpr std::array<std::string_view, 3> kSideSuffixes = {"-wal", "-shm", "-journal"};
 
-// A restore stages the backup beside the live file under this prefix.
+// A restore stages the backup beside the live file under this prefix and a
+// random name ending in ".tmp"; the lock file tells whether one is running.
 constexpr std::string_view kStagingPrefix = ".kemrit-restore-";
+constexpr std::string_view kStagingEnd = ".tmp";
+constexpr std::string_view kStagingLock = ".kemrit-restore.lock";
 
 std::string message(std::string_view prefix, std::string_view detail) {
   std::string out(prefix);
@@ -397,7 +401,75 @@ Result<void> copy_content(sqlite3* target, sqlite3* from) {
   return {};
 }
 
+bool is_staging_file(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix)) return false;
+  if (name.ends_with(kStagingEnd)) return true;
+  return std::ranges::any_of(kSideSuffixes, [&](std::string_view suffix) {
+    return name.ends_with(suffix) && name.substr(0, name.size() - suffix.size()).ends_with(kStagingEnd);
+  });
+}
+
+std::vector<fs::path> staging_files(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat entry {};
+    if (is_staging_file(it->path().filename().string()) && ::lstat(it->path().c_str(), &entry) == 0 &&
+        S_ISREG(entry.st_mode)) {
+      out.push_back(it->path());
+    }
+  }
+  return out;
+}
+
+void remove_staging_files(const fs::path& folder) {
+  for (const fs::path& path : staging_files(folder)) ::unlink(path.c_str());
+}
+
+// Every restore holds a shared lock on one file in the live database's folder
+// for as long as its staging file exists; staging files are removed only
+// under the exclusive lock, which nobody gets while a restore runs in any
+// process. The kernel drops the lock of a killed process, so what it leaves
+// is removed by the next one to try. (A process id in the name would not do:
+// ids are reused, and a sandboxed instance sharing the folder has ids of its
+// own.) The lock file itself stays: removing it would let one process lock
+// the old file while another locks a new one of the same name.
+class StagingLock {
+ public:
+  static Result<StagingLock> open(const fs::path& folder) {
+    const fs::path path = folder / kStagingLock;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(files::os_error_text(errno));
+    return StagingLock(Fd(fd));
+  }
+
+  // Without waiting: whether no restore holds the lock.
+  bool try_exclusive() { return lock(LOCK_EX | LOCK_NB); }
+  // Waits only while another process removes staging files.
+  Result<void> shared() {
+    if (!lock(LOCK_SH)) return fail(files::os_error_text(errno));
+    return {};
+  }
+
+ private:
+  explicit StagingLock(Fd fd) : fd_(std::move(fd)) {}
+  bool lock(int operation) {
+    int rc;
+    do {
+      rc = ::flock(fd_.get(), operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+  }
+  Fd fd_;
+};
+
 Result<void> replace_content(const fs::path& live, sqlite3* source) {
+  const fs::path folder = live.parent_path();
+  auto lock = StagingLock::open(folder);
+  if (!lock) return fail(message(kRestoreFailed, lock.error()));
+  if (lock->try_exclusive()) remove_staging_files(folder);
+  if (auto ok = lock->shared(); !ok) return fail(message(kRestoreFailed, ok.error()));
+
   auto target = open_db(live.string());
   if (!target) return fail(message(kRestoreFailed, target.error()));
   // Until the new content is in, closing this connection must not
@@ -409,7 +481,7 @@ Result<void> replace_content(const fs::path& live, sqlite3* source) {
   // Every backup is migrated and checked on a copy with the live page size
   // (which the backup API cannot change in a WAL file): the live content is
   // replaced once, by a complete and checked database, or not at all.
-  auto staged = stage_copy(source, live.parent_path(), *live_page_size);
+  auto staged = stage_copy(source, folder, *live_page_size);
   if (!staged) return fail(staged.error());
   auto from = open_backup_check_db(staged->path().string());
   if (!from) return fail(message(kRestoreFailed, from.error()));
@@ -461,6 +533,15 @@ Result<void> restore_backup_job(const std::string& db_path, const std::string& s
   // The live file restored onto itself: nothing to replace.
   if (auto live_info = file_info(live); live_info && same_file(*live_info, *src_info)) return {};
   return replace_content(live, source->get());
+}
+
+void remove_restore_leftovers(const std::string& db_path) {
+  const fs::path folder = absolute(db_path).parent_path();
+  // Nothing to remove, no lock file made: a restore's staging file exists
+  // only while, or after, it held the lock.
+  if (staging_files(folder).empty()) return;
+  auto lock = StagingLock::open(folder);
+  if (lock && lock->try_exclusive()) remove_staging_files(folder);
 }
 
 }  // namespace kemrit::store

@@ -23,4 +23,9 @@ namespace kemrit::store {
 Result<void> export_backup_job(const std::string& db_path, const std::string& dest_path);
 Result<void> restore_backup_job(const std::string& db_path, const std::string& src_path);
 
+// Removes the staging files that a restore killed midway left beside the
+// database (each up to the backup's size), unless a restore is running there
+// now, in this process or another. Every restore does it first too.
+void remove_restore_leftovers(const std::string& db_path);
+
 }  // namespace kemrit::store
