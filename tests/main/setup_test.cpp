@@ -200,6 +200,18 @@ TEST_F(SetupTest, GarbageDatabaseStopsTheStep) {
   EXPECT_TRUE(shell.registered.empty());
 }
 
+TEST_F(SetupTest, StagingFilesOfAKilledRestoreAreRemoved) {
+  std::filesystem::create_directories(data_dir());
+  const std::vector<std::string> staging = {".kemrit-restore-5eed5eed5eed5eed.tmp",
+                                            ".kemrit-restore-5eed5eed5eed5eed.tmp-wal",
+                                            ".kemrit-restore-5eed5eed5eed5eed.tmp-shm"};
+  for (const auto& name : staging) std::ofstream(data_dir() / name, std::ios::binary) << "staged pages";
+  FakeDesktop shell;
+  ASSERT_TRUE(run(shell));
+  for (const auto& name : staging) EXPECT_FALSE(std::filesystem::exists(data_dir() / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(data_dir() / "icons.sqlite"));
+}
+
 TEST_F(SetupTest, DataFolderThatCannotBeCreatedStopsTheStep) {
   std::filesystem::create_directories(home_.path() / "Library");
   std::ofstream(home_.path() / "Library" / "Application Support") << "a file in the way";
