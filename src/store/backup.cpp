@@ -20,6 +20,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "store/db.h"
+#include "store/fts.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
@@ -44,6 +45,7 @@ constexpr const char* kVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kCountTables =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('icons','libraries')";
 constexpr const char* kColumns = "SELECT name FROM pragma_table_info(?1)";
+constexpr const char* kHasFullText = "SELECT count(*) FROM sqlite_master WHERE name='icons_fts'";
 constexpr const char* kSchemaObjects = "SELECT type,name,sql,rootpage FROM sqlite_master";
 // Each foreign key of a table as one text; a table holds them in this order.
 constexpr const char* kForeignKeys =
@@ -365,6 +367,14 @@ Result<void> check_staged(sqlite3* db, const Reference& reference) {
   return {};
 }
 
+Result<void> fill_full_text(sqlite3* db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+  if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
+  return tx->commit();
+}
+
 // The backup as the live file will hold it: a compacted copy with the live
 // file's page size, beside it; stripped of every trigger, view and foreign
 // index before the migrations (so that nothing of the backup runs while they
@@ -384,8 +394,16 @@ Result<TempFile> stage_copy(sqlite3* source, const fs::path& folder, std::int64_
   auto db = open_db(staged->path().string());
   if (!db) return fail(message(kRestoreFailed, db.error()));
   if (auto ok = drop_foreign_objects(db->get(), *reference); !ok) return fail(ok.error());
+  // init_db makes a missing full-text table empty, and fills it only when
+  // migrating from a version before it was rebuilt: without this the
+  // restored icons could not be found.
+  auto had_index = read_int(db->get(), kHasFullText);
+  if (!had_index) return fail(message(kRestoreFailed, had_index.error()));
   if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
   if (auto ok = check_staged(db->get(), *reference); !ok) return fail(ok.error());
+  if (*had_index == 0) {
+    if (auto ok = fill_full_text(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  }
   return staged;
 }
 

@@ -356,6 +356,7 @@ SHAPES = [
      ("DROP TABLE icon_aliases", "DROP TABLE recent_icons", "DROP TABLE library_usage",
       "DROP TABLE removed_libraries", "DROP TABLE project_assets", "DROP TABLE projects",
       "DROP TABLE icons_vocab", "DROP TABLE search_terms"), None),
+    ("the full-text index missing", ("DROP TABLE icons_vocab", "DROP TABLE icons_fts"), None),
     ("an extra index", ("CREATE UNIQUE INDEX one_project ON projects(id>0)",
                         "CREATE INDEX by_body ON icons(body)"), None),
     ("a schema index under another statement",
