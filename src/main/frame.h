@@ -51,8 +51,12 @@
 #include "common/result.h"
 #include "main/dispatcher.h"
 #include "store/custom_icons.h"
+#include "store/icon_item.h"
 #include "store/illustrations.h"
+#include "store/install.h"
+#include "store/libraries.h"
 #include "store/projects.h"
+#include "store/search.h"
 
 namespace kemrit::app {
 
@@ -258,6 +262,15 @@ inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
 // license, source (project_commands.cpp).
 Result<std::string> write_answer(const std::vector<store::Project>& projects);
 Result<std::string> write_answer(const std::vector<store::Asset>& assets);
+// Key-ordered objects, by the store's writers (store/records_json.h), which
+// the MCP tools share: icon_commands.cpp, and install's in network_commands.cpp.
+Result<std::string> write_answer(const store::SearchResult& result);
+Result<std::string> write_answer(const std::vector<store::IconItem>& items);
+Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries);
+Result<std::string> write_answer(const std::vector<store::RemovedLibrary>& libraries);
+Result<std::string> write_answer(const std::vector<store::PreviewIcon>& icons);
+Result<std::string> write_answer(const std::map<std::string, store::LibraryUsage>& usage);
+Result<std::string> write_answer(const store::InstalledCollection& installed);
 
 // An argument of a command's row: its key and its kind.
 template <class T>

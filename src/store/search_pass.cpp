@@ -76,7 +76,7 @@ std::string without_repeated_terms(const std::string& expression) {
 }
 
 // The filters after the text condition, as the statements have them.
-void add_filters(const SearchRequest& request, std::string& where, std::vector<SqlValue>& params) {
+void add_filters(const PreparedSearch& request, std::string& where, std::vector<SqlValue>& params) {
   if (request.style) {
     where += " AND i.style=?";
     params.emplace_back(*request.style);
@@ -180,7 +180,7 @@ struct Pass {
 // One pass over the matches of `expression`: counts every icon that the
 // statements' count counts, and ranks those that have their set's row (the
 // page joins libraries) in the page order of `matched`.
-Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::string& expression,
+Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const std::string& expression,
                          std::string_view matched, const std::set<std::string, std::less<>>& sets, bool alias_matches,
                          bool alias_labels) {
   const Ranking ranking = ranking_for(matched);
@@ -282,7 +282,7 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
   return pass;
 }
 
-Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> ranked_search(SearchConnection& connection, const PreparedSearch& request) {
   sqlite3* db = connection.get();
   bool alias_matches = false;
   bool alias_labels = false;
@@ -332,7 +332,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
 }
 
 // A blank query: every icon of the sets that are not removed, by name and set.
-Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> blank_search(SearchConnection& connection, const PreparedSearch& request) {
   sqlite3* db = connection.get();
   std::string conditions(kNotRemoved);
   std::vector<SqlValue> params;
@@ -383,7 +383,7 @@ Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchReq
 
 }  // namespace
 
-Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const PreparedSearch& request) {
   auto indexes = connection.has_search_indexes();
   if (!indexes) return fail(indexes.error());
   if (!*indexes) return fail("the search's own indexes are missing");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/db.h"
+#include "store/records_json.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::store {
@@ -41,13 +42,13 @@ TEST(QueryIconRows, WritesItemsWithKeysInByteOrder) {
 
   auto items = query_icon_rows(db->get(), kSelect, {std::int64_t{1}});
   ASSERT_TRUE(items.has_value()) << items.error();
-  EXPECT_EQ(items->dump(),
+  EXPECT_EQ(nlohmann::json(*items).dump(),
             R"([{"body":"<p/>","favorite":true,"height":20,"id":1,"library":"set",)"
             R"("libraryName":"Set","license":"MIT","licenseUrl":"https://l","name":"home",)"
             R"("style":"line","width":24}])");
   // Only the value 1 marks a favourite.
-  EXPECT_EQ((*query_icon_rows(db->get(), kSelect, {std::int64_t{2}}))[0]["favorite"], false);
-  EXPECT_EQ(query_icon_rows(db->get(), kSelect, {std::int64_t{99}})->dump(), "[]");
+  EXPECT_EQ((*query_icon_rows(db->get(), kSelect, {std::int64_t{2}}))[0].favorite, false);
+  EXPECT_EQ(nlohmann::json(*query_icon_rows(db->get(), kSelect, {std::int64_t{99}})).dump(), "[]");
 }
 
 TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
@@ -64,7 +65,7 @@ TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
   };
   for (const auto& [id, error] : cases) {
     auto items = query_icon_rows(db->get(), kSelect, {id});
-    ASSERT_FALSE(items.has_value()) << "id " << id << ": " << items->dump();
+    ASSERT_FALSE(items.has_value()) << "id " << id << ": " << nlohmann::json(*items).dump();
     EXPECT_EQ(items.error(), error);
   }
   auto wrong_count = query_icon_rows(db->get(), kSelect, {std::int64_t{1}, std::int64_t{2}});
