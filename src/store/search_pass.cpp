@@ -177,12 +177,19 @@ struct Pass {
   std::vector<std::int64_t> page;
 };
 
+// What every pass of one search shares.
+struct PassOptions {
+  const std::set<std::string, std::less<>>& sets;  // the prefixes that have a set row
+  bool alias_matches = false;  // some alias label matches the query: the statements' alias condition
+  bool alias_labels = false;   // some label equals it: the alias key of the order
+};
+
 // One pass over the matches of `expression`: counts every icon that the
 // statements' count counts, and ranks those that have their set's row (the
 // page joins libraries) in the page order of `matched`.
-Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const std::string& expression,
-                         std::string_view matched, const std::set<std::string, std::less<>>& sets, bool alias_matches,
-                         bool alias_labels) {
+Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const PassOptions& options,
+                         const std::string& expression, std::string_view matched) {
+  const auto& [sets, alias_matches, alias_labels] = options;
   const Ranking ranking = ranking_for(matched);
   const bool relevance = !ranking.preferred.empty();
   // The concept order ranks by relevance; the tables give every business
@@ -298,8 +305,8 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const Prepared
   std::string matched(request.query);
   auto sets = connection.set_prefixes();
   if (!sets) return fail(sets.error());
-  auto pass = ranked_pass(db, request, without_repeated_terms(request.expression), matched, **sets,
-                          alias_matches, alias_labels);
+  const PassOptions options{**sets, alias_matches, alias_labels};
+  auto pass = ranked_pass(db, request, options, without_repeated_terms(request.expression), matched);
   if (!pass) return fail(pass.error());
   if (pass->total == 0 && has_cjk(request.query)) {
     std::string current(request.query);
@@ -308,8 +315,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const Prepared
       if (!core) break;
       const std::string core_expression = chinese::expand_chinese_query(*core);
       if (core_expression.empty()) break;
-      pass = ranked_pass(db, request, without_repeated_terms(core_expression), *core, **sets, alias_matches,
-                         alias_labels);
+      pass = ranked_pass(db, request, options, without_repeated_terms(core_expression), *core);
       if (!pass) return fail(pass.error());
       current = std::move(*core);
       if (pass->total > 0) {
@@ -322,7 +328,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const Prepared
     auto vocabulary = connection.vocabulary();
     if (!vocabulary) return fail(vocabulary.error());
     if (auto fuzzy = fuzzy_expression(**vocabulary, request.query)) {
-      pass = ranked_pass(db, request, *fuzzy, matched, **sets, alias_matches, alias_labels);
+      pass = ranked_pass(db, request, options, *fuzzy, matched);
       if (!pass) return fail(pass.error());
     }
   }
