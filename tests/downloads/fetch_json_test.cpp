@@ -3,6 +3,7 @@
 // byte-order mark, the nesting limit, proxies and the test network file.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,17 @@ TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
   auto ok = client->get(request);
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->body.text(), "0123456789");
+
+  // What a callback throws (memory that ran out) never passes through
+  // libcurl: the transfer ends and it is thrown again, and the client still
+  // serves.
+  request.want_body = [](const kemrit::downloads::HttpResponse&) -> bool { throw std::bad_alloc(); };
+  EXPECT_THROW((void)client->get(request), std::bad_alloc);
+  request.want_body = nullptr;
+  request.allow_address = [](const sockaddr&, socklen_t) -> bool { throw std::bad_alloc(); };
+  EXPECT_THROW((void)client->get(request), std::bad_alloc);
+  request.allow_address = nullptr;
+  ASSERT_TRUE(client->get(request));
 
   const auto log = harness.log();
   ASSERT_FALSE(log.empty());
