@@ -9,28 +9,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "common/files.h"
 #include "downloads/download.h"
 #include "downloads/http.h"
+#include "stats.h"
 
-namespace {
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
-
-// Starts the peak resident size over from the present one.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-}  // namespace
+using kemrit::bench::reset_peak_memory;
+using kemrit::bench::status_kib;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -55,7 +42,7 @@ int main(int argc, char** argv) {
     const std::size_t budget = kemrit::downloads::json_memory_budget(size);
 
     ::malloc_trim(0);
-    reset_peak();
+    reset_peak_memory();
     const long before = status_kib("VmRSS");
     std::size_t counted = 0;
     bool accepted = false;
