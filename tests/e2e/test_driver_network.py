@@ -165,15 +165,25 @@ class NetworkCommands(DriverTestCase):
             self.assertEqual(session.call("check_library_update", {"prefix": "demo"}), ("err", every_source))
 
             # Less room than the parse may take: memory runs out inside the
-            # commands, which answer with an error all the same.
-            limit_growth(120)
-            for cmd, args in (("catalog", {}), ("install", {"prefix": "demo"})):
-                outcome, text = session.call(cmd, args)
-                self.assertEqual(outcome, "err", (cmd, text))
-            resource.prlimit(session.proc.pid, resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+            # commands, which answer with an error all the same. (Under
+            # AddressSanitizer, running out of memory is its own fatal report.)
+            with open(f"/proc/{session.proc.pid}/maps", encoding="utf-8") as maps:
+                sanitized = "libasan" in maps.read()
+            if not sanitized:
+                limit_growth(120)
+                for cmd, args in (("catalog", {}), ("install", {"prefix": "demo"})):
+                    outcome, text = session.call(cmd, args)
+                    self.assertEqual(outcome, "err", (cmd, text))
+                resource.prlimit(session.proc.pid, resource.RLIMIT_AS,
+                                 (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
             self.assertEqual(session.call("libraries")[0], "ok")
         finally:
-            session.close()
+            try:
+                session.close()
+            finally:
+                if session.proc.poll() is None:  # hung: nothing may outlive the test
+                    session.proc.kill()
+                    session.proc.wait()
         self.assertEqual(session.proc.returncode, 0, session.proc.stderr)
         self.assertEqual(rows(self.db, "SELECT count(*) FROM libraries WHERE prefix='demo'"), [(0,)])
 
