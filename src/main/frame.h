@@ -271,8 +271,9 @@ inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
 // license, source (project_commands.cpp).
 Result<std::string> write_answer(const std::vector<store::Project>& projects);
 Result<std::string> write_answer(const std::vector<store::Asset>& assets);
-// Key-ordered objects, by the store's writers (store/records_json.h), which
-// the MCP tools share: icon_commands.cpp, and install's in network_commands.cpp.
+// The store's records as key-ordered objects, through the store's writers
+// (store/records_json.h), which the MCP tools use too (icon_commands.cpp;
+// install's in network_commands.cpp).
 Result<std::string> write_answer(const store::SearchResult& result);
 Result<std::string> write_answer(const std::vector<store::IconItem>& items);
 Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries);

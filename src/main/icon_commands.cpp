@@ -9,7 +9,9 @@
 
 namespace kemrit::app {
 
-Result<std::string> write_answer(const store::SearchResult& result) { return write_json(nlohmann::json(result)); }
+Result<std::string> write_answer(const store::SearchResult& result) {
+  return write_json(nlohmann::json(result));
+}
 Result<std::string> write_answer(const std::vector<store::IconItem>& items) {
   return write_json(nlohmann::json(items));
 }
