@@ -14,6 +14,10 @@
 //   window drag started, window moved
 //   file drag started                the drag of a file out of the window
 //   navigation refused               a navigation away from the origin
+//   second start: window shown       a later start on the same data folder
+//                                    brought the window forward (then it ends)
+//   second start refused             a connection to the claim's socket that
+//                                    was not that request (or came too late)
 #include <gtk/gtk.h>
 
 #include <string_view>

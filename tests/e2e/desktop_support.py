@@ -222,6 +222,32 @@ class Peer:
         self.reports.close()
 
 
+def start_app(display, home, **extra_env):
+    """The application on `display` with HOME `home`, its reports (standard
+    error) in `proc.reports`."""
+    proc = subprocess.Popen([VELLOX], env=display.env(HOME=home, **REPORTS_ENV, **extra_env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc.reports = Reports(proc.stderr)
+    return proc
+
+
+def stop_app(proc):
+    if proc.poll() is None:
+        proc.terminate()
+    try:
+        proc.wait(15)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    proc.reports.close()
+
+
+def focused_window(display):
+    """The X server's input focus: a window id, or "" for none or PointerRoot."""
+    return subprocess.run(["xdotool", "getwindowfocus", "-f"], env=display.env(), capture_output=True,
+                          text=True).stdout.strip()
+
+
 def screenshot(display, file_name):
     os.makedirs(ARTIFACTS, exist_ok=True)
     path = os.path.join(ARTIFACTS, file_name)
