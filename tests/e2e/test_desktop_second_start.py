@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import (REPORTS_ENV, SIGNAL_TIMEOUT, VELLOX, Display, Peer, WebDriver, data_dir,  # noqa: E402
+from desktop_support import (REPORTS_ENV, SIGNAL_TIMEOUT, VELLOX, AppTestCase, Display, Peer, data_dir,  # noqa: E402
                              focused_window, fresh_home, remove_tree, screenshot, start_app, stop_app,
                              visible_windows)
 
@@ -27,38 +27,26 @@ def second_start(display, home):
     return done.returncode, [line for line in stderr.splitlines() if line.startswith("kemrit: ")], stderr
 
 
-def new_home_without_shortcut():
-    """A home whose saved preset is "off": no global shortcut brings the window back."""
-    home = fresh_home()
+def save_shortcut_off(home):
+    """Saved preset "off": no global shortcut brings the window back."""
     os.makedirs(data_dir(home))
     with open(os.path.join(data_dir(home), "shortcut.txt"), "w") as f:
         f.write("off")
+
+
+def new_home_without_shortcut():
+    home = fresh_home()
+    save_shortcut_off(home)
     return home
 
 
-class HiddenWindowComesBack(unittest.TestCase):
+class HiddenWindowComesBack(AppTestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.home = new_home_without_shortcut()
-        cls.wd = None
-        try:
-            cls.wd = WebDriver(cls.display, cls.home)
-            cls.wd.wait_for_page()
-        except Exception:
-            if cls.wd:
-                cls.wd.close()
-            cls.display.close()
-            remove_tree(cls.home)
-            raise
+    def open_app(cls):
+        save_shortcut_off(cls.home)
+        super().open_app()
         cls.wd.execute("window.__events = [];"
                        "window.__KEMRIT_INTERNALS__.listen('focus-search', (e) => window.__events.push(e.payload));")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wd.close()
-        cls.display.close()
-        remove_tree(cls.home)
 
     def keys(self, *keys):
         subprocess.run(["xdotool", "key", *keys], env=self.display.env(), check=True)
