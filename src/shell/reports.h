@@ -4,6 +4,7 @@
 // error as "kemrit: <what>" only when KEMRIT_REPORT_READY is 1; the web view
 // of a WebDriver session adds " (automation)" to its own. The reports:
 //   window mapped, window unmapped   a web-view window
+//   window focused                   a web-view window took the keyboard focus
 //   page ready                       the page of the application's origin loaded
 //   setup done                       the setup step ended well
 //   shortcut pressed                 a registered global shortcut fired

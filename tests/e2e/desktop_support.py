@@ -222,6 +222,17 @@ class Peer:
         self.reports.close()
 
 
+def until(condition, seconds):
+    """Whether `condition` held within `seconds`, for what only the screen (a
+    window that no test session controls) or the window manager shows."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
 def start_app(display, home, **extra_env):
     """The application on `display` with HOME `home`, its reports (standard
     error) in `proc.reports`."""

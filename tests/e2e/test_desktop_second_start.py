@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop_support import (REPORTS_ENV, SIGNAL_TIMEOUT, VELLOX, AppTestCase, Display, Peer, data_dir,  # noqa: E402
-                             focused_window, fresh_home, remove_tree, screenshot, start_app, stop_app,
+                             focused_window, fresh_home, remove_tree, screenshot, start_app, stop_app, until,
                              visible_windows)
 
 
@@ -145,6 +145,75 @@ class HiddenWindowComesBack(AppTestCase):
         finally:
             stop_app(other)
             remove_tree(other_home)
+
+
+class UnderAWindowManager(unittest.TestCase):
+    """Metacity, like the desktops' window managers, lets a window take the
+    focus only with the time of a user's action later than the last one in
+    the focused window: the second start's window must carry such a time."""
+
+    def setUp(self):
+        self.display = Display()
+        self.wm = subprocess.Popen(["metacity", "--replace", "--sm-disable"], env=self.display.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.home = new_home_without_shortcut()
+
+    def tearDown(self):
+        self.wm.terminate()
+        self.wm.wait(15)
+        self.display.close()
+        remove_tree(self.home)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.display.env(), check=True, capture_output=True,
+                              text=True).stdout.strip()
+
+    def brightness(self, window):
+        """The mean brightness of what the screen shows in `window`'s place, 0 to 1."""
+        mean = subprocess.run(["import", "-window", window, "-colorspace", "gray", "-format", "%[fx:mean]", "info:"],
+                              env=self.display.env(), capture_output=True, text=True).stdout
+        return float(mean or 0)
+
+    def wm_manages_the_screen(self):
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.display.env(),
+                              capture_output=True, text=True).stdout
+        return "window id" in root
+
+    def test_hidden_window_takes_the_focus_from_the_program_used_since(self):
+        self.assertTrue(until(self.wm_manages_the_screen, SIGNAL_TIMEOUT), "metacity did not start")
+        app = start_app(self.display, self.home)
+        peer = None
+        try:
+            app.reports.wait("setup done")
+            app.reports.wait("window mapped")
+            window = visible_windows(self.display)[-1]
+            self.xdotool("windowactivate", "--sync", window)
+            app.reports.wait("window focused")
+            menus = app.reports.count("menu mapped")
+            self.xdotool("key", "F10")
+            app.reports.wait("menu mapped", count=menus + 1)
+            self.xdotool("key", "Up", "Up", "Return")
+            app.reports.wait("window unmapped")
+
+            # The user works in another program: a click there is the latest action.
+            peer = Peer(self.display, "target", "300", "300")
+            other = visible_windows(self.display, "kemrit-dnd-target")[-1]
+            self.xdotool("mousemove", "--window", other, "20", "20", "click", "1")
+            self.xdotool("windowactivate", "--sync", other)
+
+            focused = app.reports.count("window focused")
+            status, its_reports, stderr = second_start(self.display, self.home)
+            self.assertEqual((status, its_reports), (0, []), stderr)
+            app.reports.wait("window focused", count=focused + 1)
+            self.assertEqual(self.xdotool("getactivewindow"), window)
+            # The picture once the window has been drawn again (the page is
+            # mostly white; the screen behind it black).
+            self.assertTrue(until(lambda: self.brightness(window) > 0.5, SIGNAL_TIMEOUT), "the window stayed dark")
+            screenshot(self.display, "second-start-window-manager.png")
+        finally:
+            if peer:
+                peer.close()
+            stop_app(app)
 
 
 class StartsAroundTheClaim(unittest.TestCase):
