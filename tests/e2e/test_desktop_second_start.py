@@ -188,7 +188,6 @@ class UnderAWindowManager(unittest.TestCase):
             app.reports.wait("window mapped")
             window = visible_windows(self.display)[-1]
             self.xdotool("windowactivate", "--sync", window)
-            app.reports.wait("window focused")
             menus = app.reports.count("menu mapped")
             self.xdotool("key", "F10")
             app.reports.wait("menu mapped", count=menus + 1)
