@@ -126,10 +126,16 @@ void on_global_shortcut(App& app, const Shortcut&, ShortcutState state) {
     (void)shell.window_hide(kMainWindow);
     return;
   }
+  show_main_window(app);
+  (void)shell.emit("focus-search", nullptr);
+}
+
+void show_main_window(App& app) {
+  Shell& shell = app.shell();
+  if (!shell.has_window(kMainWindow)) return;
   (void)shell.window_unminimize(kMainWindow);
   (void)shell.window_show(kMainWindow);
   (void)shell.window_set_focus(kMainWindow);
-  (void)shell.emit("focus-search", nullptr);
 }
 
 std::string drag_file_name(std::string_view name) {

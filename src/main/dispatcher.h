@@ -9,6 +9,7 @@
 //       // rejects it with "Command {} not found"
 //   kemrit::app::on_global_shortcut(app, shortcut, ShortcutState::pressed);
 //       // every event of a registered global shortcut
+//   kemrit::app::show_main_window(app);  // a second start on the same data folder
 //
 // The data folder is app_data_dir() of main/paths.h; the preset saved there
 // is saved_shortcut_preset(folder) below (white space trimmed, "alt+space"
@@ -78,6 +79,11 @@ bool invoke_handler(App& app, Call call);
 // The global-shortcut handler: a press shows and focuses the main window (and
 // sends "focus-search"), or hides it when it is visible and focused.
 void on_global_shortcut(App& app, const Shortcut& shortcut, ShortcutState state);
+
+// A second start of the application on the same data folder: the main window
+// is unminimised, shown and given the focus, as the shortcut brings it forward
+// but without "focus-search", which is the shortcut's alone.
+void show_main_window(App& app);
 
 // Replaces every registered global shortcut by the preset's ("alt+space",
 // "alt+i", "cmd+shift+i"; "off" and anything else register nothing).

@@ -157,14 +157,20 @@ void GtkDesktop::on_activate() {
       _exit(101);
     }
   }
+  serve_second_starts();
   report("setup done");
 }
 
-Result<std::unique_ptr<Application>> build_application(Builder builder, context::Context context) {
+Result<void> open_display() {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
   }
+  return {};
+}
+
+Result<std::unique_ptr<Application>> build_application(Builder builder, context::Context context) {
+  if (auto opened = open_display(); !opened) return fail(std::move(opened.error()));
   g_set_prgname("kemrit");
   // Made first: the page starts loading (its web process starting) while the
   // rest of the set-up below runs.

@@ -12,13 +12,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop_support import (REPORTS_ENV, VELLOX, Display, Reports, WebDriver, data_dir,  # noqa: E402
-                             file_dialogs_on_working_folder, fresh_home, remove_tree, visible_windows)
+                             file_dialogs_on_working_folder, fresh_home, remove_tree, until, visible_windows)
 from page_support import DRIVER, PAGE_ARTIFACTS, PageTestCase, language_env, png_size  # noqa: E402
 
 NS = 'xmlns="http://www.w3.org/2000/svg"'
@@ -31,17 +30,6 @@ SOURCE_DIR = os.environ.get("KEMRIT_SOURCE_DIR", os.path.join(os.path.dirname(__
 with open(os.path.join(SOURCE_DIR, "ui", "public", "illustrations", "catalog.json"), encoding="utf-8") as catalog_file:
     CATALOG = json.load(catalog_file)
 RASTER = f'<svg {NS} viewBox="0 0 10 10"><image href="data:image/png;base64,iVBORw0KGgo=" width="10" height="10"/></svg>'
-
-
-def until(condition, seconds):
-    """Whether `condition` held within `seconds`, for what a window that no
-    test session controls shows only on the screen."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-    return True
 
 
 def write(folder, name, text):

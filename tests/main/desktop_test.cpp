@@ -304,6 +304,28 @@ TEST_F(DesktopTest, GlobalShortcutShowsOrHidesTheMainWindow) {
   EXPECT_TRUE(shell.events_.empty());
 }
 
+TEST_F(DesktopTest, SecondStartBringsTheMainWindowForwardWithoutFocusSearch) {
+  const testing::FakeWindow cases[] = {
+      {.visible = false, .focused = false},                    // hidden through the menu or hide_main_window
+      {.visible = true, .focused = true, .minimized = true},   // minimised
+      {.visible = true, .focused = false},                     // behind another program
+      {.visible = true, .focused = true},                      // already in front: focused again all the same
+  };
+  for (const auto& window : cases) {
+    shell.windows_["main"] = window;
+    shell.window_ops_.clear();
+    show_main_window(app);
+    EXPECT_EQ(shell.window_ops_, (std::vector<std::string>{"unminimize main", "show main", "focus main"}))
+        << window.visible << window.focused << window.minimized;
+    EXPECT_TRUE(shell.windows_["main"].visible && shell.windows_["main"].focused && !shell.windows_["main"].minimized);
+  }
+  EXPECT_TRUE(shell.events_.empty());
+  shell.windows_.clear();
+  shell.window_ops_.clear();
+  show_main_window(app);
+  EXPECT_TRUE(shell.window_ops_.empty());
+}
+
 TEST_F(DesktopTest, OpenExternalUrlStartsTheOpenerOnlyForTheProductsPages) {
   TempDir bin;
   const fs::path log = bin.path() / "opened.txt";
