@@ -9,11 +9,9 @@
 
 namespace kemrit::app {
 
-Result<std::string> write_answer(const store::SearchResult& result) {
-  return write_json(nlohmann::json(result));
-}
-Result<std::string> write_answer(const std::vector<store::IconItem>& items) {
-  return write_json(nlohmann::json(items));
+Result<std::string> write_answer(store::SearchResult result) { return write_json(nlohmann::json(std::move(result))); }
+Result<std::string> write_answer(std::vector<store::IconItem> items) {
+  return write_json(store::icon_items_to_json(std::move(items)));
 }
 Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries) {
   return write_json(nlohmann::json(libraries));

@@ -52,6 +52,6 @@ Result<IconItem> icon_row_with_set(sqlite3_stmt* stmt, const SetColumns& set);
 // Prepares `sql`, binds `params` by position (their number must match the
 // placeholders), steps every row and returns the items in row order.
 Result<std::vector<IconItem>> query_icon_rows(sqlite3* db, std::string_view sql,
-                                       const std::vector<SqlValue>& params);
+                                              const std::vector<SqlValue>& params);
 
 }  // namespace kemrit::store

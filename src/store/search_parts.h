@@ -28,7 +28,7 @@ struct PreparedSearch {
   std::string expression;       // the query's match expression (empty for a blank query)
   bool aliases = false;         // schema version 8 or later: alias labels take part
   std::optional<std::string> style;  // "line" or "fill"; none for "all"
-  const std::optional<std::string>* library = nullptr;  // the request's
+  const std::optional<std::string>* library = nullptr;  // points at the SearchRequest's
   bool favorites = false;
   std::uint32_t page = 0;
   std::uint32_t page_size = 0;

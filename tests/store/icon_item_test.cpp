@@ -4,6 +4,7 @@
 
 #include "store/db.h"
 #include "store/records_json.h"
+#include "store/search.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::store {
@@ -49,6 +50,28 @@ TEST(QueryIconRows, WritesItemsWithKeysInByteOrder) {
   // Only the value 1 marks a favourite.
   EXPECT_EQ((*query_icon_rows(db->get(), kSelect, {std::int64_t{2}}))[0].favorite, false);
   EXPECT_EQ(nlohmann::json(*query_icon_rows(db->get(), kSelect, {std::int64_t{99}})).dump(), "[]");
+}
+
+// The answer's writers move the texts of items they are handed whole; what
+// they write is the same as for items they copy.
+TEST(QueryIconRows, ItemsHandedOverWriteAsCopiedOnes) {
+  TempDir dir;
+  const auto path = dir.file("icons.sqlite");
+  write_lax_fixture(path);
+  auto db = open_db(path);
+  ASSERT_TRUE(db.has_value());
+  auto items = query_icon_rows(db->get(), "SELECT " + std::string(kIconColumns) +
+                                              " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id<3",
+                                          {});
+  ASSERT_TRUE(items.has_value()) << items.error();
+  ASSERT_EQ(items->size(), 2u);
+  const std::string copied = nlohmann::json(*items).dump();
+  const SearchResult result{*items, 7, "home", 1.5};
+  const std::string copied_result = nlohmann::json(result).dump();
+
+  EXPECT_EQ(icon_items_to_json(std::vector<IconItem>(*items)).dump(), copied);
+  EXPECT_EQ(nlohmann::json(SearchResult(result)).dump(), copied_result);
+  EXPECT_EQ(copied_result, R"({"elapsedMs":1.5,"items":)" + copied + R"(,"matchedQuery":"home","total":7})");
 }
 
 TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
