@@ -359,7 +359,7 @@ export default function IconsView({ app }) {
         />
         <StyleSwitch language={language} style={browse.style_filter} set_style={browse.set_style_filter} library={current_library} />
       </div>
-      <ErrorBanner />
+      <ErrorBanner place="icons" />
       {related && <p className="related-note">{`按「${result.matchedQuery}」显示相关结果`}</p>}
       <IconGrid
         ref={grid}

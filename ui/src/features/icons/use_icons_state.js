@@ -38,7 +38,7 @@ export function use_icons_state(browse) {
         const list = await invoke_native('libraries');
         if (live) set_sets(sort_libraries(Array.isArray(list) ? list : []));
       } catch (error) {
-        if (live) show_error(String(error));
+        if (live) show_error(String(error), 'icons');
       }
     })();
     return () => {
@@ -68,7 +68,7 @@ export function use_icons_state(browse) {
     const is_latest = () => number === request_counter.current;
     const started = performance.now();
     set_loading(true);
-    show_error('');
+    show_error('', 'icons');
     (async () => {
       try {
         let answer;
@@ -100,7 +100,7 @@ export function use_icons_state(browse) {
           });
         }
       } catch (error) {
-        if (is_latest()) show_error(String(error));
+        if (is_latest()) show_error(String(error), 'icons');
       } finally {
         if (is_latest()) set_loading(false);
       }
