@@ -18,6 +18,7 @@ import Pager from '../../shared/Pager.jsx';
 import { copy_png_to_clipboard } from '../../shared/png_clipboard.js';
 import SearchBox from '../../shared/SearchBox.jsx';
 import { read_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
+import { use_toast_place } from '../../shared/toast_place.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
 import IllustrationDetail from './IllustrationDetail.jsx';
 import IllustrationGrid from './IllustrationGrid.jsx';
@@ -111,6 +112,8 @@ export default function IllustrationsView({ app, render_projects }) {
   }, []);
 
   const notify = useCallback((text) => set_notice({ text, at: performance.now() }), []);
+  const notice_ref = useRef(null);
+  use_toast_place(notice_ref, notice.text);
   useEffect(() => {
     if (!notice.text) return undefined;
     const timer = setTimeout(() => set_notice({ text: '', at: 0 }), NOTICE_MS);
@@ -747,7 +750,7 @@ export default function IllustrationsView({ app, render_projects }) {
         )}
       </div>
       {notice.text && (
-        <div className="toast illustrations-notice" role="status">
+        <div ref={notice_ref} className="toast illustrations-notice" role="status">
           <CheckGlyph size={16} />
           <span className="toast-text">{notice.text}</span>
         </div>
