@@ -679,6 +679,35 @@ class Screens:
             self.reset_view()
 
 
+    def use_theme(self, theme):
+        self.theme = theme
+        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+        self.reload()
+        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+        self.reset_view()
+
+    def test_the_menu_key_opens_the_set_menu_beside_its_entry(self):
+        # WebKitGTK sends that key's own contextmenu event to the entry's
+        # bottom-left corner, which lies on the list around the rounded entry.
+        entry = ".sidebar-set[data-prefix='lucide']"
+        for theme in ("light", "dark"):
+            self.use_theme(theme)
+            for key in ("Menu", "shift+F10"):
+                opened = self.menu_from_key(entry, key)
+                box, menu = opened["opener"], opened["menu"]
+                width, height = opened["view"]
+                self.assertEqual(opened["label"], "Lucide icon")
+                self.assertEqual(opened["focused"], {"zh": "重命名", "en": "Rename"}[self.language])
+                self.assertAlmostEqual(menu["left"], min(box["right"], width - 170), delta=1, msg=opened)
+                self.assertAlmostEqual(menu["top"], min((box["top"] + box["bottom"]) / 2, height - 52), delta=1, msg=opened)
+                if key == "Menu":
+                    self.shoot("set-menu-from-key")
+                self.keys("Escape")
+                self.wait_js("return !document.querySelector('[role=menu]') && document.activeElement === document.querySelector(arguments[0])",
+                             entry)
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+
 class ChineseScreens(Screens, IconsPageCase):
     language = "zh"
 

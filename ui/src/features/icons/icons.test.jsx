@@ -504,6 +504,41 @@ describe('sidebar and sets', () => {
     expect(shell.calls_of('restore_library')).toEqual([{ prefix: 'eva' }]);
   });
 
+  it('opens the set menu from the context-menu key, Shift+F10 or the key\'s contextmenu event on the list', async () => {
+    await start();
+    await eventually(() => expect(document.querySelector('[data-prefix="eva"]')).not.toBeNull());
+    const entry = () => document.querySelector('[data-prefix="eva"]');
+    const list = document.querySelector('.sidebar-sets');
+    const menu = () => document.querySelector('[role="menu"]');
+    // Every box is 0..960 × 0..600: the entry's right edge and middle, kept inside the window.
+    const beside = [`${Math.min(960, window.innerWidth - 170)}px`, `${Math.min(300, window.innerHeight - 52)}px`];
+    const close = async () => {
+      await key(document.activeElement, { key: 'Escape' });
+      expect(menu()).toBeNull();
+      expect(document.activeElement).toBe(entry());
+    };
+    await act(async () => entry().focus());
+    for (const init of [{ key: 'ContextMenu' }, { key: 'F10', shiftKey: true }]) {
+      const event = await key(entry(), init);
+      expect(event.defaultPrevented).toBe(true);
+      expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['Eva icon', ...beside]);
+      expect(document.activeElement.textContent).toBe('重命名');
+      await close();
+    }
+    expect((await key(entry(), { key: 'F10' })).defaultPrevented).toBe(false);
+    expect(menu()).toBeNull();
+    // WebKitGTK aims the key's own event at the entry's bottom-left corner, on the list.
+    await mouse(list, 'contextmenu', { clientX: 0, clientY: 599 });
+    expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['Eva icon', ...beside]);
+    await close();
+    // A point off the focused entry, or no entry focused: no menu.
+    await mouse(list, 'contextmenu', { clientX: 970, clientY: 10 });
+    expect(menu()).toBeNull();
+    await act(async () => entry().blur());
+    await mouse(list, 'contextmenu', { clientX: 0, clientY: 599 });
+    expect(menu()).toBeNull();
+  });
+
   it('reorders the sets by dragging and keeps the order', async () => {
     await start();
     await eventually(() => expect(document.querySelectorAll('.sidebar-set')).toHaveLength(4));

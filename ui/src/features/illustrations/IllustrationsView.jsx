@@ -13,6 +13,7 @@ import { CheckGlyph, CloseGlyph, OpenFolderGlyph, RefreshGlyph } from '../../sha
 import { open_import_series } from '../../shared/import_series.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
+import { is_menu_key } from '../../shared/menu_key.js';
 import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
 import Pager from '../../shared/Pager.jsx';
 import { copy_png_to_clipboard } from '../../shared/png_clipboard.js';
@@ -405,7 +406,7 @@ export default function IllustrationsView({ app, render_projects }) {
       open_menu(event, { kind: 'item', item });
     },
     key_down(event, item) {
-      if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+      if (is_menu_key(event)) {
         event.preventDefault();
         open_menu(event, { kind: 'item', item }, true);
       }
@@ -414,9 +415,9 @@ export default function IllustrationsView({ app, render_projects }) {
 
   // --- menus and dialogs -------------------------------------------------
   const keyboard_menu_at = useRef(0);
-  function open_menu(event, target, from_keyboard = false) {
+  // `opener`: the element the menu belongs to and gives the focus back to.
+  function open_menu(event, target, from_keyboard = false, opener = event.currentTarget) {
     event.preventDefault();
-    const opener = event.currentTarget;
     // The context-menu key also sends a contextmenu event: one menu.
     if (!from_keyboard && performance.now() - keyboard_menu_at.current < 400) return;
     let x = event.clientX;
