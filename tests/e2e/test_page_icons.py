@@ -678,7 +678,6 @@ class Screens:
             self.shoot("batch-bar")
             self.reset_view()
 
-
     def use_theme(self, theme):
         self.theme = theme
         self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
@@ -705,6 +704,41 @@ class Screens:
                 self.keys("Escape")
                 self.wait_js("return !document.querySelector('[role=menu]') && document.activeElement === document.querySelector(arguments[0])",
                              entry)
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+    def test_escape_gives_the_focus_to_the_chosen_card_or_the_search_field(self):
+        # Page 3 of 480; the first card opens the panel and the pager moves to
+        # page 2 of 483 (7 columns). A card chosen there from the keyboard
+        # keeps the focus when Escape closes the panel and the page holds 480
+        # icons again, or hands it to the search field when its icon left it.
+        for theme in ("light", "dark"):
+            self.use_theme(theme)
+            for case, pick in (("card", "cards.filter((c) => c.getBoundingClientRect().top >= grid.top)[3]"),
+                               ("search", "cards.at(-1)")):
+                self.reset_view()
+                self.click("[aria-label='第 3 页']")
+                self.wait_js(SETTLED + "return settled() && document.querySelector('.pager [aria-current=page]')?.textContent === '3'")
+                self.click(".icon-card")
+                self.wait_panel()
+                self.assertEqual(self.text_of(".pager [aria-current=page]"), "2")
+                self.wd.focus_window(self.display)
+                chosen = self.js("const grid = document.querySelector('.icon-grid-scroll').getBoundingClientRect();"
+                                 "const cards = [...document.querySelectorAll('.icon-card')];"
+                                 f"const card = {pick}; card.scrollIntoView({{block: 'nearest'}}); card.focus();"
+                                 "return [card.getAttribute('aria-label'), Number(card.dataset.iconId)]")
+                self.keys("Return")
+                self.wait_js("return document.activeElement.matches('[data-detail-collapse]')"
+                             " && document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]",
+                             chosen[0])
+                self.keys("Escape")
+                self.wait_js(SETTLED + "return settled() && !document.querySelector('.detail-panel')"
+                             " && document.querySelector('.icon-grid-scroll').dataset.columns === '10'")
+                on_page = self.wd.invoke("search", {"query": "", "library": None, "favorites": False, "page": 1,
+                                                    "style": "all", "pageSize": 480})["ok"]["items"]
+                self.assertEqual(chosen[1] in [icon["id"] for icon in on_page], case == "card", chosen)
+                expected = self.card_css(chosen[0]) if case == "card" else SEARCH
+                self.wait_js("return document.activeElement === document.querySelector(arguments[0])", expected)
+                self.shoot(f"escape-focus-{case}")
         self.js("localStorage.removeItem('kemrit-theme')")
 
 

@@ -12,6 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop_support import WebDriverError  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 MIN_WIDTH = 900
@@ -138,7 +139,23 @@ class NarrowWindow(PageTestCase):
         self.assertEqual(faults, [], f"{state}: {faults}")
 
     def open_detail(self):
-        self.click(".icon-card")
+        # The first card in view. A grid scrolled down (closing the panel
+        # keeps the card chosen last in view) goes back to the top after the
+        # paint of a new answer: a card found before that is rebuilt under
+        # the click, and is looked for again.
+        for _ in range(5):
+            self.js("const top = document.querySelector('.icon-grid-scroll').getBoundingClientRect().top;"
+                    "document.querySelector('[data-test-card]')?.removeAttribute('data-test-card');"
+                    "[...document.querySelectorAll('.icon-card')].find((c) => c.getBoundingClientRect().top >= top)"
+                    ".setAttribute('data-test-card', '')")
+            try:
+                self.click("[data-test-card]")
+                break
+            except WebDriverError as error:
+                if "stale element" not in str(error) and "no such element" not in str(error):
+                    raise
+        else:
+            self.fail("the grid never came to rest")
         self.wait_js("return !!document.querySelector('.detail-panel')")
         self.wait_js(SETTLED)
 

@@ -354,6 +354,39 @@ describe('cards, keys and copies', () => {
     expect(document.querySelector('.detail-panel')).toBeNull();
   });
 
+  it.each([
+    ['the card, still on the page the wider grid shows', false, () => card(495)],
+    ['the search field, the card having left that page', true, () => search_field()],
+  ])('Escape after the panel moved the page gives the focus to %s', async (_, leaves, focused) => {
+    // Page 2 of 480 icons; the panel narrows the grid to 7 columns (page 2 of
+    // 483: icons 484 to 966), and closing it widens the grid back to 480
+    // icons a page, the chosen one among them or not.
+    const shell = await start({
+      search: ({ page, pageSize }) => {
+        const ids = Array.from({ length: pageSize }, (_, i) => page * pageSize + i + 1);
+        return answer(ids.filter((id) => !(leaves && pageSize === 480 && id === 495)).map((id) => make_icon(id)), 3000);
+      },
+    });
+    await resize_grid(96 * 10);
+    await click(by_label(document, '第 2 页'));
+    await eventually(() => expect(card(490)).not.toBeNull());
+    await click(card(490));
+    await resize_grid(96 * 7);
+    await eventually(() => expect(shell.calls_of('search').at(-1)).toMatchObject({ page: 1, pageSize: 483 }));
+    await eventually(() => expect(card(484)).not.toBeNull());
+    // A keyboard click: the focus goes to the panel.
+    await act(async () => card(495).click());
+    await eventually(() => expect(document.activeElement.matches('[data-detail-collapse]')).toBe(true));
+    await key(document.activeElement, { key: 'Escape' });
+    expect(document.querySelector('.detail-panel')).toBeNull();
+    expect(document.activeElement).toBe(card(495));
+    await resize_grid(96 * 10);
+    await eventually(() => expect(shell.calls_of('search').at(-1)).toMatchObject({ page: 1, pageSize: 480 }));
+    await eventually(() => expect(card(481)).not.toBeNull());
+    await settle();
+    expect(document.activeElement).toBe(focused());
+  });
+
   it('a card keeps the keyboard focus when a new column count moves it to another row', async () => {
     await start({ search: () => answer(Array.from({ length: 12 }, (_, i) => make_icon(i + 1))) });
     await eventually(() => expect(cards()).toHaveLength(12));
