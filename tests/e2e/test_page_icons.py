@@ -16,7 +16,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, remove_tree  # noqa: E402
+from desktop_support import BUILD_DIR, SIGNAL_TIMEOUT, remove_tree  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 CLIPBOARD_PEER = os.path.join(BUILD_DIR, "kemrit-clipboard-peer")
@@ -118,9 +118,27 @@ class IconsPageCase(PageTestCase):
             self.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
 
     def type_search(self, text):
+        """Types a short query key by key. WebDriver answers once every key
+        has reached the page: the wait is the generous one of a signal, so
+        that a slow machine's typing never runs on into the next test."""
         if self.js("return document.querySelector(arguments[0]).value !== ''", SEARCH):
             self.click(".search-clear")
-        self.wd.session_request("POST", f"/element/{self.wd.find(SEARCH)}/value", {"text": text})
+        self.wd.session_request("POST", f"/element/{self.wd.find(SEARCH)}/value", {"text": text},
+                                timeout=SIGNAL_TIMEOUT)
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", SEARCH, text)
+
+    def paste_search(self, text):
+        """Puts a long query into the search field in one input event, as a
+        paste does. Typed, each of its keys would be a round trip of
+        WebDriver, the application and the page, and on a loaded machine a
+        pause of more than 120 ms between two of them sends a search and
+        paints a new grid for that part of the query."""
+        if self.js("return document.querySelector(arguments[0]).value !== ''", SEARCH):
+            self.click(".search-clear")
+        self.js("const field = document.querySelector(arguments[0]); field.focus();"
+                "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, arguments[1]);"
+                "field.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste', data: arguments[1]}))",
+                SEARCH, text)
         self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", SEARCH, text)
 
     def tiles(self, n=None):
@@ -208,7 +226,7 @@ class ChineseIcons(IconsPageCase):
 
     def test_a_long_past_query_is_one_line_in_the_popover(self):
         query = " ".join(["首页"] * 60)
-        self.type_search(query)
+        self.paste_search(query)
         self.wait_js("return JSON.parse(localStorage.getItem('kemrit-search-history') ?? '[]')[0] === arguments[0]", query)
         self.click(".search-clear")
         self.wait_js("return !!document.querySelector('.search-popover .chip')")
