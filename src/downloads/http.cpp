@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string_view>
 
@@ -182,7 +183,23 @@ struct Transfer {
 
   // The proxy's own address and port, which allow_address is not asked about.
   const std::vector<sockaddr_storage>* proxy_endpoints = nullptr;
+
+  // What a callback threw, thrown again once libcurl has returned.
+  std::exception_ptr thrown{};
 };
+
+// libcurl calls back from C: nothing may be thrown through it. What a
+// callback throws (an allocation that failed, or the caller's own function)
+// ends the transfer with `refused` and is kept for afterwards.
+template <class R, class Callback>
+R caught(Transfer* transfer, R refused, Callback callback) noexcept {
+  try {
+    return callback();
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return refused;
+  }
+}
 
 int on_request_ready(void* data, char*, char*, int, int) {
   auto* transfer = static_cast<Transfer*>(data);
@@ -191,9 +208,7 @@ int on_request_ready(void* data, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+std::size_t read_header(Transfer* transfer, char* data, std::size_t length) {
   transfer->last_activity = Clock::now();
   if (transfer->final_headers) return length;  // trailers
   std::string_view line(data, length);
@@ -246,9 +261,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+  return caught(transfer, std::size_t{0}, [&] { return read_header(transfer, data, size * count); });
+}
+
+std::size_t read_body(Transfer* transfer, char* data, std::size_t length) {
   transfer->last_activity = Clock::now();
   Body& body = transfer->response.body;
   if (length > transfer->request.max_body_bytes - body.size()) {
@@ -262,6 +280,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
   body.append(std::string_view(data, length));
   return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return caught(transfer, std::size_t{0}, [&] { return read_body(transfer, data, size * count); });
 }
 
 // libcurl has no read timeout of its own (its low-speed limit averages over
@@ -296,8 +319,7 @@ bool same_endpoint(const sockaddr& a, const sockaddr_storage& b) {
   return false;
 }
 
-curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
-  auto* transfer = static_cast<Transfer*>(user);
+curl_socket_t open_socket(Transfer* transfer, curlsocktype purpose, curl_sockaddr* address) {
   if (purpose == CURLSOCKTYPE_IPCXN && transfer->request.allow_address) {
     bool to_proxy = false;
     if (transfer->proxy_endpoints) {
@@ -308,6 +330,11 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
     if (!to_proxy && !transfer->request.allow_address(address->addr, address->addrlen)) return CURL_SOCKET_BAD;
   }
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return caught(transfer, CURL_SOCKET_BAD, [&] { return open_socket(transfer, purpose, address); });
 }
 
 // The addresses and port the proxy's address stands for; none when it cannot
@@ -525,6 +552,7 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, nullptr);
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
 
   const bool after = transfer.final_headers;
   const long status = transfer.response.status;

@@ -105,8 +105,12 @@ bool host_is_ip_address(std::string_view host) {
 }
 
 bool website_url_allowed(const Url& url) {
-  return url.scheme == "https" && !url.host.empty() && url.host.find('.') != std::string::npos &&
-         !url.host.ends_with(".local") && !host_is_ip_address(url.host);
+  // A name written with closing dots ("localhost.", "127.0.0.1.") reaches the
+  // same host as without them: it is judged without them.
+  std::string_view host = url.host;
+  while (host.ends_with('.')) host.remove_suffix(1);
+  return url.scheme == "https" && !host.empty() && host.find('.') != std::string_view::npos &&
+         !host.ends_with(".local") && !host_is_ip_address(host);
 }
 
 }  // namespace kemrit::logos

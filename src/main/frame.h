@@ -223,16 +223,21 @@ class Task {
   void reject(std::string error_text) { reply_->answer(fail(std::move(error_text))); }
   void answer(Result<std::string> outcome) { reply_->answer(std::move(outcome)); }
 
-  // Whether the call has been answered (for the task runner's last resort).
-  bool answered() const { return reply_->done.load(); }
+  // The last resort of whatever runs the call's code: called inside a catch
+  // block, answers with the run time's text for what was thrown ("task {}
+  // panicked with message {}"), unless the call has been answered. Throws
+  // nothing.
+  void answer_thrown() noexcept { reply_->answer_thrown(); }
 
  private:
   struct Reply {
     App& app;
     std::shared_ptr<Responder> responder;
     bool inline_answer;
+    std::uint64_t id;
     std::atomic<bool> done{false};
     void answer(Result<std::string> outcome);
+    void answer_thrown() noexcept;
   };
 
   Call call_;
@@ -245,9 +250,13 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
   auto reply = reply_;
   reply->app.runtime().spawn_blocking<Result<T>>(
       std::move(job), [reply, write = std::move(write)](std::expected<Result<T>, JoinError> outcome) {
-        if (!outcome) return reply->answer(fail(outcome.error().text()));
-        if (!*outcome) return reply->answer(fail(std::move(outcome->error())));
-        reply->answer(write(**outcome));
+        try {
+          if (!outcome) return reply->answer(fail(outcome.error().text()));
+          if (!*outcome) return reply->answer(fail(std::move(outcome->error())));
+          reply->answer(write(**outcome));
+        } catch (...) {
+          reply->answer_thrown();
+        }
       });
 }
 

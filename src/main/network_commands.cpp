@@ -19,9 +19,13 @@ template <class T, class Then>
 void await_network(Task& task, std::function<Result<T>()> fetch, Then then) {
   task.app().runtime().spawn_blocking<Result<T>>(
       std::move(fetch), [task, then = std::move(then)](std::expected<Result<T>, JoinError> outcome) mutable {
-        if (!outcome) return task.reject(outcome.error().text());
-        if (!*outcome) return task.reject(std::move(outcome->error()));
-        then(task, std::move(**outcome));
+        try {
+          if (!outcome) return task.reject(outcome.error().text());
+          if (!*outcome) return task.reject(std::move(outcome->error()));
+          then(task, std::move(**outcome));
+        } catch (...) {
+          task.answer_thrown();
+        }
       });
 }
 

@@ -10,6 +10,7 @@
 #include "common/app_names.h"
 #include "main/dispatcher.h"
 #include "main/paths.h"
+#include "store/backup.h"
 #include "store/db.h"
 #include "store/install.h"
 
@@ -44,6 +45,7 @@ Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto created = create_data_folder(*folder); !created) return created;
 
   std::string db_path = (*folder / kDatabaseFileName).string();
+  store::remove_restore_leftovers(db_path);
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
   app.manage(AppState{db_path});

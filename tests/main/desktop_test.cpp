@@ -14,6 +14,7 @@ using namespace std::string_literals;
 #include "main/paths.h"
 #include "support/env_var.h"
 #include "support/fake_shell.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::app {
@@ -196,6 +197,12 @@ TEST_F(DesktopTest, GetGlobalShortcutReadsWhatIsSaved) {
   fs::remove(data_dir() / "shortcut.txt");
   fs::create_directory(data_dir() / "shortcut.txt");
   EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"alt+space\"");
+  // A named pipe nothing writes to: not read, and the main thread never waits on it.
+  fs::remove(data_dir() / "shortcut.txt");
+  testing::make_named_pipe(data_dir() / "shortcut.txt");
+  EXPECT_EQ(testing::without_waiting_on(data_dir() / "shortcut.txt",
+                                        [this] { return call("get_global_shortcut", json::object()); }),
+            "ok:\"alt+space\"");
 }
 
 TEST_F(DesktopTest, SetGlobalShortcutRegistersThenSaves) {

@@ -6,6 +6,7 @@ import { invoke_native } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
 import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { storage_keys } from '../../shared/storage_keys.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
 import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
@@ -123,7 +124,7 @@ export default function IconsSidebar({ app }) {
       <div className="sidebar-entries">
         <button type="button" className={`sidebar-entry${all_active ? ' is-active' : ''}`} aria-current={all_active || undefined} onClick={() => choose({})}>
           <GridGlyph size={17} filled={all_active} />
-          <span className="sidebar-entry-name">{translate(language, '全部图标')}</span>
+          <SidebarEntryName text={translate(language, '全部图标')} />
           <span className="sidebar-count">{format_count(all_count)}</span>
         </button>
         <button
@@ -133,7 +134,7 @@ export default function IconsSidebar({ app }) {
           onClick={() => choose({ recent: true })}
         >
           <ClockGlyph size={17} filled={browse.recent_mode} />
-          <span className="sidebar-entry-name">{translate(language, '最近使用')}</span>
+          <SidebarEntryName text={translate(language, '最近使用')} />
         </button>
         <button
           type="button"
@@ -142,7 +143,7 @@ export default function IconsSidebar({ app }) {
           onClick={() => choose({ favorites: true })}
         >
           <StarGlyph size={17} filled={browse.favorites_only} />
-          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+          <SidebarEntryName text={translate(language, '我的收藏')} />
         </button>
       </div>
       <div className="sidebar-section">

@@ -2,6 +2,7 @@ import { FolderGlyph, OpenFolderGlyph, PictureGlyph, RefreshGlyph, StarGlyph, Up
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 
 // The sidebar of the illustrations: import, all, favourites and the series
 // in the user's order.
@@ -70,7 +71,7 @@ export default function IllustrationsSidebar({
           onClick={() => choose({})}
         >
           <PictureGlyph size={17} filled={active === 'all'} />
-          <span className="sidebar-entry-name">{translate(language, '全部插画')}</span>
+          <SidebarEntryName text={translate(language, '全部插画')} />
           <span className="sidebar-count">{all_count}</span>
         </button>
         <button
@@ -80,7 +81,7 @@ export default function IllustrationsSidebar({
           onClick={() => choose({ favorites: true })}
         >
           <StarGlyph size={17} filled={active === 'favorites'} />
-          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+          <SidebarEntryName text={translate(language, '我的收藏')} />
           <span className="sidebar-count">{favorites_count}</span>
         </button>
       </div>
