@@ -140,6 +140,29 @@ class IllustrationsCase(PageTestCase):
         self.wd.session_request("POST", f"/element/{field}/value", {"text": "\n".join(paths)})
         self.wait_js("return !!document.querySelector('dialog[open] input[aria-label=\"目标插画系列名称\"]')")
 
+    def test_the_menu_key_opens_the_series_menu_under_its_entry(self):
+        entry = ".sidebar-set[data-series='mega-doodles']"
+        for theme in ("light", "dark"):
+            self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+            self.reload()
+            self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+            self.open_view()
+            for key in ("Menu", "shift+F10"):
+                opened = self.menu_from_key(entry, key)
+                box, menu = opened["opener"], opened["menu"]
+                width, height = opened["view"]
+                self.assertEqual(opened["label"], "插画库操作")
+                self.assertEqual(opened["focused"], self.t("重命名", "Rename"))
+                self.assertAlmostEqual(menu["left"], max(4, min(box["left"], width - 175)), delta=1, msg=opened)
+                self.assertAlmostEqual(menu["top"], max(4, min(box["bottom"], height - 52)), delta=1, msg=opened)
+                if key == "Menu":
+                    self.screenshot(f"{self.language}-{theme}-illustrations-series-menu-from-key")
+                self.keys("Escape")
+                self.wait_js("return !document.querySelector('[role=menu]')"
+                             " && document.activeElement === document.querySelector(arguments[0])", entry)
+        self.js("localStorage.removeItem('kemrit-theme')")
+        self.reload()
+
 
 class ChineseIllustrations(IllustrationsCase):
     language = "zh"

@@ -9,6 +9,7 @@ import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
 import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { storage_keys } from '../../shared/storage_keys.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
+import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
 import { use_menu } from '../../shared/use_menu.js';
 import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
 
@@ -80,16 +81,29 @@ export default function IconsSidebar({ app }) {
     browse.show_mode(mode);
   };
 
+  const menu_at = (set, x, y) => browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+  // Opened from the keyboard: at the entry's right edge and vertical middle.
+  const menu_beside = (entry, set) => {
+    const box = entry.getBoundingClientRect();
+    menu_at(set, box.right, box.top + box.height / 2);
+  };
   const open_menu = (event, set) => {
     event.preventDefault();
-    let x = event.clientX;
-    let y = event.clientY;
-    if (x === 0 && y === 0) {
-      const box = event.currentTarget.getBoundingClientRect();
-      x = box.right;
-      y = box.top + box.height / 2;
-    }
-    browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+    if (event.clientX === 0 && event.clientY === 0) menu_beside(event.currentTarget, set);
+    else menu_at(set, event.clientX, event.clientY);
+  };
+  const menu_key = (event, set) => {
+    if (!is_menu_key(event)) return;
+    event.preventDefault();
+    menu_beside(event.currentTarget, set);
+  };
+  // The key's own contextmenu event, when it reaches the list instead.
+  const list_menu = (event) => {
+    const entry = focused_entry_of_list(event, '.sidebar-set');
+    const set = entry && sets.find((s) => s.prefix === entry.dataset.prefix);
+    if (!set) return;
+    event.preventDefault();
+    menu_beside(entry, set);
   };
 
   return (
@@ -143,7 +157,7 @@ export default function IconsSidebar({ app }) {
           {pick(language, '开始建立你的收藏。', 'to start your collection.')}
         </p>
       ) : (
-        <div className="sidebar-sets" ref={list_ref}>
+        <div className="sidebar-sets" ref={list_ref} onContextMenu={list_menu}>
           {order.orderedItems.map((set) => {
             const label = featured_label(set.prefix) ?? set.name;
             const update = library_updates[set.prefix] === 'available';
@@ -164,6 +178,7 @@ export default function IconsSidebar({ app }) {
                 onDragEnd={order.onDragEnd}
                 onClick={() => choose({ set: set.prefix })}
                 onContextMenu={(event) => open_menu(event, set)}
+                onKeyDown={(event) => menu_key(event, set)}
               >
                 <LibraryLogo prefix={set.prefix} />
                 <span className="sidebar-entry-name">{label}</span>
