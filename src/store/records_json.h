@@ -6,6 +6,8 @@
 // convert as well: nlohmann::json(std::vector<LibraryInfo>{...}).
 #include <nlohmann/json.hpp>
 
+#include <vector>
+
 #include "store/icon_item.h"
 #include "store/install.h"
 #include "store/libraries.h"
