@@ -54,24 +54,19 @@ TEST(QueryIconRows, WritesItemsWithKeysInByteOrder) {
 
 // The answer's writers move the texts of items they are handed whole; what
 // they write is the same as for items they copy.
-TEST(QueryIconRows, ItemsHandedOverWriteAsCopiedOnes) {
-  TempDir dir;
-  const auto path = dir.file("icons.sqlite");
-  write_lax_fixture(path);
-  auto db = open_db(path);
-  ASSERT_TRUE(db.has_value());
-  auto items = query_icon_rows(db->get(), "SELECT " + std::string(kIconColumns) +
-                                              " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id<3",
-                                          {});
-  ASSERT_TRUE(items.has_value()) << items.error();
-  ASSERT_EQ(items->size(), 2u);
-  const std::string copied = nlohmann::json(*items).dump();
-  const SearchResult result{*items, 7, "home", 1.5};
+TEST(IconItemWriters, ItemsHandedOverWriteAsCopiedOnes) {
+  const std::vector<IconItem> items = {
+      {1, "set", "home", std::string(40, 'b'), 24, 20, true, "A set with a long name", "MIT", "https://l", "line"},
+      {2, "set", "two", "", 16, 16, false, "Set", "Apache 2.0", "", "fill"},
+  };
+  const std::string copied = nlohmann::json(items).dump();
+  const SearchResult result{items, 7, "home", 1.5};
   const std::string copied_result = nlohmann::json(result).dump();
 
-  EXPECT_EQ(icon_items_to_json(std::vector<IconItem>(*items)).dump(), copied);
+  EXPECT_EQ(icon_items_to_json(std::vector<IconItem>(items)).dump(), copied);
   EXPECT_EQ(nlohmann::json(SearchResult(result)).dump(), copied_result);
   EXPECT_EQ(copied_result, R"({"elapsedMs":1.5,"items":)" + copied + R"(,"matchedQuery":"home","total":7})");
+  EXPECT_NE(copied.find(R"("libraryName":"A set with a long name")"), std::string::npos) << copied;
 }
 
 TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
