@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "common/json.h"
+#include "downloads/curl_owned.h"
 #include "downloads/hosts.h"
 
 namespace kemrit::downloads {
@@ -342,22 +343,17 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
 // and 1080 for any other.
 std::vector<sockaddr_storage> resolve_proxy(const std::string& proxy) {
   std::vector<sockaddr_storage> endpoints;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  CurlUrl url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
                   CURLUE_OK) {
     return endpoints;
   }
-  char* host = nullptr;
-  char* scheme = nullptr;
-  char* port = nullptr;
-  curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
-  curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
-  curl_url_get(url.get(), CURLUPART_PORT, &port, 0);
-  std::string name = host ? host : "";
-  const std::string service = port ? port : (scheme && std::string_view(scheme) == "https" ? "443" : "1080");
-  curl_free(host);
-  curl_free(scheme);
-  curl_free(port);
+  CurlText host, scheme, port;
+  get_url_part(url.get(), CURLUPART_HOST, host);
+  get_url_part(url.get(), CURLUPART_SCHEME, scheme);
+  get_url_part(url.get(), CURLUPART_PORT, port);
+  std::string name = host ? host.get() : "";
+  const std::string service = port ? port.get() : (scheme && std::string_view(scheme.get()) == "https" ? "443" : "1080");
   if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;

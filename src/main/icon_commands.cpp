@@ -4,9 +4,29 @@
 #include "main/commands.h"
 #include "store/libraries.h"
 #include "store/ranking.h"
+#include "store/records_json.h"
 #include "store/search.h"
 
-namespace kemrit::app::commands {
+namespace kemrit::app {
+
+Result<std::string> write_answer(store::SearchResult result) { return write_json(nlohmann::json(std::move(result))); }
+Result<std::string> write_answer(std::vector<store::IconItem> items) {
+  return write_json(store::icon_items_to_json(std::move(items)));
+}
+Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries) {
+  return write_json(nlohmann::json(libraries));
+}
+Result<std::string> write_answer(const std::vector<store::RemovedLibrary>& libraries) {
+  return write_json(nlohmann::json(libraries));
+}
+Result<std::string> write_answer(const std::vector<store::PreviewIcon>& icons) {
+  return write_json(nlohmann::json(icons));
+}
+Result<std::string> write_answer(const std::map<std::string, store::LibraryUsage>& usage) {
+  return write_json(nlohmann::json(usage));
+}
+
+namespace commands {
 
 using Text = std::string;
 using Integer = std::int64_t;
@@ -16,8 +36,14 @@ using Texts = std::vector<std::string>;
 void libraries(Task& task) { db_command(task, store::load_libraries); }
 
 void search(Task& task) {
-  db_command(task, store::search_job, key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"),
-             key<Count>("page"), key<Text>("style"), key<Count>("pageSize"));
+  db_command(
+      task,
+      [](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
+         const Text& style, Count page_size) {
+        return store::search_job(db, {query, library, favorites, page, style, page_size});
+      },
+      key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"), key<Count>("page"),
+      key<Text>("style"), key<Count>("pageSize"));
 }
 
 void similar_icons(Task& task) { db_command(task, store::similar_icons_job, key<Integer>("id")); }
@@ -60,4 +86,5 @@ void remove_recent_icon(Task& task) { db_command(task, store::remove_recent_icon
 
 void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons_job); }
 
-}  // namespace kemrit::app::commands
+}  // namespace commands
+}  // namespace kemrit::app

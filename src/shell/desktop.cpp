@@ -32,11 +32,9 @@ std::string interface_font_family() {
   if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-font-name", &setting, nullptr);
   GStrPtr name(setting);
   if (!name) return {};
-  PangoFontDescription* font = pango_font_description_from_string(name.get());
-  const char* family = pango_font_description_get_family(font);
-  std::string out = family ? family : "";
-  pango_font_description_free(font);
-  return out;
+  FontDescriptionPtr font(pango_font_description_from_string(name.get()));
+  const char* family = pango_font_description_get_family(font.get());
+  return family ? family : "";
 }
 
 // The path the kernel reports for this process; empty when it cannot be read.

@@ -12,8 +12,8 @@ namespace kemrit::store {
 
 namespace {
 
-// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
-constexpr int kReadWriteFlags = 0x8046;
+// A connection serves one job on one thread, so it needs no mutex of its own.
+constexpr int kReadWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY;
 // Busy timeouts of the connection kinds.
 constexpr int kLongBusyMs = 15000;

@@ -31,8 +31,11 @@ struct ContextJob {
   std::optional<Result<context::Context>> result;
 };
 
-// The context is built on a thread of its own with an 8 MiB stack, as the
-// shell's generated context may need deep recursion; the caller waits for it.
+// The context is built on a thread of its own with an 8 MiB stack while the
+// caller waits. Nothing built here needs that stack: generate_context parses
+// the version and moves the asset table, about 10 KiB deep (measured on a
+// pre-filled stack). The thread stays because the start is laid out that way,
+// with its own failure ("unable to create thread with 8MiB stack", status 101).
 Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
   ContextJob job{std::move(table), std::nullopt};
   pthread_attr_t attr;
