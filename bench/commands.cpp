@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
       {"search", "search",
        json{{"query", "home"}, {"library", nullptr}, {"favorites", false}, {"page", 0}, {"style", "all"},
             {"pageSize", 480}},
-       [](const std::string& d) { (void)kemrit::store::search_job(d, "home", std::nullopt, false, 0, "all", 480); }},
+       [](const std::string& d) { (void)kemrit::store::search_job(d, {"home", std::nullopt, false, 0, "all", 480}); }},
   };
 
   kemrit::testing::FakeShell shell;

@@ -6,26 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "downloads/download.h"
 #include "downloads/http.h"
 #include "main/runtime.h"
+#include "stats.h"
 
-namespace {
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  }
-  return 0;
-}
-
-}  // namespace
+using kemrit::bench::status_kib;
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -90,7 +90,7 @@ void print_line(const std::string& label, const std::vector<double>& times) {
 
 double time_one(const std::string& db, const Query& q) {
   const auto start = Clock::now();
-  auto result = store::search_job(db, q.text, q.library, q.favorites, q.page, q.style, q.page_size);
+  auto result = store::search_job(db, {q.text, q.library, q.favorites, q.page, q.style, q.page_size});
   const double ms = ms_since(start);
   if (!result) {
     std::fprintf(stderr, "search '%s' failed: %s\n", q.text.c_str(), result.error().c_str());

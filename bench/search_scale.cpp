@@ -179,8 +179,7 @@ std::int64_t baseline(sqlite3* db, const std::string& expr) {
 
 double time_search(const std::string& path, const std::string& query, const Form& form) {
   const auto start = Clock::now();
-  auto result = store::run_search(path, query, form.library, form.favorites, form.page, form.style,
-                                  form.page_size);
+  auto result = store::run_search(path, {query, form.library, form.favorites, form.page, form.style, form.page_size});
   const double ms = ms_since(start);
   if (!result) die("search '" + query + "': " + result.error());
   return ms;

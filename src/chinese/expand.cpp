@@ -133,10 +133,6 @@ const std::vector<std::string_view>& core_candidates() {
   return table;
 }
 
-bool is_ascii_alnum(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-}
-
 enum class Hyphens { kept, spaced };
 
 // An FTS5 phrase with a prefix match. Nothing is escaped: every text that
@@ -238,7 +234,7 @@ std::string segment(std::string_view query) {
 
     if (c < 0x80) {
       std::size_t end = 0;
-      while (end < rest.size() && is_ascii_alnum(rest[end])) ++end;
+      while (end < rest.size() && text::is_ascii_alnum(rest[end])) ++end;
       append_term(out, rest.substr(0, end), Hyphens::kept);
       rest.remove_prefix(end);
       continue;

@@ -25,9 +25,9 @@ std::string os_error_text(int error) {
   return std::generic_category().message(error) + " (os error " + std::to_string(error) + ")";
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(os_error_text(errno));
+namespace {
+
+Result<std::string> read_all(const Fd& fd) {
   std::string out;
   char buffer[16384];
   for (;;) {
@@ -39,6 +39,25 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+}  // namespace
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  return read_all(fd);
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path) {
+  // Opening a named pipe without O_NONBLOCK waits for a writer; the check is
+  // made on what was opened, so nothing can be swapped in between.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(os_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  return read_all(fd);
 }
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -41,6 +41,11 @@ class Fd {
 // directory (os error 21)").
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// The same for a regular file only: anything else at the path (a named pipe,
+// a device, a folder) is refused without being read, and opening it never
+// waits for a writer.
+Result<std::string> read_regular_file(const std::filesystem::path& path);
+
 // Writes all of `bytes` to `fd`, again after an interrupted or partial write.
 Result<void> write_all(int fd, std::string_view bytes);
 

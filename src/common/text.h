@@ -1,6 +1,7 @@
 #pragma once
 // Unicode text helpers over UTF-8 strings (ICU underneath): white space,
-// letter and digit classes and full lower-casing, as Unicode defines them.
+// letter and digit classes and full lower-casing, as Unicode defines them;
+// and the two ASCII classes that names, ids and references are checked by.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,14 @@ bool is_cjk(char32_t c);           // U+3400..U+9FFF
 // A word character of Unicode regular expressions (\w): Alphabetic, a mark,
 // a decimal digit, a connector punctuation or a join control.
 bool is_word_char(char32_t c);
+
+// 0-9, a-f, A-F; and 0-9, a-z, A-Z: ASCII only, whatever other scripts hold.
+constexpr bool is_hex_digit(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+constexpr bool is_ascii_alnum(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // `s` without Unicode white space at either end.
 std::string_view trim(std::string_view s);

@@ -20,6 +20,27 @@ inline constexpr std::size_t kMaxJsonBodyBytes = 83'886'080;
 // copying or walking such a value would overflow the stack.
 inline constexpr std::size_t kMaxJsonDepth = 512;
 
+// What parsing a downloaded document may add to memory, destroying the value
+// included: 4 times its size, whatever its shape, counted from above as the
+// value grows. Of the 286 icon sets published (measured with
+// bench/json_budget), those over 4 MiB count at most 2.4 times their size;
+// a document of tiny values counts far more ("[{},{},...]": over 50 times)
+// and is refused as invalid. Below 16 MiB nothing is refused for its size:
+// any value takes a few dozen bytes, and the catalog list (about 150 KB of
+// short texts) counts nearly 8 times its size.
+inline constexpr std::size_t kJsonMemoryFactor = 4;
+inline constexpr std::size_t kJsonMemoryFloor = 16 << 20;
+
+// The budget of a body of this many bytes.
+std::size_t json_memory_budget(std::size_t body_bytes);
+
+// The body parsed as one JSON value (one leading UTF-8 byte-order mark
+// dropped), used up as it is read. Refused with "下载源返回了无效或不完整的
+// JSON 数据" when it is not exactly one value, nests deeper than
+// kMaxJsonDepth, or would take more than its budget. `counted`, when given,
+// receives what the parse counted against the budget (for benchmarks).
+Result<nlohmann::json> parse_json_body(Body& body, std::size_t* counted = nullptr);
+
 // The download client (also the catalog's), or "无法初始化下载连接".
 Result<HttpClient> build_download_client();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 
 #include "common/files.h"
 #include "common/json.h"
+#include "downloads/curl_owned.h"
 #include "downloads/hosts.h"
 
 namespace kemrit::downloads {
@@ -182,7 +184,23 @@ struct Transfer {
 
   // The proxy's own address and port, which allow_address is not asked about.
   const std::vector<sockaddr_storage>* proxy_endpoints = nullptr;
+
+  // What a callback threw, thrown again once libcurl has returned.
+  std::exception_ptr thrown{};
 };
+
+// libcurl calls back from C: nothing may be thrown through it. What a
+// callback throws (an allocation that failed, or the caller's own function)
+// ends the transfer with `refused` and is kept for afterwards.
+template <class R, class Callback>
+R caught(Transfer* transfer, R refused, Callback callback) noexcept {
+  try {
+    return callback();
+  } catch (...) {
+    transfer->thrown = std::current_exception();
+    return refused;
+  }
+}
 
 int on_request_ready(void* data, char*, char*, int, int) {
   auto* transfer = static_cast<Transfer*>(data);
@@ -191,9 +209,7 @@ int on_request_ready(void* data, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+std::size_t read_header(Transfer* transfer, char* data, std::size_t length) {
   transfer->last_activity = Clock::now();
   if (transfer->final_headers) return length;  // trailers
   std::string_view line(data, length);
@@ -246,9 +262,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+  return caught(transfer, std::size_t{0}, [&] { return read_header(transfer, data, size * count); });
+}
+
+std::size_t read_body(Transfer* transfer, char* data, std::size_t length) {
   transfer->last_activity = Clock::now();
   Body& body = transfer->response.body;
   if (length > transfer->request.max_body_bytes - body.size()) {
@@ -262,6 +281,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
   body.append(std::string_view(data, length));
   return length;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return caught(transfer, std::size_t{0}, [&] { return read_body(transfer, data, size * count); });
 }
 
 // libcurl has no read timeout of its own (its low-speed limit averages over
@@ -296,8 +320,7 @@ bool same_endpoint(const sockaddr& a, const sockaddr_storage& b) {
   return false;
 }
 
-curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
-  auto* transfer = static_cast<Transfer*>(user);
+curl_socket_t open_socket(Transfer* transfer, curlsocktype purpose, curl_sockaddr* address) {
   if (purpose == CURLSOCKTYPE_IPCXN && transfer->request.allow_address) {
     bool to_proxy = false;
     if (transfer->proxy_endpoints) {
@@ -310,27 +333,27 @@ curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* ad
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* transfer = static_cast<Transfer*>(user);
+  return caught(transfer, CURL_SOCKET_BAD, [&] { return open_socket(transfer, purpose, address); });
+}
+
 // The addresses and port the proxy's address stands for; none when it cannot
 // be read or resolved. Without a port libcurl uses 443 for an HTTPS proxy
 // and 1080 for any other.
 std::vector<sockaddr_storage> resolve_proxy(const std::string& proxy) {
   std::vector<sockaddr_storage> endpoints;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  CurlUrl url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, proxy.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) !=
                   CURLUE_OK) {
     return endpoints;
   }
-  char* host = nullptr;
-  char* scheme = nullptr;
-  char* port = nullptr;
-  curl_url_get(url.get(), CURLUPART_HOST, &host, 0);
-  curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0);
-  curl_url_get(url.get(), CURLUPART_PORT, &port, 0);
-  std::string name = host ? host : "";
-  const std::string service = port ? port : (scheme && std::string_view(scheme) == "https" ? "443" : "1080");
-  curl_free(host);
-  curl_free(scheme);
-  curl_free(port);
+  CurlText host, scheme, port;
+  get_url_part(url.get(), CURLUPART_HOST, host);
+  get_url_part(url.get(), CURLUPART_SCHEME, scheme);
+  get_url_part(url.get(), CURLUPART_PORT, port);
+  std::string name = host ? host.get() : "";
+  const std::string service = port ? port.get() : (scheme && std::string_view(scheme.get()) == "https" ? "443" : "1080");
   if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -525,6 +548,7 @@ std::expected<HttpResponse, HttpError> HttpClient::get(const HttpRequest& reques
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, nullptr);
   curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
+  if (transfer.thrown) std::rethrow_exception(transfer.thrown);
 
   const bool after = transfer.final_headers;
   const long status = transfer.response.status;

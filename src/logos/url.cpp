@@ -3,21 +3,15 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <memory>
+#include "downloads/curl_owned.h"
 
 namespace kemrit::logos {
 
 namespace {
 
-struct UrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlCleanup>;
-
-struct CurlText {
-  char* text = nullptr;
-  ~CurlText() { curl_free(text); }
-};
+using downloads::CurlText;
+using downloads::CurlUrl;
+using downloads::get_url_part;
 
 // Every scheme is read, so that an address on another scheme is refused by
 // the website rule rather than by the parser.
@@ -45,21 +39,21 @@ std::string clean_reference(std::string_view text) {
 
 Result<Url> read_back(CURLU* handle) {
   CurlText url, scheme, host;
-  if (CURLUcode rc = curl_url_get(handle, CURLUPART_URL, &url.text, 0); rc != CURLUE_OK) {
+  if (CURLUcode rc = get_url_part(handle, CURLUPART_URL, url); rc != CURLUE_OK) {
     return fail(curl_url_strerror(rc));
   }
-  if (CURLUcode rc = curl_url_get(handle, CURLUPART_SCHEME, &scheme.text, 0); rc != CURLUE_OK) {
+  if (CURLUcode rc = get_url_part(handle, CURLUPART_SCHEME, scheme); rc != CURLUE_OK) {
     return fail(curl_url_strerror(rc));
   }
   // No host is not an error here (file:///...): the website rule refuses it.
-  curl_url_get(handle, CURLUPART_HOST, &host.text, 0);
-  return Url{url.text, lower_ascii(scheme.text), host.text ? lower_ascii(host.text) : std::string()};
+  get_url_part(handle, CURLUPART_HOST, host);
+  return Url{url.get(), lower_ascii(scheme.get()), host ? lower_ascii(host.get()) : std::string()};
 }
 
 }  // namespace
 
 Result<Url> parse_url(std::string_view text) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
   const std::string cleaned = clean_reference(text);
   if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, cleaned.c_str(), kParseFlags); rc != CURLUE_OK) {
@@ -69,7 +63,7 @@ Result<Url> parse_url(std::string_view text) {
 }
 
 Result<Url> resolve_url(const Url& base, std::string_view reference) {
-  UrlHandle handle(curl_url());
+  CurlUrl handle(curl_url());
   if (!handle) return fail(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
   if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(), kParseFlags); rc != CURLUE_OK) {
     return fail(curl_url_strerror(rc));
@@ -105,8 +99,12 @@ bool host_is_ip_address(std::string_view host) {
 }
 
 bool website_url_allowed(const Url& url) {
-  return url.scheme == "https" && !url.host.empty() && url.host.find('.') != std::string::npos &&
-         !url.host.ends_with(".local") && !host_is_ip_address(url.host);
+  // A name written with closing dots ("localhost.", "127.0.0.1.") reaches the
+  // same host as without them: it is judged without them.
+  std::string_view host = url.host;
+  while (host.ends_with('.')) host.remove_suffix(1);
+  return url.scheme == "https" && !host.empty() && host.find('.') != std::string_view::npos &&
+         !host.ends_with(".local") && !host_is_ip_address(host);
 }
 
 }  // namespace kemrit::logos

@@ -31,7 +31,7 @@ bool has_scheme(std::string_view text);
 bool host_is_ip_address(std::string_view host);
 
 // Only "https", a host with a "." that does not end in ".local" and is no IP
-// address.
+// address, each judged on the host without its closing dots.
 bool website_url_allowed(const Url& url);
 
 }  // namespace kemrit::logos

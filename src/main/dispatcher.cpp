@@ -112,11 +112,38 @@ void run_task(const Command& command, Task& task) {
   try {
     command.body(task);
   } catch (...) {
-    // Bodies return errors as values; this only keeps the promise of one answer.
-    if (!task.answered()) {
-      task.reject(JoinError{task.id(), JoinError::Kind::panicked, detail::current_exception_message()}.text());
+    // Bodies return errors as values; this keeps the promise of one answer
+    // when something throws all the same (an allocation that failed).
+    task.answer_thrown();
+  }
+}
+
+bool dispatch(App& app, Call call) {
+  const std::size_t length = call.name.size();
+  if (length < kMinNameLength || length > kMaxNameLength) return false;
+  const Command* found = nullptr;
+  for (const Command* command : index_by_length()[length]) {
+    if (command->name == call.name) {
+      found = command;
+      break;
     }
   }
+  if (!found) return false;
+
+  if (found->access == Access::writes) app.first_search().invalidate();
+
+  Runtime& runtime = app.runtime();
+  const std::uint64_t id = runtime.next_task_id();
+  if (found->kind == Kind::sync) {
+    Task task(app, std::move(call), id, /*inline_answer=*/true);
+    run_task(*found, task);
+    return true;
+  }
+  runtime.spawn([&app, found, id, call = std::move(call)]() mutable {
+    Task task(app, std::move(call), id, /*inline_answer=*/false);
+    run_task(*found, task);
+  });
+  return true;
 }
 
 }  // namespace
@@ -144,31 +171,14 @@ bool App::manage(AppState state) {
 }
 
 bool invoke_handler(App& app, Call call) {
-  const std::size_t length = call.name.size();
-  if (length < kMinNameLength || length > kMaxNameLength) return false;
-  const Command* found = nullptr;
-  for (const Command* command : index_by_length()[length]) {
-    if (command->name == call.name) {
-      found = command;
-      break;
-    }
-  }
-  if (!found) return false;
-
-  if (found->access == Access::writes) app.first_search().invalidate();
-
-  Runtime& runtime = app.runtime();
-  const std::uint64_t id = runtime.next_task_id();
-  if (found->kind == Kind::sync) {
-    Task task(app, std::move(call), id, /*inline_answer=*/true);
-    run_task(*found, task);
+  try {
+    return dispatch(app, std::move(call));
+  } catch (...) {
+    // Nothing may escape into the shell's event loop. Only an allocation can
+    // fail here, before the call had a task: its responder, dropped with it,
+    // answers a call dropped without an answer.
     return true;
   }
-  runtime.spawn([&app, found, id, call = std::move(call)]() mutable {
-    Task task(app, std::move(call), id, /*inline_answer=*/false);
-    run_task(*found, task);
-  });
-  return true;
 }
 
 }  // namespace kemrit::app

@@ -9,6 +9,7 @@
 //       // rejects it with "Command {} not found"
 //   kemrit::app::on_global_shortcut(app, shortcut, ShortcutState::pressed);
 //       // every event of a registered global shortcut
+//   kemrit::app::show_main_window(app);  // a second start on the same data folder
 //
 // The data folder is app_data_dir() of main/paths.h; the preset saved there
 // is saved_shortcut_preset(folder) below (white space trimmed, "alt+space"
@@ -84,6 +85,11 @@ bool invoke_handler(App& app, Call call);
 // sends "focus-search"), or hides it when it is visible and focused.
 void on_global_shortcut(App& app, const Shortcut& shortcut, ShortcutState state);
 
+// A second start of the application on the same data folder: the main window
+// is unminimised, shown and given the focus, as the shortcut brings it forward
+// but without "focus-search", which is the shortcut's alone.
+void show_main_window(App& app);
+
 // Replaces every registered global shortcut by the preset's ("alt+space",
 // "alt+i", "cmd+shift+i"; "off" and anything else register nothing).
 Result<void> apply_shortcut_preset(App& app, std::string_view preset);
@@ -99,7 +105,8 @@ std::optional<std::string> is_supported_shortcut_preset(std::optional<std::strin
 std::string default_shortcut_preset(std::optional<std::string> text);
 
 // The preset saved in `data_dir`/shortcut.txt by those three steps; a file
-// that is missing, unreadable or not UTF-8 counts as no text.
+// that is missing, unreadable, not a regular file or not UTF-8 counts as no
+// text.
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir);
 
 }  // namespace kemrit::app

@@ -4,7 +4,6 @@
 // loading; the page's first `search` call is answered from it when it asks
 // exactly that and no command that writes the database came in between.
 // Every other call searches as always.
-#include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -13,32 +12,22 @@
 
 #include "common/result.h"
 #include "main/runtime.h"
+#include "store/search.h"
 
 namespace kemrit::app {
 
-// The arguments of one `search` call.
-struct SearchArgs {
-  std::string query;
-  std::optional<std::string> library;
-  bool favorites = false;
-  std::uint32_t page = 0;
-  std::string style;
-  std::uint32_t page_size = 0;
-  bool operator==(const SearchArgs&) const = default;
-};
-
 // What the page asks at start: the empty query over every set, favourites
 // off, page 0, all styles, 480 icons (the page size of 10 columns).
-SearchArgs startup_search_args();
+store::SearchRequest startup_search_request();
 
 // One search's answer as JSON text.
-using SearchText = std::function<Result<std::string>(const SearchArgs&)>;
+using SearchText = std::function<Result<std::string>(const store::SearchRequest&)>;
 
 class FirstSearch {
  public:
-  // Runs `search` for `args` on `runtime`'s blocking pool; only the first
+  // Runs `search` for `request` on `runtime`'s blocking pool; only the first
   // start counts.
-  void start(Runtime& runtime, SearchArgs args, SearchText search);
+  void start(Runtime& runtime, store::SearchRequest request, SearchText search);
 
   // A command that may write the database is on its way: an answer worked
   // out before it may be out of date, so none is given.
@@ -48,12 +37,12 @@ class FirstSearch {
   // worked out ahead when it asks the same and nothing invalidated it, and
   // waits for it while it is still being worked out. None for any other call,
   // and when working it out failed (the call then searches itself).
-  std::optional<std::string> take(const SearchArgs& args);
+  std::optional<std::string> take(const store::SearchRequest& request);
 
  private:
   std::mutex mutex_;
   bool started_ = false;
-  std::optional<SearchArgs> args_;  // none once taken or invalidated
+  std::optional<store::SearchRequest> request_;  // none once taken or invalidated
   std::shared_future<std::optional<std::string>> answer_;
 };
 

@@ -282,7 +282,7 @@ Result<std::string> write_json_texts(const std::vector<std::string>& texts) {
 Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)
     : call_(std::move(call)),
       id_(id),
-      reply_(std::make_shared<Reply>(app, call_.responder, inline_answer)) {}
+      reply_(std::make_shared<Reply>(app, call_.responder, inline_answer, id)) {}
 
 void Task::Reply::answer(Result<std::string> outcome) {
   if (done.exchange(true)) return;  // answered already: a second answer is a bug, never sent
@@ -296,6 +296,15 @@ void Task::Reply::answer(Result<std::string> outcome) {
     if (outcome) responder->resolve(std::move(*outcome));
     else responder->reject(std::move(outcome.error()));
   });
+}
+
+void Task::Reply::answer_thrown() noexcept {
+  try {
+    answer(fail(JoinError{id, JoinError::Kind::panicked, detail::current_exception_message()}.text()));
+  } catch (...) {
+    // Not even that could be sent: the responder answers a call dropped
+    // without an answer.
+  }
 }
 
 std::optional<std::string> Task::db_path() {

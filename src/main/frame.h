@@ -51,8 +51,12 @@
 #include "common/result.h"
 #include "main/dispatcher.h"
 #include "store/custom_icons.h"
+#include "store/icon_item.h"
 #include "store/illustrations.h"
+#include "store/install.h"
+#include "store/libraries.h"
 #include "store/projects.h"
+#include "store/search.h"
 
 namespace kemrit::app {
 
@@ -212,8 +216,9 @@ class Task {
   // rejected and the result is empty.
   std::optional<std::string> db_path();
 
-  // Runs `job` on the blocking pool and answers with `write` of its value,
-  // with its error text unchanged, or with the run time's text when it threw.
+  // Runs `job` on the blocking pool and answers with `write` of its value
+  // (handed over: `write` may move from it), with its error text unchanged, or
+  // with the run time's text when it threw.
   template <class T, class Write>
   void run_job(std::function<Result<T>()> job, Write write);
   // The same for a job with no value: answers null.
@@ -223,16 +228,21 @@ class Task {
   void reject(std::string error_text) { reply_->answer(fail(std::move(error_text))); }
   void answer(Result<std::string> outcome) { reply_->answer(std::move(outcome)); }
 
-  // Whether the call has been answered (for the task runner's last resort).
-  bool answered() const { return reply_->done.load(); }
+  // The last resort of whatever runs the call's code: called inside a catch
+  // block, answers with the run time's text for what was thrown ("task {}
+  // panicked with message {}"), unless the call has been answered. Throws
+  // nothing.
+  void answer_thrown() noexcept { reply_->answer_thrown(); }
 
  private:
   struct Reply {
     App& app;
     std::shared_ptr<Responder> responder;
     bool inline_answer;
+    std::uint64_t id;
     std::atomic<bool> done{false};
     void answer(Result<std::string> outcome);
+    void answer_thrown() noexcept;
   };
 
   Call call_;
@@ -245,9 +255,13 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
   auto reply = reply_;
   reply->app.runtime().spawn_blocking<Result<T>>(
       std::move(job), [reply, write = std::move(write)](std::expected<Result<T>, JoinError> outcome) {
-        if (!outcome) return reply->answer(fail(outcome.error().text()));
-        if (!*outcome) return reply->answer(fail(std::move(outcome->error())));
-        reply->answer(write(**outcome));
+        try {
+          if (!outcome) return reply->answer(fail(outcome.error().text()));
+          if (!*outcome) return reply->answer(fail(std::move(outcome->error())));
+          reply->answer(write(std::move(**outcome)));
+        } catch (...) {
+          reply->answer_thrown();
+        }
       });
 }
 
@@ -258,6 +272,17 @@ inline Result<std::string> write_answer(const std::vector<std::string>& texts) {
 // license, source (project_commands.cpp).
 Result<std::string> write_answer(const std::vector<store::Project>& projects);
 Result<std::string> write_answer(const std::vector<store::Asset>& assets);
+// The store's records as key-ordered objects, through the store's writers
+// (store/records_json.h), which the MCP tools use too (icon_commands.cpp;
+// install's in network_commands.cpp). Icon items are taken whole, so that
+// their texts are moved into the answer.
+Result<std::string> write_answer(store::SearchResult result);
+Result<std::string> write_answer(std::vector<store::IconItem> items);
+Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries);
+Result<std::string> write_answer(const std::vector<store::RemovedLibrary>& libraries);
+Result<std::string> write_answer(const std::vector<store::PreviewIcon>& icons);
+Result<std::string> write_answer(const std::map<std::string, store::LibraryUsage>& usage);
+Result<std::string> write_answer(const store::InstalledCollection& installed);
 
 // An argument of a command's row: its key and its kind.
 template <class T>
@@ -304,7 +329,8 @@ void db_command_with(Task& task, Write write, Operation operation, Key<T>... key
 // The same, answered by the value's kind.
 template <class Operation, class... T>
 void db_command(Task& task, Operation operation, Key<T>... keys) {
-  db_command_with(task, [](const auto& value) { return write_answer(value); }, operation, keys...);
+  db_command_with(
+      task, [](auto&& value) { return write_answer(std::forward<decltype(value)>(value)); }, operation, keys...);
 }
 
 // The frame of a command whose job needs no database: no AppState.

@@ -5,16 +5,34 @@
 #include "main/commands.h"
 #include "store/libraries.h"
 #include "store/ranking.h"
+#include "store/records_json.h"
 #include "store/search.h"
 
 namespace kemrit::app {
 
+Result<std::string> write_answer(store::SearchResult result) { return write_json(nlohmann::json(std::move(result))); }
+Result<std::string> write_answer(std::vector<store::IconItem> items) {
+  return write_json(store::icon_items_to_json(std::move(items)));
+}
+Result<std::string> write_answer(const std::vector<store::LibraryInfo>& libraries) {
+  return write_json(nlohmann::json(libraries));
+}
+Result<std::string> write_answer(const std::vector<store::RemovedLibrary>& libraries) {
+  return write_json(nlohmann::json(libraries));
+}
+Result<std::string> write_answer(const std::vector<store::PreviewIcon>& icons) {
+  return write_json(nlohmann::json(icons));
+}
+Result<std::string> write_answer(const std::map<std::string, store::LibraryUsage>& usage) {
+  return write_json(nlohmann::json(usage));
+}
+
 namespace {
 
-Result<std::string> search_text(const std::string& db, const SearchArgs& args) {
-  auto result = store::search_job(db, args.query, args.library, args.favorites, args.page, args.style, args.page_size);
+Result<std::string> search_text(const std::string& db, const store::SearchRequest& request) {
+  auto result = store::search_job(db, request);
   if (!result) return fail(std::move(result.error()));
-  return write_json(*result);
+  return write_answer(std::move(*result));
 }
 
 }  // namespace
@@ -31,12 +49,12 @@ void libraries(Task& task) { db_command(task, store::load_libraries); }
 void search(Task& task) {
   FirstSearch& first = task.app().first_search();
   db_command_with(
-      task, [](const std::string& text) -> Result<std::string> { return text; },
+      task, [](std::string text) -> Result<std::string> { return text; },
       [&first](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
                const Text& style, Count page_size) -> Result<std::string> {
-        const SearchArgs args{query, library, favorites, page, style, page_size};
-        if (auto answer = first.take(args)) return std::move(*answer);
-        return search_text(db, args);
+        const store::SearchRequest request{query, library, favorites, page, style, page_size};
+        if (auto answer = first.take(request)) return std::move(*answer);
+        return search_text(db, request);
       },
       key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"), key<Count>("page"),
       key<Text>("style"), key<Count>("pageSize"));
@@ -85,8 +103,7 @@ void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons
 }  // namespace commands
 
 void warm_first_search(App& app, const std::string& db) {
-  app.first_search().start(app.runtime(), startup_search_args(),
-                           [db](const SearchArgs& args) { return search_text(db, args); });
+  app.first_search().start(app.runtime(), startup_search_request(),
+                           [db](const store::SearchRequest& request) { return search_text(db, request); });
 }
-
 }  // namespace kemrit::app

@@ -51,7 +51,7 @@ Result<std::string> favorites_answer_job(const std::string& db_path) {
   return out;
 }
 
-Result<std::string> take_text(std::string& text) { return std::move(text); }
+Result<std::string> take_text(std::string&& text) { return std::move(text); }
 
 }  // namespace
 

@@ -8,8 +8,15 @@
 #include "downloads/download.h"
 #include "main/commands.h"
 #include "store/install.h"
+#include "store/records_json.h"
 
-namespace kemrit::app::commands {
+namespace kemrit::app {
+
+Result<std::string> write_answer(const store::InstalledCollection& installed) {
+  return write_json(nlohmann::json(installed));
+}
+
+namespace commands {
 
 namespace {
 
@@ -19,9 +26,13 @@ template <class T, class Then>
 void await_network(Task& task, std::function<Result<T>()> fetch, Then then) {
   task.app().runtime().spawn_blocking<Result<T>>(
       std::move(fetch), [task, then = std::move(then)](std::expected<Result<T>, JoinError> outcome) mutable {
-        if (!outcome) return task.reject(outcome.error().text());
-        if (!*outcome) return task.reject(std::move(outcome->error()));
-        then(task, std::move(**outcome));
+        try {
+          if (!outcome) return task.reject(outcome.error().text());
+          if (!*outcome) return task.reject(std::move(outcome->error()));
+          then(task, std::move(**outcome));
+        } catch (...) {
+          task.answer_thrown();
+        }
       });
 }
 
@@ -49,8 +60,8 @@ void install(Task& task) {
       [db = std::move(*db)](Task& task, nlohmann::json document) {
         // The document's own prefix, equal to the one asked for, is written.
         auto shared = std::make_shared<const nlohmann::json>(std::move(document));
-        task.run_job<nlohmann::json>([db, shared] { return store::install_job(db, *shared); },
-                                     [](const nlohmann::json& value) { return write_answer(value); });
+        task.run_job<store::InstalledCollection>([db, shared] { return store::install_job(db, *shared); },
+                                                 [](const store::InstalledCollection& value) { return write_answer(value); });
       });
 }
 
@@ -61,4 +72,5 @@ void check_app_update(Task& task) {
                                           });
 }
 
-}  // namespace kemrit::app::commands
+}  // namespace commands
+}  // namespace kemrit::app

@@ -70,6 +70,21 @@ Result<std::filesystem::path> app_data_dir() {
   return *home / kDataFolderInHome;
 }
 
+Result<void> create_data_folder(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+      return fail(partial.string() + ": " + std::error_code(errno, std::generic_category()).message());
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return fail(folder.string() + ": " + (ec ? ec.message() : std::string("Not a directory")));
+  }
+  return {};
+}
+
 std::filesystem::path temp_dir() {
   if (const char* tmp = non_empty_env("TMPDIR")) return std::filesystem::path(tmp);
   return "/tmp";

@@ -19,6 +19,10 @@ Result<std::filesystem::path> home_dir();
 // system, so one database layout serves them all).
 Result<std::filesystem::path> app_data_dir();
 
+// Creates the data folder and every missing parent (mode 0777 before the
+// file-creation mask, as mkdir -p does); a folder that exists is fine.
+Result<void> create_data_folder(const std::filesystem::path& folder);
+
 // TMPDIR when set and not empty, else "/tmp".
 std::filesystem::path temp_dir();
 

@@ -32,18 +32,21 @@ std::string JoinError::text() const {
   return task + " panicked";
 }
 
-std::optional<std::string> detail::current_exception_message() {
+std::optional<std::string> detail::current_exception_message() noexcept {
   try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    return std::string(s);
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    } catch (const std::string& s) {
+      return s;
+    } catch (const char* s) {
+      return std::string(s);
+    }
   } catch (...) {
-    return std::nullopt;
+    // No readable message, or no memory left to copy it.
   }
+  return std::nullopt;
 }
 
 namespace {
@@ -190,7 +193,11 @@ struct Runtime::BlockingPool {
         Entry entry = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
-        entry.run();
+        try {
+          entry.run();
+        } catch (...) {
+          // run() delivers every outcome itself; nothing may end the thread.
+        }
         entry = Entry{};
         lock.lock();
         continue;

@@ -5,8 +5,9 @@
 // database or the file system. Tasks never block; they hand their one job to
 // the pool, and the job's outcome comes back to the scheduler as a new task.
 //
-// A job that throws does not take the process down: its outcome is a
-// JoinError, whose text is what the page receives.
+// A job that throws does not take the process down, nor does a failed
+// allocation anywhere in the run time: the job's outcome is a JoinError,
+// whose text is what the page receives.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -94,8 +95,9 @@ Runtime& process_runtime();
 void tune_process_for_jobs();
 
 namespace detail {
-// The message of the exception being handled, when it has a readable one.
-std::optional<std::string> current_exception_message();
+// The message of the exception being handled, when it has a readable one and
+// there is memory to copy it. Throws nothing.
+std::optional<std::string> current_exception_message() noexcept;
 }  // namespace detail
 
 template <class T>
@@ -105,14 +107,24 @@ void Runtime::spawn_blocking(std::function<T()> job,
   const std::uint64_t id = next_task_id();
   auto shared_done = std::make_shared<std::function<void(Outcome)>>(std::move(done));
   auto run = [this, id, job = std::move(job), shared_done]() mutable {
-    auto outcome = std::make_shared<Outcome>(std::unexpected(JoinError{id, JoinError::Kind::panicked, std::nullopt}));
+    // Whatever the job throws is its outcome, a failed allocation included.
+    std::optional<Outcome> outcome;
     try {
-      *outcome = job();
+      outcome.emplace(job());
     } catch (...) {
-      *outcome = std::unexpected(
-          JoinError{id, JoinError::Kind::panicked, detail::current_exception_message()});
+      outcome.emplace(std::unexpected(JoinError{id, JoinError::Kind::panicked, detail::current_exception_message()}));
     }
-    spawn([shared_done, outcome] { (*shared_done)(std::move(*outcome)); });
+    std::shared_ptr<Outcome> handed;
+    try {
+      handed = std::make_shared<Outcome>(std::move(*outcome));
+      spawn([shared_done, handed] { (*shared_done)(std::move(*handed)); });
+    } catch (...) {
+      // No memory to hand it to the scheduler: it is delivered from here.
+      try {
+        (*shared_done)(handed ? std::move(*handed) : std::move(*outcome));
+      } catch (...) {
+      }
+    }
   };
   auto abandon = [id, shared_done](JoinError error) {
     error.task_id = id;

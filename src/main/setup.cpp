@@ -1,40 +1,18 @@
 #include "main/setup.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string_view>
-#include <system_error>
 
 #include "common/app_names.h"
 #include "main/commands.h"
 #include "main/dispatcher.h"
 #include "main/paths.h"
+#include "store/backup.h"
 #include "store/db.h"
 #include "store/install.h"
 
 namespace kemrit::app {
-namespace {
-
-Result<void> create_data_folder(const std::filesystem::path& folder) {
-  // 0777 before the file-creation mask, as mkdir -p does.
-  std::error_code ec;
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-      ec = std::error_code(errno, std::generic_category());
-      return fail(partial.string() + ": " + ec.message());
-    }
-  }
-  if (!std::filesystem::is_directory(folder, ec)) {
-    return fail(folder.string() + ": " + (ec ? ec.message() : std::string("Not a directory")));
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto menu = shell.set_app_menu(build_app_menu(info.product_name, info.version)); !menu) {
@@ -45,6 +23,7 @@ Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   if (auto created = create_data_folder(*folder); !created) return created;
 
   std::string db_path = (*folder / kDatabaseFileName).string();
+  store::remove_restore_leftovers(db_path);
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
   // The page asks for its first grid while it is still loading: the answer

@@ -5,6 +5,7 @@
 
 #include "common/json.h"
 #include "store/libraries.h"
+#include "store/records_json.h"
 #include "store/search.h"
 
 namespace kemrit::mcp {
@@ -67,22 +68,28 @@ std::string text_or(const json& value, std::string fallback) {
 }
 
 Result<json> search_icons(const std::string& db_path, const json& arguments) {
-  const std::string query = text_or(member(arguments, "query"), "");
-  const json& library_arg = member(arguments, "library");
-  const std::optional<std::string> library =
-      library_arg.is_string() ? std::optional(library_arg.get<std::string>()) : std::nullopt;
-  const std::string style = text_or(member(arguments, "style"), "all");
-
-  // The page's search, first page, favourites not required.
-  auto found = store::run_search(db_path, query, library, false, 0, style, search_limit(arguments));
+  const json& library = member(arguments, "library");
+  // The page's search: its first page, favourites not required.
+  const store::SearchRequest request{
+      .query = text_or(member(arguments, "query"), ""),
+      .library = library.is_string() ? std::optional(library.get<std::string>()) : std::nullopt,
+      .favorites = false,
+      .page = 0,
+      .style = text_or(member(arguments, "style"), "all"),
+      .page_size = search_limit(arguments),
+  };
+  auto found = store::run_search(db_path, request);
   if (!found) return fail(found.error());
 
   json items = json::array();
-  const json& found_items = member(*found, "items");
-  if (found_items.is_array()) {
-    for (const json& item : found_items) items.push_back(search_item(item));
-  }
-  return json{{"items", std::move(items)}, {"total", member(*found, "total")}};
+  for (const store::IconItem& item : found->items) items.push_back(search_item(item));
+  return json{{"items", std::move(items)}, {"total", found->total}};
+}
+
+Result<json> list_libraries(const std::string& db_path) {
+  auto libraries = store::load_libraries(db_path);
+  if (!libraries) return fail(libraries.error());
+  return json(*libraries);
 }
 
 Result<json> list_projects(const std::string& db_path) {
@@ -105,7 +112,7 @@ Result<json> get_project_assets(const std::string& db_path, const json& argument
 
 Result<json> run_tool(const std::string& db_path, std::string_view name, const json& arguments) {
   if (name == "search_icons") return search_icons(db_path, arguments);
-  if (name == "list_libraries") return store::load_libraries(db_path);
+  if (name == "list_libraries") return list_libraries(db_path);
   if (name == "list_projects") return list_projects(db_path);
   if (name == "get_project_assets") return get_project_assets(db_path, arguments);
   return fail("未知工具: " + std::string(name));
@@ -146,23 +153,24 @@ std::uint32_t search_limit(const json& arguments) {
   return *limit > kMaxLimit ? kMaxLimit : static_cast<std::uint32_t>(*limit);
 }
 
-json search_item(const json& icon_item) {
-  const auto width = json_numbers::to_uint64(member(icon_item, "width")).value_or(kDefaultIconSize);
-  const auto height = json_numbers::to_uint64(member(icon_item, "height")).value_or(kDefaultIconSize);
+json search_item(const store::IconItem& icon) {
+  // A stored size below zero is no size: the usual 24 stands in.
+  const auto size = [](std::int64_t value) {
+    return value < 0 ? kDefaultIconSize : static_cast<std::uint64_t>(value);
+  };
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
-  svg += std::to_string(width);
+  svg += std::to_string(size(icon.width));
   svg += ' ';
-  svg += std::to_string(height);
+  svg += std::to_string(size(icon.height));
   svg += "\" width=\"24\" height=\"24\" fill=\"currentColor\">";
-  svg += text_or(member(icon_item, "body"), "");
+  svg += icon.body;
   svg += "</svg>";
-
-  json item = json::object();
-  for (const char* key : {"id", "name", "library", "libraryName", "style"}) {
-    item[key] = member(icon_item, key);
-  }
-  item["svg"] = std::move(svg);
-  return item;
+  return json{{"id", icon.id},
+              {"name", icon.name},
+              {"library", icon.library},
+              {"libraryName", icon.library_name},
+              {"style", icon.style},
+              {"svg", std::move(svg)}};
 }
 
 json assets_to_json(const std::vector<store::Asset>& assets) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 #include "store/projects.h"
 
 namespace kemrit::mcp {
@@ -27,7 +28,7 @@ std::uint32_t search_limit(const nlohmann::json& arguments);
 
 // One search hit as the tool gives it: id, library, libraryName, name, style
 // copied from the icon item and a ready-to-use 24×24 SVG built from its body.
-nlohmann::json search_item(const nlohmann::json& icon_item);
+nlohmann::json search_item(const store::IconItem& icon);
 
 // The assets of a project as generic objects (keys in byte order).
 nlohmann::json assets_to_json(const std::vector<store::Asset>& assets);

@@ -32,11 +32,9 @@ std::string interface_font_family() {
   if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-font-name", &setting, nullptr);
   GStrPtr name(setting);
   if (!name) return {};
-  PangoFontDescription* font = pango_font_description_from_string(name.get());
-  const char* family = pango_font_description_get_family(font);
-  std::string out = family ? family : "";
-  pango_font_description_free(font);
-  return out;
+  FontDescriptionPtr font(pango_font_description_from_string(name.get()));
+  const char* family = pango_font_description_get_family(font.get());
+  return family ? family : "";
 }
 
 // The path the kernel reports for this process; empty when it cannot be read.
@@ -159,14 +157,20 @@ void GtkDesktop::on_activate() {
       _exit(101);
     }
   }
+  serve_second_starts();
   report("setup done");
 }
 
-Result<std::unique_ptr<Application>> build_application(Builder builder, context::Context context) {
+Result<void> open_display() {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return fail(std::string("cannot open display: ") + (display ? display : ""));
   }
+  return {};
+}
+
+Result<std::unique_ptr<Application>> build_application(Builder builder, context::Context context) {
+  if (auto opened = open_display(); !opened) return fail(std::move(opened.error()));
   g_set_prgname("kemrit");
   // Made first: the page starts loading (its web process starting) while the
   // rest of the set-up below runs.

@@ -5,7 +5,7 @@
 // the shell's facilities), menu.cpp (the application menu), shell_ops.cpp
 // (what the command interface asks of the shell), facilities.cpp (dialogs,
 // file writes, clipboard), dnd.cpp (drag and drop), serve.cpp (the page's
-// files).
+// files), second_start.cpp (later starts on the same data folder).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -97,6 +97,12 @@ class GtkDesktop final : public app::DesktopShell, public Application {
  private:
   void on_activate();
   void on_shortcut_key(const std::string& accelerator);
+  // second_start.cpp: takes second starts on the builder's listener.
+  void serve_second_starts();
+  // The time of the user's action that a window operation answers: the
+  // shortcut's key event while its handler runs, else the X server's time now
+  // (a second start has no event of its own).
+  guint32 action_time(GtkWidget* toplevel) const;
   std::unique_ptr<WindowEntry> make_view(bool automation_view);
   void forget_window(GtkWidget* window);
 
@@ -110,6 +116,8 @@ class GtkDesktop final : public app::DesktopShell, public Application {
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows_;
   std::unique_ptr<WindowEntry> prepared_main_;  // the main window's view, loading before the window exists
   std::map<std::string, app::Shortcut> bound_;  // accelerator -> shortcut
+  guint32 shortcut_time_ = 0;                   // while a shortcut's handler runs
+  GObjectPtr<GSocketService> second_starts_;
   PickedPaths picked_;
   std::string drag_path_;
   GObjectPtr<GMenu> menu_model_;

@@ -31,6 +31,7 @@ using UserScriptPtr = std::unique_ptr<WebKitUserScript, Freer<webkit_user_script
 using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, Freer<webkit_script_message_reply_unref>>;
 using AppInfoPtr = std::unique_ptr<WebKitApplicationInfo, Freer<webkit_application_info_unref>>;
 using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, Freer<soup_message_headers_unref>>;
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, Freer<pango_font_description_free>>;
 
 // A list of file names from GTK (gtk_file_chooser_get_filenames): the list
 // and every name.

@@ -4,6 +4,7 @@
 // error as "kemrit: <what>" only when KEMRIT_REPORT_READY is 1; the web view
 // of a WebDriver session adds " (automation)" to its own. The reports:
 //   window mapped, window unmapped   a web-view window
+//   window focused                   a web-view window took the keyboard focus
 //   page ready                       the page of the application's origin loaded
 //   setup done                       the setup step ended well
 //   shortcut pressed                 a registered global shortcut fired
@@ -14,6 +15,10 @@
 //   window drag started, window moved
 //   file drag started                the drag of a file out of the window
 //   navigation refused               a navigation away from the origin
+//   second start: window shown       a later start on the same data folder
+//                                    brought the window forward (then it ends)
+//   second start refused             a connection to the claim's socket that
+//                                    was not that request (or came too late)
 #include <gtk/gtk.h>
 
 #include <string_view>

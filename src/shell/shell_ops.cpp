@@ -70,6 +70,13 @@ bool has_input_focus(GtkWidget* toplevel) {
 
 }  // namespace
 
+guint32 GtkDesktop::action_time(GtkWidget* toplevel) const {
+  if (shortcut_time_ != GDK_CURRENT_TIME) return shortcut_time_;
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  if (window && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
+  return GDK_CURRENT_TIME;
+}
+
 bool GtkDesktop::post_to_main_thread(std::function<void()> task) {
   if (!task) return false;
   run_on_main_thread(std::move(task));
@@ -100,7 +107,14 @@ Result<void> GtkDesktop::window_hide(std::string_view label) {
 Result<void> GtkDesktop::window_show(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return no_window(label);
-  gtk_widget_show(it->second->window);
+  GtkWidget* window = it->second->window;
+  // The map carries the time of the action that asked for it, so a window
+  // manager that prevents focus stealing lets the window have the focus.
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window) && !gtk_widget_get_visible(window)) {
+    gdk_x11_window_set_user_time(gdk_window, action_time(window));
+  }
+  gtk_widget_show(window);
   return {};
 }
 
@@ -114,8 +128,7 @@ Result<void> GtkDesktop::window_unminimize(std::string_view label) {
 Result<void> GtkDesktop::window_set_focus(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return no_window(label);
-  guint32 time = keybinder_get_current_event_time();
-  gtk_window_present_with_time(GTK_WINDOW(it->second->window), time ? time : GDK_CURRENT_TIME);
+  gtk_window_present_with_time(GTK_WINDOW(it->second->window), action_time(it->second->window));
   gtk_widget_grab_focus(GTK_WIDGET(it->second->view));
   return {};
 }
@@ -151,7 +164,9 @@ void GtkDesktop::on_shortcut_key(const std::string& accelerator) {
   auto it = bound_.find(accelerator);
   if (it == bound_.end() || !builder_.hooks.on_shortcut) return;
   app::Shortcut shortcut = it->second;
+  shortcut_time_ = keybinder_get_current_event_time();
   builder_.hooks.on_shortcut(*this, shortcut, true);
+  shortcut_time_ = 0;
   if (reports_requested()) {
     WindowEntry* entry = main_window();
     report(entry && gtk_widget_get_visible(entry->window) ? "shortcut: window shown" : "shortcut: window hidden");

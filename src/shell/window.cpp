@@ -127,6 +127,11 @@ void connect_reports(WindowEntry& entry, bool automation_view) {
   gpointer automation = automation_view ? entry.window : nullptr;
   g_signal_connect(entry.window, "map-event", G_CALLBACK(mapped), automation);
   g_signal_connect(entry.window, "unmap-event", G_CALLBACK(mapped), automation);
+  auto focused = +[](GtkWidget*, GdkEvent*, gpointer automation) -> gboolean {
+    report("window focused", automation != nullptr);
+    return FALSE;
+  };
+  g_signal_connect(entry.window, "focus-in-event", G_CALLBACK(focused), automation);
   auto configured = +[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
     auto* entry = static_cast<WindowEntry*>(data);
     if (entry->placed && (entry->x != event->x || entry->y != event->y)) report("window moved");

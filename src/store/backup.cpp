@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "store/db.h"
+#include "store/fts.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
@@ -26,6 +28,7 @@ namespace kemrit::store {
 namespace {
 
 namespace fs = std::filesystem;
+using files::Fd;
 
 constexpr std::string_view kInvalidPath = "无效的备份路径";
 constexpr std::string_view kCannotReplace = "无法覆盖目标文件：";
@@ -42,6 +45,12 @@ constexpr const char* kVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kCountTables =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('icons','libraries')";
 constexpr const char* kColumns = "SELECT name FROM pragma_table_info(?1)";
+constexpr const char* kHasFullText = "SELECT count(*) FROM sqlite_master WHERE name='icons_fts'";
+constexpr const char* kSchemaObjects = "SELECT type,name,sql,rootpage FROM sqlite_master";
+// Each foreign key of a table as one text; a table holds them in this order.
+constexpr const char* kForeignKeys =
+    "SELECT quote(\"table\")||','||quote(\"from\")||','||quote(\"to\")||','||quote(on_update)||','||"
+    "quote(on_delete)||','||quote(\"match\") FROM pragma_foreign_key_list(?1) ORDER BY id,seq";
 
 // Columns that every version of the database has had: no migration and no
 // first use adds them, so a file without them is not one of ours. (`style`,
@@ -55,25 +64,17 @@ constexpr std::array<std::string_view, 5> kLibraryColumns = {"prefix", "name", "
 // The files SQLite keeps beside a database.
 constexpr std::array<std::string_view, 3> kSideSuffixes = {"-wal", "-shm", "-journal"};
 
+// A restore stages the backup beside the live file under this prefix and a
+// random name ending in ".tmp"; the lock file tells whether one is running.
+constexpr std::string_view kStagingPrefix = ".kemrit-restore-";
+constexpr std::string_view kStagingEnd = ".tmp";
+constexpr std::string_view kStagingLock = ".kemrit-restore.lock";
+
 std::string message(std::string_view prefix, std::string_view detail) {
   std::string out(prefix);
   out += detail;
   return out;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A new file, made exclusively under a random name in a given folder, that
 // is removed (with any side files SQLite left beside it) unless kept.
@@ -186,23 +187,22 @@ Result<bool> is_intact(sqlite3* db) {
   return rows->size() == 1 && rows->front() == "ok";
 }
 
-Result<bool> has_columns(sqlite3* db, std::string_view table, std::span<const std::string_view> wanted) {
-  auto names = read_rows<std::string>(db, kColumns, {std::string(table)},
-                                      [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
+Result<std::vector<std::string>> texts_of(sqlite3* db, const char* sql, const std::string& table) {
+  return read_rows<std::string>(db, sql, {table}, [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
+}
+
+template <class Names>
+Result<bool> has_columns(sqlite3* db, const std::string& table, const Names& wanted) {
+  auto names = texts_of(db, kColumns, table);
   if (!names) return fail(names.error());
   for (std::string_view column : wanted) {
-    if (std::find(names->begin(), names->end(), column) == names->end()) return false;
+    if (std::ranges::find(*names, column) == names->end()) return false;
   }
   return true;
 }
 
-struct BackupShape {
-  std::int64_t version = 0;
-  std::int64_t page_size = 0;
-};
-
 // The checks of a backup file, on a read-only connection to it.
-Result<BackupShape> check_backup(sqlite3* db) {
+Result<void> check_backup(sqlite3* db) {
   auto tables = read_int(db, kCountTables);
   if (!tables) return fail(std::string(kNoStructure));
   if (*tables < 2) return fail(std::string(kNotKemrit));
@@ -217,15 +217,173 @@ Result<BackupShape> check_backup(sqlite3* db) {
                                 std::pair{"libraries", std::span<const std::string_view>(kLibraryColumns)}}) {
     if (auto ok = has_columns(db, table, columns); !ok || !*ok) return fail(std::string(kNotKemrit));
   }
-  auto page_size = read_int(db, "PRAGMA page_size");
-  if (!page_size) return fail(std::string(kNotSqlite));
-  return BackupShape{*version, *page_size};
+  return {};
 }
 
-// A compacted copy of the backup with the live file's page size, beside the
-// live file, brought to the current schema version.
+// One entry of sqlite_master.
+struct SchemaObject {
+  std::string type;                // "table", "index", "view" or "trigger"
+  std::string name;
+  std::optional<std::string> sql;  // none for an index SQLite makes for UNIQUE or PRIMARY KEY
+  bool has_root = false;           // false for a virtual table (and a view or trigger)
+};
+
+Result<std::vector<SchemaObject>> read_schema(sqlite3* db) {
+  return read_rows<SchemaObject>(db, kSchemaObjects, {}, [](sqlite3_stmt* stmt) -> Result<SchemaObject> {
+    auto row = read_columns<std::string, std::string>(stmt);
+    if (!row) return fail(row.error());
+    SchemaObject object{std::move(std::get<0>(*row)), std::move(std::get<1>(*row)), std::nullopt,
+                        sqlite3_column_int64(stmt, 3) != 0};
+    if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
+      auto sql = column_text(stmt, 2);
+      if (!sql) return fail(sql.error());
+      object.sql = std::move(*sql);
+    }
+    return object;
+  });
+}
+
+// What init_db makes, learnt from a fresh in-memory database rather than
+// restated here: every table with its columns and foreign keys, and every
+// index with its statement.
+struct Reference {
+  struct Table {
+    SchemaObject object;
+    std::vector<std::string> columns;
+    std::vector<std::string> foreign_keys;
+  };
+  std::vector<Table> tables;
+  std::vector<SchemaObject> indexes;
+
+  const Table* table(std::string_view name) const {
+    auto found = std::ranges::find(tables, name, [](const Table& t) { return std::string_view(t.object.name); });
+    return found == tables.end() ? nullptr : &*found;
+  }
+  bool has_index(const SchemaObject& index) const {
+    return std::ranges::any_of(indexes, [&](const SchemaObject& own) {
+      return own.name == index.name && own.sql == index.sql;
+    });
+  }
+};
+
+Result<Reference> fresh_schema() {
+  auto db = open_db(":memory:");
+  if (!db) return fail(db.error());
+  if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
+  auto objects = read_schema(db->get());
+  if (!objects) return fail(objects.error());
+  Reference reference;
+  for (SchemaObject& object : *objects) {
+    if (object.type == "index" && object.sql) {
+      reference.indexes.push_back(std::move(object));
+    } else if (object.type == "table") {
+      auto columns = texts_of(db->get(), kColumns, object.name);
+      if (!columns) return fail(columns.error());
+      auto keys = texts_of(db->get(), kForeignKeys, object.name);
+      if (!keys) return fail(keys.error());
+      reference.tables.push_back({std::move(object), std::move(*columns), std::move(*keys)});
+    }
+  }
+  return reference;
+}
+
+// Triggers and views (no schema of ours makes any: in a backup they are code
+// that would run inside the user's later commands) and indexes that are
+// neither ours, as init_db makes them, nor SQLite's own.
+std::vector<SchemaObject> foreign_objects(const std::vector<SchemaObject>& objects, const Reference& reference) {
+  std::vector<SchemaObject> out;
+  for (std::string_view type : {"trigger", "view", "index"}) {
+    for (const SchemaObject& object : objects) {
+      if (object.type != type) continue;
+      const bool automatic = !object.sql && object.name.starts_with("sqlite_autoindex_");
+      if (type == "index" && (automatic || reference.has_index(object))) continue;
+      out.push_back(object);
+    }
+  }
+  return out;
+}
+
+Result<void> drop_foreign_objects(sqlite3* db, const Reference& reference) {
+  auto objects = read_schema(db);
+  if (!objects) return fail(message(kRestoreFailed, objects.error()));
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(message(kRestoreFailed, tx.error()));
+  for (const SchemaObject& object : foreign_objects(*objects, reference)) {
+    // A name SQL cannot spell was not made by SQL.
+    if (object.name.find('\0') != std::string::npos) return fail(std::string(kNotKemrit));
+    char* sql = sqlite3_mprintf("DROP %s IF EXISTS \"%w\"", object.type.c_str(), object.name.c_str());
+    if (!sql) return fail(message(kRestoreFailed, sqlite3_errstr(SQLITE_NOMEM)));
+    auto dropped = exec(db, sql);
+    sqlite3_free(sql);
+    if (!dropped) return fail(message(kRestoreFailed, dropped.error()));
+  }
+  if (auto ok = tx->commit(); !ok) return fail(message(kRestoreFailed, ok.error()));
+  return {};
+}
+
+// Whether the staged file, migrated, has every table init_db makes as it
+// makes it: a real table where it makes one (with at least its columns;
+// declared types are not compared), the same virtual table where it makes
+// one, and nowhere a foreign key it does not declare (a cascade wipes rows
+// as a trigger would).
+Result<bool> has_own_tables(sqlite3* db, const std::vector<SchemaObject>& objects, const Reference& reference) {
+  for (const Reference::Table& own : reference.tables) {
+    auto found = std::ranges::find_if(objects, [&](const SchemaObject& o) { return o.name == own.object.name; });
+    if (found == objects.end() || found->type != "table" || found->has_root != own.object.has_root) return false;
+    if (!own.object.has_root && found->sql != own.object.sql) return false;
+    auto columns = has_columns(db, own.object.name, own.columns);
+    if (!columns || !*columns) return columns;
+  }
+  for (const SchemaObject& object : objects) {
+    if (object.type != "table" || !object.has_root) continue;
+    auto keys = texts_of(db, kForeignKeys, object.name);
+    if (!keys) return fail(keys.error());
+    const Reference::Table* own = reference.table(object.name);
+    if (*keys != (own ? own->foreign_keys : std::vector<std::string>{})) return false;
+  }
+  return true;
+}
+
+// After the migrations: the tables checked, our indexes that the backup held
+// under other statements made again, and nothing foreign left over.
+Result<void> check_staged(sqlite3* db, const Reference& reference) {
+  auto objects = read_schema(db);
+  if (!objects) return fail(message(kRestoreFailed, objects.error()));
+  auto own_tables = has_own_tables(db, *objects, reference);
+  if (!own_tables) return fail(message(kRestoreFailed, own_tables.error()));
+  if (!*own_tables) return fail(std::string(kNotKemrit));
+  for (const SchemaObject& index : reference.indexes) {
+    const bool present =
+        std::ranges::any_of(*objects, [&](const SchemaObject& o) { return o.type == "index" && o.name == index.name; });
+    // As init_db's own statements would, a name the backup gives a table
+    // fails here with SQLite's text.
+    if (!present) {
+      if (auto ok = exec(db, index.sql->c_str()); !ok) return fail(ok.error());
+    }
+  }
+  objects = read_schema(db);
+  if (!objects) return fail(message(kRestoreFailed, objects.error()));
+  if (!foreign_objects(*objects, reference).empty()) return fail(std::string(kNotKemrit));
+  return {};
+}
+
+Result<void> fill_full_text(sqlite3* db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(tx.error());
+  if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
+  if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
+  return tx->commit();
+}
+
+// The backup as the live file will hold it: a compacted copy with the live
+// file's page size, beside it; stripped of every trigger, view and foreign
+// index before the migrations (so that nothing of the backup runs while they
+// write to it); brought to the current version by the same init_db as the
+// live file; then checked against a fresh schema.
 Result<TempFile> stage_copy(sqlite3* source, const fs::path& folder, std::int64_t page_size) {
-  auto staged = TempFile::create(folder, ".kemrit-restore-");
+  auto reference = fresh_schema();
+  if (!reference) return fail(message(kRestoreFailed, reference.error()));
+  auto staged = TempFile::create(folder, kStagingPrefix);
   if (!staged) return fail(message(kRestoreFailed, staged.error()));
   // On a read-only connection this only sets the page size VACUUM INTO writes.
   const std::string set_page_size = "PRAGMA page_size=" + std::to_string(page_size);
@@ -233,7 +391,19 @@ Result<TempFile> stage_copy(sqlite3* source, const fs::path& folder, std::int64_
   if (auto ok = execute(source, kVacuumInto, {staged->path().string()}); !ok) {
     return fail(message(kRestoreFailed, ok.error()));
   }
-  if (auto ok = init_db(staged->path().string()); !ok) return fail(ok.error());
+  auto db = open_db(staged->path().string());
+  if (!db) return fail(message(kRestoreFailed, db.error()));
+  if (auto ok = drop_foreign_objects(db->get(), *reference); !ok) return fail(ok.error());
+  // init_db makes a missing full-text table empty, and fills it only when
+  // migrating from a version before it was rebuilt: without this the
+  // restored icons could not be found.
+  auto had_index = read_int(db->get(), kHasFullText);
+  if (!had_index) return fail(message(kRestoreFailed, had_index.error()));
+  if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
+  if (auto ok = check_staged(db->get(), *reference); !ok) return fail(ok.error());
+  if (*had_index == 0) {
+    if (auto ok = fill_full_text(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  }
   return staged;
 }
 
@@ -249,34 +419,93 @@ Result<void> copy_content(sqlite3* target, sqlite3* from) {
   return {};
 }
 
-Result<void> replace_content(const fs::path& live, sqlite3* source, const BackupShape& shape) {
-  {
-    auto target = open_db(live.string());
-    if (!target) return fail(message(kRestoreFailed, target.error()));
-    // Until the new content is in, closing this connection must not
-    // checkpoint: a failed restore leaves the live file as it was.
-    sqlite3_db_config(target->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    auto live_page_size = read_int(target->get(), "PRAGMA page_size");
-    if (!live_page_size) return fail(message(kRestoreFailed, live_page_size.error()));
+bool is_staging_file(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix)) return false;
+  if (name.ends_with(kStagingEnd)) return true;
+  return std::ranges::any_of(kSideSuffixes, [&](std::string_view suffix) {
+    return name.ends_with(suffix) && name.substr(0, name.size() - suffix.size()).ends_with(kStagingEnd);
+  });
+}
 
-    // The backup API cannot change the page size of a WAL database, and a
-    // migration must never run on the live file: both happen on a copy.
-    std::optional<TempFile> staged;
-    Db staged_db;
-    sqlite3* from = source;
-    if (shape.version < kSchemaVersion || shape.page_size != *live_page_size) {
-      auto copy = stage_copy(source, live.parent_path(), *live_page_size);
-      if (!copy) return fail(copy.error());
-      staged.emplace(std::move(*copy));
-      auto opened = open_backup_check_db(staged->path().string());
-      if (!opened) return fail(message(kRestoreFailed, opened.error()));
-      staged_db = std::move(*opened);
-      from = staged_db.get();
+std::vector<fs::path> staging_files(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat entry {};
+    if (is_staging_file(it->path().filename().string()) && ::lstat(it->path().c_str(), &entry) == 0 &&
+        S_ISREG(entry.st_mode)) {
+      out.push_back(it->path());
     }
-    if (auto ok = copy_content(target->get(), from); !ok) return fail(message(kRestoreFailed, ok.error()));
-    sqlite3_db_config(target->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   }
-  return init_db(live.string());
+  return out;
+}
+
+void remove_staging_files(const fs::path& folder) {
+  for (const fs::path& path : staging_files(folder)) ::unlink(path.c_str());
+}
+
+// Every restore holds a shared lock on one file in the live database's folder
+// for as long as its staging file exists; staging files are removed only
+// under the exclusive lock, which nobody gets while a restore runs in any
+// process. The kernel drops the lock of a killed process, so what it leaves
+// is removed by the next one to try. (A process id in the name would not do:
+// ids are reused, and a sandboxed instance sharing the folder has ids of its
+// own.) The lock file itself stays: removing it would let one process lock
+// the old file while another locks a new one of the same name.
+class StagingLock {
+ public:
+  static Result<StagingLock> open(const fs::path& folder) {
+    const fs::path path = folder / kStagingLock;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(files::os_error_text(errno));
+    return StagingLock(Fd(fd));
+  }
+
+  // Without waiting: whether no restore holds the lock.
+  bool try_exclusive() { return lock(LOCK_EX | LOCK_NB); }
+  // Waits only while another process removes staging files.
+  Result<void> shared() {
+    if (!lock(LOCK_SH)) return fail(files::os_error_text(errno));
+    return {};
+  }
+
+ private:
+  explicit StagingLock(Fd fd) : fd_(std::move(fd)) {}
+  bool lock(int operation) {
+    int rc;
+    do {
+      rc = ::flock(fd_.get(), operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+  }
+  Fd fd_;
+};
+
+Result<void> replace_content(const fs::path& live, sqlite3* source) {
+  const fs::path folder = live.parent_path();
+  auto lock = StagingLock::open(folder);
+  if (!lock) return fail(message(kRestoreFailed, lock.error()));
+  if (lock->try_exclusive()) remove_staging_files(folder);
+  if (auto ok = lock->shared(); !ok) return fail(message(kRestoreFailed, ok.error()));
+
+  auto target = open_db(live.string());
+  if (!target) return fail(message(kRestoreFailed, target.error()));
+  // Until the new content is in, closing this connection must not
+  // checkpoint: a failed restore leaves the live file as it was.
+  sqlite3_db_config(target->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  auto live_page_size = read_int(target->get(), "PRAGMA page_size");
+  if (!live_page_size) return fail(message(kRestoreFailed, live_page_size.error()));
+
+  // Every backup is migrated and checked on a copy with the live page size
+  // (which the backup API cannot change in a WAL file): the live content is
+  // replaced once, by a complete and checked database, or not at all.
+  auto staged = stage_copy(source, folder, *live_page_size);
+  if (!staged) return fail(staged.error());
+  auto from = open_backup_check_db(staged->path().string());
+  if (!from) return fail(message(kRestoreFailed, from.error()));
+  if (auto ok = copy_content(target->get(), from->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  sqlite3_db_config(target->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return {};
 }
 
 }  // namespace
@@ -316,13 +545,21 @@ Result<void> restore_backup_job(const std::string& db_path, const std::string& s
 
   auto source = open_backup_check_db(absolute(src_path).string());
   if (!source) return fail(std::string(kNotSqlite));
-  auto shape = check_backup(source->get());
-  if (!shape) return fail(shape.error());
+  if (auto ok = check_backup(source->get()); !ok) return ok;
 
   const fs::path live = absolute(db_path);
   // The live file restored onto itself: nothing to replace.
   if (auto live_info = file_info(live); live_info && same_file(*live_info, *src_info)) return {};
-  return replace_content(live, source->get(), *shape);
+  return replace_content(live, source->get());
+}
+
+void remove_restore_leftovers(const std::string& db_path) {
+  const fs::path folder = absolute(db_path).parent_path();
+  // Nothing to remove, no lock file made: a restore's staging file exists
+  // only while, or after, it held the lock.
+  if (staging_files(folder).empty()) return;
+  auto lock = StagingLock::open(folder);
+  if (lock && lock->try_exclusive()) remove_staging_files(folder);
 }
 
 }  // namespace kemrit::store

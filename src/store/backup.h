@@ -6,12 +6,14 @@
 // beside the destination and renames it over the old one only when it is
 // complete and on disk, and never replaces the live database or its side
 // files. A restore checks the file (opened read-only, never copied as raw
-// bytes) before anything touches the live database, refuses one written by a
-// newer program (a schema this build does not know), migrates an older backup
-// on a staged copy, and then replaces the content in one transaction through
-// SQLite's online backup API: other connections, MCP processes included, keep
-// their snapshot or wait for the write lock, and any failure leaves the live
-// database as it was.
+// bytes) before anything touches the live database, and refuses one written
+// by a newer program (a schema this build does not know). It then stages the
+// backup beside the live file: a copy without the backup's triggers, views
+// and indexes of its own, migrated by the same init_db as the live file, and
+// refused unless it then has every table of the schema. Only that copy
+// replaces the content, in one transaction through SQLite's online backup
+// API: other connections, MCP processes included, see the old content or
+// the new one whole, and any failure leaves the live database as it was.
 #include <string>
 
 #include "common/result.h"
@@ -20,5 +22,10 @@ namespace kemrit::store {
 
 Result<void> export_backup_job(const std::string& db_path, const std::string& dest_path);
 Result<void> restore_backup_job(const std::string& db_path, const std::string& src_path);
+
+// Removes the staging files that a restore killed midway left beside the
+// database (each up to the backup's size), unless a restore is running there
+// now, in this process or another. Every restore does it first too.
+void remove_restore_leftovers(const std::string& db_path);
 
 }  // namespace kemrit::store

@@ -46,8 +46,6 @@ constexpr const char* kUpsertLibrary =
     "INSERT INTO libraries VALUES(?1,?2,?3,?4,?5)\n"
     "         ON CONFLICT(prefix) DO UPDATE SET name=excluded.name,count=excluded.count";
 
-bool is_ascii_alnum(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 // A decimal number written whole ("24", "-1.5", "2e3", ".5"; an optional
 // leading "+"), read without the process locale: GTK sets it, and a comma
 // locale would read "24.5" as 24. Only finite values count.
@@ -182,7 +180,7 @@ std::string custom_library_prefix(std::string_view name) {
   bool pending_dash = false;
   while (pos < lower.size() && slug.size() < kMaxPrefixSlugChars) {
     const char32_t c = text::next_code_point(lower, pos);
-    if (!is_ascii_alnum(c)) {
+    if (!text::is_ascii_alnum(c)) {
       pending_dash = !slug.empty();
       continue;
     }

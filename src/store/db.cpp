@@ -12,8 +12,8 @@ namespace kemrit::store {
 
 namespace {
 
-// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
-constexpr int kReadWriteFlags = 0x8046;
+// A connection serves one job on one thread, so it needs no mutex of its own.
+constexpr int kReadWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY;
 // Busy timeouts of the connection kinds.
 constexpr int kLongBusyMs = 15000;
@@ -219,25 +219,29 @@ Result<std::int64_t> schema_version(sqlite3* db) {
 Result<void> init_db(const std::string& path) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
-  if (auto ok = enter_wal_mode(db->get()); !ok) return ok;
-  if (auto ok = exec(db->get(), kSchema); !ok) return ok;
-  auto version = schema_version(db->get());
+  return init_db(db->get());
+}
+
+Result<void> init_db(sqlite3* db) {
+  if (auto ok = enter_wal_mode(db); !ok) return ok;
+  if (auto ok = exec(db, kSchema); !ok) return ok;
+  auto version = schema_version(db);
   if (!version) return fail(version.error());
   // The version read here only picks the steps that may be due; each step
   // checks again under the write lock.
   const std::int64_t stored = *version;
   if (stored < 4) {
-    if (auto ok = step_4(db->get()); !ok) return ok;
+    if (auto ok = step_4(db); !ok) return ok;
   }
   if (stored < 7) {
-    if (auto ok = step_7(db->get()); !ok) return ok;
+    if (auto ok = step_7(db); !ok) return ok;
   }
   if (stored < 9) {
-    if (auto ok = step_9(db->get()); !ok) return ok;
+    if (auto ok = step_9(db); !ok) return ok;
   }
   // Only the search's speed depends on these; a file that cannot take them
   // (another object of the same name, say) is searched without them.
-  (void)add_search_tables(db->get());
+  (void)add_search_tables(db);
   return {};
 }
 

@@ -26,6 +26,8 @@ Result<Db> open_backup_check_db(const std::string& path);
 
 // Brings any file (new, older or current) to the current schema version.
 Result<void> init_db(const std::string& path);
+// The same on a connection already open (an in-memory database, say).
+Result<void> init_db(sqlite3* db);
 
 // The file's user_version.
 Result<std::int64_t> schema_version(sqlite3* db);

@@ -2,8 +2,7 @@
 // One icon as the page and MCP clients receive it, and the reader that turns
 // query rows into such records. Search, similar icons and the recent list all
 // select the same eleven columns and read them here.
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +12,21 @@
 
 namespace kemrit::store {
 
-// A generic JSON object (keys in ascending byte order): body, favorite,
-// height, id, library, libraryName, license, licenseUrl, name, style, width.
-using IconItem = nlohmann::json;
+// The page and MCP clients receive it as a key-ordered object
+// (store/records_json.h).
+struct IconItem {
+  std::int64_t id = 0;
+  std::string library;  // the set's prefix
+  std::string name;
+  std::string body;  // the SVG's inner markup
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool favorite = false;
+  std::string library_name;
+  std::string license;
+  std::string license_url;
+  std::string style;  // "line", "fill" or "other"
+};
 
 // The columns every icon query selects, in this order; `i` is icons, `l` is
 // the icon's libraries row.
@@ -39,9 +50,8 @@ struct SetColumns {
 Result<IconItem> icon_row_with_set(sqlite3_stmt* stmt, const SetColumns& set);
 
 // Prepares `sql`, binds `params` by position (their number must match the
-// placeholders), steps every row and returns the items in row order as a JSON
-// array.
-Result<nlohmann::json> query_icon_rows(sqlite3* db, std::string_view sql,
-                                       const std::vector<SqlValue>& params);
+// placeholders), steps every row and returns the items in row order.
+Result<std::vector<IconItem>> query_icon_rows(sqlite3* db, std::string_view sql,
+                                              const std::vector<SqlValue>& params);
 
 }  // namespace kemrit::store

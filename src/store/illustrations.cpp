@@ -74,8 +74,6 @@ constexpr const char* kListTrashed =
 
 bool is_imported(std::string_view id) { return id.starts_with(kImportedPrefix); }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 Result<Db> ensure_illustration_tables(const std::string& db_path) {
   auto db = open_db(db_path);
   if (!db) return fail(db.error());
@@ -121,7 +119,7 @@ Result<void> run_with_id(sqlite3* db, std::initializer_list<const char*> stateme
 
 Result<void> check_item(const ImportedSvg& item) {
   const bool name_ok = item.name.size() == kNameDigits &&
-                       std::all_of(item.name.begin(), item.name.end(), is_hex_digit);
+                       std::all_of(item.name.begin(), item.name.end(), text::is_hex_digit);
   if (!name_ok || item.id.size() != kImportedPrefix.size() + kNameDigits || !item.id.starts_with(kImportedPrefix) ||
       item.id.compare(kImportedPrefix.size(), std::string::npos, item.name) != 0 ||
       item.title.size() > kMaxTitleBytes || item.svg.size() > kMaxSvgBytes) {
@@ -142,8 +140,7 @@ Result<void> check_item(const ImportedSvg& item) {
 Result<void> validate_illustration_id(std::string_view id) {
   const bool valid = !id.empty() && id.size() <= kMaxIdBytes && id.find('/') != std::string_view::npos &&
                      std::all_of(id.begin(), id.end(), [](char c) {
-                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                              c == '-' || c == '_' || c == '/';
+                       return text::is_ascii_alnum(c) || c == '-' || c == '_' || c == '/';
                      });
   if (!valid) return fail(kInvalidIdMessage);
   return {};

@@ -272,7 +272,7 @@ CollectionInfo read_collection_info(const json& document, std::string_view prefi
   return info;
 }
 
-Result<json> install_collection(const std::string& path, const json& document) {
+Result<InstalledCollection> install_collection(const std::string& path, const json& document) {
   const std::string* prefix_text = text_member(document, "prefix");
   if (!prefix_text) return fail("Collection prefix missing");
   const std::string& prefix = *prefix_text;
@@ -305,13 +305,10 @@ Result<json> install_collection(const std::string& path, const json& document) {
   }
   refresh_search_terms(db->get());
   if (auto ok = tx->commit(); !ok) return fail(ok.error());
-  json answer = json::object();
-  answer["prefix"] = prefix;
-  answer["count"] = static_cast<std::int64_t>(names->size());
-  return answer;
+  return InstalledCollection{prefix, static_cast<std::int64_t>(names->size())};
 }
 
-Result<json> install_job(const std::string& path, const json& document) {
+Result<InstalledCollection> install_job(const std::string& path, const json& document) {
   return install_collection(path, document);
 }
 
@@ -334,10 +331,8 @@ Result<void> seed_builtin_libraries(const std::string& path) {
     auto removed = is_removed(path, builtin.prefix);
     if (!removed) return fail(removed.error());
     if (*removed) continue;
-    const bool present = std::any_of(installed->begin(), installed->end(), [&](const json& library) {
-      const std::string* prefix = text_member(library, "prefix");
-      return prefix && *prefix == builtin.prefix;
-    });
+    const bool present = std::any_of(installed->begin(), installed->end(),
+                                     [&](const LibraryInfo& library) { return library.prefix == builtin.prefix; });
     if (present) continue;
     json document;
     try {

@@ -46,13 +46,19 @@ Result<ResolvedIcon> resolve_icon(const nlohmann::json& document, std::string_vi
 
 CollectionInfo read_collection_info(const nlohmann::json& document, std::string_view prefix);
 
+// What an installation wrote; the page receives it as a key-ordered object
+// (store/records_json.h).
+struct InstalledCollection {
+  std::string prefix;
+  std::int64_t count = 0;  // names written, aliases included
+};
+
 // Writes the whole set in one transaction; existing icons keep their id and
-// favourite flag, the set keeps its display name. Answers {"count", "prefix"}.
-Result<nlohmann::json> install_collection(const std::string& path,
-                                          const nlohmann::json& document);
+// favourite flag, the set keeps its display name.
+Result<InstalledCollection> install_collection(const std::string& path, const nlohmann::json& document);
 
 // The blocking job of the install command.
-Result<nlohmann::json> install_job(const std::string& path, const nlohmann::json& document);
+Result<InstalledCollection> install_job(const std::string& path, const nlohmann::json& document);
 
 // A built-in icon-set document, as embedded.
 struct BuiltinCollection {

@@ -15,8 +15,6 @@ namespace kemrit::store {
 
 namespace {
 
-using nlohmann::json;
-
 constexpr std::string_view kLibraryMissing = "图标库不存在";
 constexpr std::string_view kBadLibraryName = "图标库名称需为 1–60 个字符";
 constexpr std::string_view kBadAliases = "每个图标最多 12 个别名，每个不超过 40 字";
@@ -74,74 +72,50 @@ Result<void> execute_once(const std::string& path, std::string_view sql,
   return execute(db->get(), sql, params);
 }
 
-template <class Reader>
-Result<json> read_array(const std::string& path, std::string_view sql,
-                        const std::vector<SqlValue>& params, Reader read_row) {
+template <class Row, class Reader>
+Result<std::vector<Row>> read_list(const std::string& path, std::string_view sql,
+                                   const std::vector<SqlValue>& params, Reader read_row) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
-  auto rows = read_rows<json>(db->get(), sql, params, read_row);
-  if (!rows) return fail(rows.error());
-  return json(std::move(*rows));
+  return read_rows<Row>(db->get(), sql, params, read_row);
 }
 
 using Text = std::string;
 using Int = std::int64_t;
 
-Result<json> library_row_to_json(sqlite3_stmt* stmt) {
+Result<LibraryInfo> library_row_to_json(sqlite3_stmt* stmt) {
   auto row = read_columns<Text, Text, Text, Text, Int, Int, Int>(stmt);
   if (!row) return fail(row.error());
   auto& [prefix, name, license, url, count, line_count, fill_count] = *row;
-  json library = json::object();
-  library["prefix"] = std::move(prefix);
-  library["name"] = std::move(name);
-  library["license"] = std::move(license);
-  library["url"] = std::move(url);
-  library["count"] = count;
-  library["lineCount"] = line_count;
-  library["fillCount"] = fill_count;
-  return library;
+  return LibraryInfo{std::move(prefix), std::move(name), std::move(license), std::move(url),
+                     count, line_count, fill_count};
 }
 
-Result<json> read_removed_library_row(sqlite3_stmt* stmt) {
+Result<RemovedLibrary> read_removed_library_row(sqlite3_stmt* stmt) {
   auto row = read_columns<Text, Text, Text, Text, Int>(stmt);
   if (!row) return fail(row.error());
   auto& [prefix, name, license, url, count] = *row;
-  json library = json::object();
-  library["custom"] = prefix.starts_with("custom-");
-  library["prefix"] = std::move(prefix);
-  library["name"] = std::move(name);
-  library["license"] = std::move(license);
-  library["url"] = std::move(url);
-  library["count"] = count;
-  return library;
+  const bool custom = prefix.starts_with("custom-");
+  return RemovedLibrary{std::move(prefix), std::move(name), std::move(license), std::move(url), count, custom};
 }
 
-Result<json> read_preview_icon_row(sqlite3_stmt* stmt) {
+Result<PreviewIcon> read_preview_icon_row(sqlite3_stmt* stmt) {
   auto row = read_columns<Int, Text, Int, Int, Text>(stmt);
   if (!row) return fail(row.error());
   auto& [id, name, width, height, body] = *row;
-  json icon = json::object();
-  icon["id"] = id;
-  icon["name"] = std::move(name);
-  icon["width"] = width;
-  icon["height"] = height;
-  icon["body"] = std::move(body);
-  return icon;
+  return PreviewIcon{id, width, height, std::move(name), std::move(body)};
 }
 
 struct UsageRow {
   std::string prefix;
-  json usage;
+  LibraryUsage usage;
 };
 
 Result<UsageRow> read_usage_row(sqlite3_stmt* stmt) {
   auto row = read_columns<Text, Int, Int>(stmt);
   if (!row) return fail(row.error());
   auto& [prefix, copies, exports] = *row;
-  json usage = json::object();
-  usage["copies"] = copies;
-  usage["exports"] = exports;
-  return UsageRow{std::move(prefix), std::move(usage)};
+  return UsageRow{std::move(prefix), LibraryUsage{copies, exports}};
 }
 
 Result<std::string> read_id_row(sqlite3_stmt* stmt) { return column_text(stmt, 0); }
@@ -155,8 +129,8 @@ std::int64_t now_millis() {
 
 }  // namespace
 
-Result<json> load_libraries(const std::string& path) {
-  return read_array(path, kLoadLibraries, {}, library_row_to_json);
+Result<std::vector<LibraryInfo>> load_libraries(const std::string& path) {
+  return read_list<LibraryInfo>(path, kLoadLibraries, {}, library_row_to_json);
 }
 
 Result<void> favorite_job(const std::string& path, std::int64_t id, bool value) {
@@ -219,14 +193,14 @@ Result<void> rename_library_job(const std::string& path, const std::string& pref
   return {};
 }
 
-Result<json> removed_libraries_job(const std::string& path) {
-  return read_array(path, kRemovedLibraries, {}, read_removed_library_row);
+Result<std::vector<RemovedLibrary>> removed_libraries_job(const std::string& path) {
+  return read_list<RemovedLibrary>(path, kRemovedLibraries, {}, read_removed_library_row);
 }
 
-Result<json> removed_library_preview_job(const std::string& path, const std::string& prefix,
-                                         std::optional<std::int64_t> limit) {
+Result<std::vector<PreviewIcon>> removed_library_preview_job(const std::string& path, const std::string& prefix,
+                                                             std::optional<std::int64_t> limit) {
   const std::int64_t effective = limit ? std::clamp<std::int64_t>(*limit, 1, 120) : 48;
-  return read_array(path, kPreview, {prefix, effective}, read_preview_icon_row);
+  return read_list<PreviewIcon>(path, kPreview, {prefix, effective}, read_preview_icon_row);
 }
 
 Result<std::vector<std::string>> icon_aliases_job(const std::string& path, std::int64_t id) {
@@ -281,7 +255,7 @@ Result<void> record_recent_icon_job(const std::string& path, std::int64_t icon_i
   return execute(db->get(), kTrimRecent, {});
 }
 
-Result<json> recent_icons_job(const std::string& path, std::optional<std::uint32_t> limit) {
+Result<std::vector<IconItem>> recent_icons_job(const std::string& path, std::optional<std::uint32_t> limit) {
   const std::int64_t effective =
       limit ? std::clamp<std::int64_t>(*limit, 1, kRecentKept) : std::int64_t{60};
   auto db = open_db(path);
@@ -312,13 +286,11 @@ Result<void> record_library_use_job(const std::string& path, const std::string& 
   return execute_once(path, kRecordUse, {prefix, copies, exports});
 }
 
-Result<json> library_usage_job(const std::string& path) {
-  auto db = open_db(path);
-  if (!db) return fail(db.error());
-  auto rows = read_rows<UsageRow>(db->get(), kLibraryUsage, {}, read_usage_row);
+Result<std::map<std::string, LibraryUsage>> library_usage_job(const std::string& path) {
+  auto rows = read_list<UsageRow>(path, kLibraryUsage, {}, read_usage_row);
   if (!rows) return fail(rows.error());
-  json usage = json::object();
-  for (auto& row : *rows) usage[row.prefix] = std::move(row.usage);
+  std::map<std::string, LibraryUsage> usage;
+  for (auto& row : *rows) usage.insert_or_assign(std::move(row.prefix), row.usage);
   return usage;
 }
 

@@ -3,20 +3,58 @@
 // list, favourites, the trash of sets (remove, restore, purge, preview),
 // renaming, per-icon search aliases, recent icons and per-set usage counters.
 // Each opens its own connection for the call.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 
 namespace kemrit::store {
 
-// Installed sets that are not removed, by name: an array of LibraryInfo
-// objects {count, fillCount, license, lineCount, name, prefix, url}.
-Result<nlohmann::json> load_libraries(const std::string& path);
+// The page and MCP clients receive these records as key-ordered objects
+// (store/records_json.h).
+
+// One installed set.
+struct LibraryInfo {
+  std::string prefix;
+  std::string name;
+  std::string license;
+  std::string url;
+  std::int64_t count = 0;       // as stored with the set
+  std::int64_t line_count = 0;  // its icons of style "line"
+  std::int64_t fill_count = 0;  // its icons of style "fill"
+};
+
+// One set in the trash.
+struct RemovedLibrary {
+  std::string prefix;
+  std::string name;
+  std::string license;
+  std::string url;
+  std::int64_t count = 0;
+  bool custom = false;  // the prefix begins with "custom-"
+};
+
+// One icon of a set's preview.
+struct PreviewIcon {
+  std::int64_t id = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::string name;
+  std::string body;
+};
+
+// One set's use over the last 30 local days.
+struct LibraryUsage {
+  std::int64_t copies = 0;
+  std::int64_t exports = 0;
+};
+
+// Installed sets that are not removed, by name.
+Result<std::vector<LibraryInfo>> load_libraries(const std::string& path);
 
 Result<void> favorite_job(const std::string& path, std::int64_t id, bool value);
 
@@ -29,14 +67,12 @@ Result<void> purge_library_job(const std::string& path, const std::string& prefi
 Result<void> rename_library_job(const std::string& path, const std::string& prefix,
                                 const std::string& name);
 
-// Sets in the trash: an array of RemovedLibrary objects
-// {count, custom, license, name, prefix, url}.
-Result<nlohmann::json> removed_libraries_job(const std::string& path);
-// The first icons of a set by name: an array of PreviewIcon objects
-// {body, height, id, name, width}; 48 when `limit` is absent, else 1..120.
-Result<nlohmann::json> removed_library_preview_job(const std::string& path,
-                                                   const std::string& prefix,
-                                                   std::optional<std::int64_t> limit);
+// Sets in the trash, by name.
+Result<std::vector<RemovedLibrary>> removed_libraries_job(const std::string& path);
+// The first icons of a set by name; 48 when `limit` is absent, else 1..120.
+Result<std::vector<PreviewIcon>> removed_library_preview_job(const std::string& path,
+                                                             const std::string& prefix,
+                                                             std::optional<std::int64_t> limit);
 
 // The icon's alias labels in byte order.
 Result<std::vector<std::string>> icon_aliases_job(const std::string& path, std::int64_t id);
@@ -46,17 +82,17 @@ Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
                                   const std::vector<std::string>& labels);
 
 Result<void> record_recent_icon_job(const std::string& path, std::int64_t icon_id);
-// The most recently used icons of sets not removed, newest first, as an array
-// of IconItem objects; 60 when `limit` is absent, else 1..100.
-Result<nlohmann::json> recent_icons_job(const std::string& path,
-                                        std::optional<std::uint32_t> limit);
+// The most recently used icons of sets not removed, newest first; 60 when
+// `limit` is absent, else 1..100.
+Result<std::vector<IconItem>> recent_icons_job(const std::string& path,
+                                               std::optional<std::uint32_t> limit);
 Result<void> remove_recent_icon_job(const std::string& path, std::int64_t id);
 Result<void> clear_recent_icons_job(const std::string& path);
 
 // Counts one "copy" or "export" of an icon of the set on today's local date.
 Result<void> record_library_use_job(const std::string& path, const std::string& prefix,
                                     const std::string& action);
-// The sums over the last 30 local days: {prefix: {copies, exports}, ...}.
-Result<nlohmann::json> library_usage_job(const std::string& path);
+// The sums over the last 30 local days, by set prefix.
+Result<std::map<std::string, LibraryUsage>> library_usage_job(const std::string& path);
 
 }  // namespace kemrit::store

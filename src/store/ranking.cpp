@@ -166,7 +166,7 @@ Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_
   return {};
 }
 
-Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t id) {
+Result<std::vector<IconItem>> similar_icons_job(const std::string& path, std::int64_t id) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
 
@@ -174,7 +174,7 @@ Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t i
   if (!icon) return fail(icon.error());
   auto row = read_single_row<std::string, std::string, std::string>(icon->get());
   if (!row) return fail(row.error());
-  if (!*row) return nlohmann::json::array();
+  if (!*row) return std::vector<IconItem>();
   auto& [library, name, style] = **row;
 
   const std::string concept_text(icon_concept_key(name));

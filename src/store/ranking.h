@@ -2,14 +2,13 @@
 // Ranking that sees through the many names icon sets give one picture (home,
 // home-outline, outline-home): the SQL functions icon_concept and
 // icon_relevance, and the similar-icons query built on them.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
@@ -32,8 +31,8 @@ std::int64_t icon_relevance_value(std::string_view name, const std::vector<std::
 // keeps its own copy of the names and frees it when it closes.
 Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_view>& preferred);
 
-// Up to 12 other icons of the same concept or of its similar-icon group, as an
-// array of IconItem; empty for an unknown id or an icon of a removed set.
-Result<nlohmann::json> similar_icons_job(const std::string& path, std::int64_t id);
+// Up to 12 other icons of the same concept or of its similar-icon group; none
+// for an unknown id or an icon of a removed set.
+Result<std::vector<IconItem>> similar_icons_job(const std::string& path, std::int64_t id);
 
 }  // namespace kemrit::store

@@ -231,14 +231,9 @@ struct FuzzyWords {
   }
 };
 
-SearchResult answer(nlohmann::json items, std::int64_t total, std::optional<std::string> matched,
+SearchResult answer(std::vector<IconItem> items, std::int64_t total, std::optional<std::string> matched,
                     Clock::time_point start) {
-  SearchResult result = nlohmann::json::object();
-  result["items"] = std::move(items);
-  result["total"] = total;
-  if (matched) result["matchedQuery"] = std::move(*matched);
-  result["elapsedMs"] = ms_since(start);
-  return result;
+  return SearchResult{std::move(items), total, std::move(matched), ms_since(start)};
 }
 
 }  // namespace
@@ -306,31 +301,25 @@ Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_vi
   return fuzzy.expression_found();
 }
 
-Result<SearchResult> run_search(const std::string& path, std::string_view query,
-                                const std::optional<std::string>& library, bool favorites,
-                                std::uint32_t page, std::string_view style,
-                                std::uint32_t page_size) {
-  return run_search_by(SearchWay::any, path, query, library, favorites, page, style, page_size);
+Result<SearchResult> run_search(const std::string& path, const SearchRequest& request) {
+  return run_search_by(SearchWay::any, path, request);
 }
 
-Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
-                                     const std::optional<std::string>& library, bool favorites,
-                                     std::uint32_t page, std::string_view style,
-                                     std::uint32_t page_size) {
-  if (page_size == 0 || page_size > kMaxPageSize) return fail("Invalid page size");
+Result<SearchResult> run_search_by(SearchWay way, const std::string& path, const SearchRequest& given) {
+  if (given.page_size == 0 || given.page_size > kMaxPageSize) return fail("Invalid page size");
   const auto start = Clock::now();
 
   auto connection = check_out_search_connection(path);
   if (!connection) return fail(connection.error());
   sqlite3* db = connection->get();
 
-  SearchRequest request;
-  request.query = query;
-  request.expression = chinese::expand_chinese_query(query);
-  request.library = &library;
-  request.favorites = favorites;
-  request.page = page;
-  request.page_size = page_size;
+  PreparedSearch request;
+  request.query = given.query;
+  request.expression = chinese::expand_chinese_query(given.query);
+  request.library = &given.library;
+  request.favorites = given.favorites;
+  request.page = given.page;
+  request.page_size = given.page_size;
 
   // One snapshot for every statement of the search. The version is its first
   // read; data_version, read after it, belongs to that snapshot.
@@ -341,7 +330,7 @@ Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std
   if (auto ok = connection->sync(); !ok) return fail(ok.error());
   request.aliases = *version >= kAliasVersion;
 
-  request.trimmed = text::trim(query);
+  request.trimmed = text::trim(given.query);
   request.lq = text::to_lower(request.trimmed);
   request.like = contains_pattern(request.lq);
   request.exact = text::join(text::split_white_space(request.lq), "-");
@@ -349,11 +338,11 @@ Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std
   // Nothing to search for (only punctuation, say): answered before the style
   // is even looked at.
   if (request.expression.empty() && !request.trimmed.empty()) {
-    return answer(nlohmann::json::array(), 0, std::nullopt, start);
+    return answer({}, 0, std::nullopt, start);
   }
-  if (style == "line" || style == "fill") {
-    request.style = std::string(style);
-  } else if (style != "all") {
+  if (given.style == "line" || given.style == "fill") {
+    request.style = given.style;
+  } else if (given.style != "all") {
     return fail("Invalid icon style");
   }
 
@@ -365,11 +354,8 @@ Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std
   return answer(std::move(outcome->items), outcome->total, std::move(outcome->matched), start);
 }
 
-Result<SearchResult> search_job(const std::string& path, std::string_view query,
-                                const std::optional<std::string>& library, bool favorites,
-                                std::uint32_t page, std::string_view style,
-                                std::uint32_t page_size) {
-  return run_search(path, query, library, favorites, page, style, page_size);
+Result<SearchResult> search_job(const std::string& path, const SearchRequest& request) {
+  return run_search(path, request);
 }
 
 }  // namespace kemrit::store

@@ -3,39 +3,46 @@
 // the favourites flag, a style filter and a page request in; one page of icons
 // and the number of all matches out. The page's search command and the MCP
 // server both come through run_search.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
+#include "store/icon_item.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
 
 inline constexpr std::uint32_t kMaxPageSize = 600;
 
-// A generic JSON object (keys in ascending byte order): "elapsedMs" (float
-// milliseconds), "items" (array of IconItem), "matchedQuery" (the query as
-// given, or the shorter Chinese core term that found the matches; absent when
-// the query yields nothing to search for), "total" (matches before paging).
-using SearchResult = nlohmann::json;
+struct SearchRequest {
+  std::string query;                   // Chinese, pinyin or English
+  std::optional<std::string> library;  // one set's prefix; none searches every set not removed
+  bool favorites = false;              // favourites only
+  std::uint32_t page = 0;              // zero-based
+  std::string style = "all";           // "all", "line" or "fill"
+  std::uint32_t page_size = 0;         // 1..600
+};
+
+// The page and MCP clients receive it as a key-ordered object
+// (store/records_json.h).
+struct SearchResult {
+  std::vector<IconItem> items;  // the requested page
+  std::int64_t total = 0;       // matches before paging
+  // The query as given, or the shorter Chinese core term that found the
+  // matches; none when the query yields nothing to search for.
+  std::optional<std::string> matched_query;
+  double elapsed_ms = 0;  // from just after the page-size check to the answer
+};
 
 // Errors: "Invalid page size" (page_size 0 or above 600), "Invalid icon style"
-// (style not "all", "line" or "fill"), or the database's message. `library`
-// absent searches every set that is not removed; `page` is zero-based.
-Result<SearchResult> run_search(const std::string& path, std::string_view query,
-                                const std::optional<std::string>& library, bool favorites,
-                                std::uint32_t page, std::string_view style,
-                                std::uint32_t page_size);
+// (style not "all", "line" or "fill"), or the database's message.
+Result<SearchResult> run_search(const std::string& path, const SearchRequest& request);
 
 // The blocking job of the search command: run_search, unchanged.
-Result<SearchResult> search_job(const std::string& path, std::string_view query,
-                                const std::optional<std::string>& library, bool favorites,
-                                std::uint32_t page, std::string_view style,
-                                std::uint32_t page_size);
+Result<SearchResult> search_job(const std::string& path, const SearchRequest& request);
 
 // For a query that found nothing: a match expression of up to 16 terms of the
 // full-text vocabulary close to each word of the query, or none.

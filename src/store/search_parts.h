@@ -4,8 +4,6 @@
 // file's schema alone allows (search_statements.cpp), or by one pass over the
 // matches through the search's own indexes (search_pass.cpp), which run_search
 // tries first and leaves for the statements whenever it cannot be used.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,13 +11,15 @@
 #include <vector>
 
 #include "common/result.h"
+#include "store/icon_item.h"
+#include "store/search.h"
 #include "store/search_connections.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
 
-// The arguments of one search after the checks, and what follows from them.
-struct SearchRequest {
+// The request of one search after the checks, and what follows from it.
+struct PreparedSearch {
   std::string_view query;       // as given
   std::string_view trimmed;     // without white space at the ends
   std::string lq;               // trimmed and lower-cased
@@ -28,7 +28,7 @@ struct SearchRequest {
   std::string expression;       // the query's match expression (empty for a blank query)
   bool aliases = false;         // schema version 8 or later: alias labels take part
   std::optional<std::string> style;  // "line" or "fill"; none for "all"
-  const std::optional<std::string>* library = nullptr;
+  const std::optional<std::string>* library = nullptr;  // points at the SearchRequest's
   bool favorites = false;
   std::uint32_t page = 0;
   std::uint32_t page_size = 0;
@@ -39,7 +39,7 @@ struct SearchRequest {
 // What a search found: one page of IconItem, the number of all matches and the
 // query text that produced them.
 struct SearchOutcome {
-  nlohmann::json items;
+  std::vector<IconItem> items;
   std::int64_t total = 0;
   std::string matched;
 };
@@ -60,19 +60,20 @@ bool has_cjk(std::string_view s);
 // The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
 // (kept for the same snapshot) each set's columns are read once, instead of a
 // join per icon.
-Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
-                                        SetColumnsCache* sets = nullptr);
+Result<std::vector<IconItem>> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
+                                               SetColumnsCache* sets = nullptr);
 // The same for the ids a statement selects, in its order.
-Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                         const std::vector<SqlValue>& params, SetColumnsCache* sets = nullptr);
+Result<std::vector<IconItem>> read_listed_icons(sqlite3* db, std::string_view ids_sql,
+                                                const std::vector<SqlValue>& params,
+                                                SetColumnsCache* sets = nullptr);
 
 // The search by its statements: count, retries, ordering and page.
-Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request);
+Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& request);
 
 // The search in one pass over the matches; an error means "use the
 // statements" (the indexes are missing, a value has a type the pass does not
 // rank, any statement failed).
-Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const SearchRequest& request);
+Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const PreparedSearch& request);
 
 // The fuzzy retry's expression over a vocabulary already read.
 std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query);
@@ -80,9 +81,6 @@ std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::s
 // Which way run_search answers: the pass with the statements as its fallback,
 // or (for tests that compare the two) only one of them.
 enum class SearchWay { any, one_pass_only, statements_only };
-Result<nlohmann::json> run_search_by(SearchWay way, const std::string& path, std::string_view query,
-                                     const std::optional<std::string>& library, bool favorites,
-                                     std::uint32_t page, std::string_view style,
-                                     std::uint32_t page_size);
+Result<SearchResult> run_search_by(SearchWay way, const std::string& path, const SearchRequest& request);
 
 }  // namespace kemrit::store

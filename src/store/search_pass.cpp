@@ -76,7 +76,7 @@ std::string without_repeated_terms(const std::string& expression) {
 }
 
 // The filters after the text condition, as the statements have them.
-void add_filters(const SearchRequest& request, std::string& where, std::vector<SqlValue>& params) {
+void add_filters(const PreparedSearch& request, std::string& where, std::vector<SqlValue>& params) {
   if (request.style) {
     where += " AND i.style=?";
     params.emplace_back(*request.style);
@@ -177,12 +177,19 @@ struct Pass {
   std::vector<std::int64_t> page;
 };
 
+// What every pass of one search shares.
+struct PassOptions {
+  const std::set<std::string, std::less<>>& sets;  // the prefixes that have a set row
+  bool alias_matches = false;  // some alias label matches the query: the statements' alias condition
+  bool alias_labels = false;   // some label equals it: the alias key of the order
+};
+
 // One pass over the matches of `expression`: counts every icon that the
 // statements' count counts, and ranks those that have their set's row (the
 // page joins libraries) in the page order of `matched`.
-Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::string& expression,
-                         std::string_view matched, const std::set<std::string, std::less<>>& sets, bool alias_matches,
-                         bool alias_labels) {
+Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const PassOptions& options,
+                         const std::string& expression, std::string_view matched) {
+  const auto& [sets, alias_matches, alias_labels] = options;
   const Ranking ranking = ranking_for(matched);
   const bool relevance = !ranking.preferred.empty();
   // The concept order ranks by relevance; the tables give every business
@@ -282,7 +289,7 @@ Result<Pass> ranked_pass(sqlite3* db, const SearchRequest& request, const std::s
   return pass;
 }
 
-Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> ranked_search(SearchConnection& connection, const PreparedSearch& request) {
   sqlite3* db = connection.get();
   bool alias_matches = false;
   bool alias_labels = false;
@@ -298,8 +305,8 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
   std::string matched(request.query);
   auto sets = connection.set_prefixes();
   if (!sets) return fail(sets.error());
-  auto pass = ranked_pass(db, request, without_repeated_terms(request.expression), matched, **sets,
-                          alias_matches, alias_labels);
+  const PassOptions options{**sets, alias_matches, alias_labels};
+  auto pass = ranked_pass(db, request, options, without_repeated_terms(request.expression), matched);
   if (!pass) return fail(pass.error());
   if (pass->total == 0 && has_cjk(request.query)) {
     std::string current(request.query);
@@ -308,8 +315,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
       if (!core) break;
       const std::string core_expression = chinese::expand_chinese_query(*core);
       if (core_expression.empty()) break;
-      pass = ranked_pass(db, request, without_repeated_terms(core_expression), *core, **sets, alias_matches,
-                         alias_labels);
+      pass = ranked_pass(db, request, options, without_repeated_terms(core_expression), *core);
       if (!pass) return fail(pass.error());
       current = std::move(*core);
       if (pass->total > 0) {
@@ -322,7 +328,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
     auto vocabulary = connection.vocabulary();
     if (!vocabulary) return fail(vocabulary.error());
     if (auto fuzzy = fuzzy_expression(**vocabulary, request.query)) {
-      pass = ranked_pass(db, request, *fuzzy, matched, **sets, alias_matches, alias_labels);
+      pass = ranked_pass(db, request, options, *fuzzy, matched);
       if (!pass) return fail(pass.error());
     }
   }
@@ -332,7 +338,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const SearchRe
 }
 
 // A blank query: every icon of the sets that are not removed, by name and set.
-Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> blank_search(SearchConnection& connection, const PreparedSearch& request) {
   sqlite3* db = connection.get();
   std::string conditions(kNotRemoved);
   std::vector<SqlValue> params;
@@ -383,7 +389,7 @@ Result<SearchOutcome> blank_search(SearchConnection& connection, const SearchReq
 
 }  // namespace
 
-Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const SearchRequest& request) {
+Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const PreparedSearch& request) {
   auto indexes = connection.has_search_indexes();
   if (!indexes) return fail(indexes.error());
   if (!*indexes) return fail("the search's own indexes are missing");

@@ -51,8 +51,8 @@ Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValu
 // every match's SVG body through the sorter (and the window of the concept
 // ranking); the order is total (it ends in name and set prefix, which are
 // unique together), so the ids fix the page exactly.
-Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const std::string& order,
-                                 const std::vector<SqlValue>& params) {
+Result<std::vector<IconItem>> read_page(sqlite3* db, const std::string& where, const std::string& order,
+                                        const std::vector<SqlValue>& params) {
   return read_listed_icons(db,
                            "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
                                " ORDER BY " + order + " LIMIT ? OFFSET ?",
@@ -61,7 +61,8 @@ Result<nlohmann::json> read_page(sqlite3* db, const std::string& where, const st
 
 }  // namespace
 
-Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids, SetColumnsCache* sets) {
+Result<std::vector<IconItem>> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
+                                               SetColumnsCache* sets) {
   Stmt joined;
   const auto read_joined = [&](std::int64_t id) -> Result<IconItem> {
     if (!joined) {
@@ -71,7 +72,7 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
       joined = std::move(*stmt);
     }
     if (auto ok = bind(joined.get(), 1, id); !ok) return fail(ok.error());
-    auto item = read_single_row<nlohmann::json>(joined.get(), icon_row_to_json);
+    auto item = read_single_row<IconItem>(joined.get(), icon_row_to_json);
     if (!item) return fail(item.error());
     if (!*item) return fail("Query returned no rows");  // cannot happen within one snapshot
     return std::move(**item);
@@ -111,7 +112,7 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
   // such icon, no usable set row, a value of another type).
   const auto read_own = [&](std::int64_t id) -> std::optional<IconItem> {
     if (!bind(own.get(), 1, id)) return std::nullopt;
-    auto item = read_single_row<nlohmann::json>(own.get(), [&](sqlite3_stmt* row) -> Result<IconItem> {
+    auto item = read_single_row<IconItem>(own.get(), [&](sqlite3_stmt* row) -> Result<IconItem> {
       if (sqlite3_column_type(row, 1) != SQLITE_TEXT) return fail("a set that is not text");
       const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
       const auto* set = columns_of(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(row, 1))));
@@ -127,7 +128,7 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
   by_id.reserve(ids.size());
   for (std::size_t at = 0; at < ids.size(); ++at) by_id.emplace_back(ids[at], at);
   std::sort(by_id.begin(), by_id.end());
-  nlohmann::json::array_t items(ids.size());
+  std::vector<IconItem> items(ids.size());
   for (const auto& [id, at] : by_id) {
     if (auto item = sets ? read_own(id) : std::nullopt) {
       items[at] = std::move(*item);
@@ -137,11 +138,11 @@ Result<nlohmann::json> read_icons_by_id(sqlite3* db, const std::vector<std::int6
     if (!item) return fail(item.error());
     items[at] = std::move(*item);
   }
-  return nlohmann::json(std::move(items));
+  return items;
 }
 
-Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                         const std::vector<SqlValue>& params, SetColumnsCache* sets) {
+Result<std::vector<IconItem>> read_listed_icons(sqlite3* db, std::string_view ids_sql,
+                                                const std::vector<SqlValue>& params, SetColumnsCache* sets) {
   auto ids = prepare_bound(db, ids_sql, params);
   if (!ids) return fail(ids.error());
   std::vector<std::int64_t> page;
@@ -156,7 +157,7 @@ Result<nlohmann::json> read_listed_icons(sqlite3* db, std::string_view ids_sql,
   return read_icons_by_id(db, page, sets);
 }
 
-Result<SearchOutcome> search_by_statements(sqlite3* db, const SearchRequest& request) {
+Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& request) {
   std::vector<std::string_view> conditions = {kNotRemoved};
   std::vector<SqlValue> params;
   if (!request.expression.empty()) {

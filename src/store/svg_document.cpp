@@ -49,9 +49,6 @@ bool only_xml_chars(std::string_view s) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // One reference starting just after "&", up to and including ";". Without a
 // document type there are only the five predefined entities and character
@@ -68,7 +65,7 @@ bool valid_reference(std::string_view s, std::size_t& pos) {
   if (digits.empty() || digits.size() > 8) return false;
   char32_t value = 0;
   for (char c : digits) {
-    if (hex ? !is_hex_digit(c) : !is_digit(c)) return false;
+    if (hex ? !text::is_hex_digit(c) : !is_digit(c)) return false;
     const char32_t d = is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
     value = value * (hex ? 16 : 10) + d;
   }

@@ -10,6 +10,8 @@
 #include "context/context.h"
 #include "downloads/hosts.h"
 #include "main/dispatcher.h"
+#include "main/instance.h"
+#include "main/paths.h"
 #include "main/setup.h"
 #include "shell/app.h"
 
@@ -29,8 +31,11 @@ struct ContextJob {
   std::optional<Result<context::Context>> result;
 };
 
-// The context is built on a thread of its own with an 8 MiB stack, as the
-// shell's generated context may need deep recursion; the caller waits for it.
+// The context is built on a thread of its own with an 8 MiB stack while the
+// caller waits. Nothing built here needs that stack: generate_context parses
+// the version and moves the asset table, about 10 KiB deep (measured on a
+// pre-filled stack). The thread stays because the start is laid out that way,
+// with its own failure ("unable to create thread with 8MiB stack", status 101).
 Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
   ContextJob job{std::move(table), std::nullopt};
   pthread_attr_t attr;
@@ -51,8 +56,24 @@ Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
 }  // namespace
 
 int run_desktop() {
+  // A start that cannot have a window claims nothing (and makes no folder).
+  if (auto display = shell::open_display(); !display) stop_start("Error starting Vellox: " + display.error());
+  // One instance per data folder: a later start brings the running one's
+  // window forward and ends here, before anything of its own is built. The
+  // claim lives as long as the process (this function never returns).
+  auto folder = app_data_dir();
+  InstanceClaim claim = folder ? claim_data_folder(*folder) : InstanceClaim();
+  if (claim.role == InstanceRole::shown) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  if (claim.role == InstanceRole::silent) {
+    stop_start("Error starting Vellox: Kemrit is already running with this data folder and did not answer");
+  }
+
   auto builder = shell::make_builder();
   if (!builder) stop_start(builder.error());
+  builder->second_start_listener = claim.listener.release();
   builder->site_root = std::string(downloads::kSiteRoot);
   builder->hooks.invoke = [](DesktopShell& shell, Call call) {
     return invoke_handler(desktop_app(shell), std::move(call));
@@ -60,6 +81,7 @@ int run_desktop() {
   builder->hooks.on_shortcut = [](DesktopShell& shell, const Shortcut& shortcut, bool pressed) {
     on_global_shortcut(desktop_app(shell), shortcut, pressed ? ShortcutState::pressed : ShortcutState::released);
   };
+  builder->hooks.on_second_start = [](DesktopShell& shell) { show_main_window(desktop_app(shell)); };
 
   auto context = build_context_on_thread(context::embedded_ui_assets());
   if (!context) stop_start("Failed to create the generated application context: " + context.error());

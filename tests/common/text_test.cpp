@@ -40,6 +40,26 @@ TEST(Text, WordCharacters) {
   }
 }
 
+TEST(Text, AsciiClassesTakeNothingBeyondAscii) {
+  struct Row {
+    char32_t c;
+    bool hex;
+    bool alnum;
+  };
+  const Row rows[] = {
+      {U'0', true, true},   {U'9', true, true},   {U'a', true, true},    {U'f', true, true},
+      {U'F', true, true},   {U'g', false, true},  {U'z', false, true},   {U'Z', false, true},
+      {U'/', false, false}, {U':', false, false}, {U'@', false, false},  {U'`', false, false},
+      {U'-', false, false}, {U'é', false, false}, {U'\u0663', false, false}, {U'\uFF41', false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(is_hex_digit(row.c), row.hex) << static_cast<std::uint32_t>(row.c);
+    EXPECT_EQ(is_ascii_alnum(row.c), row.alnum) << static_cast<std::uint32_t>(row.c);
+  }
+  // The bytes of a UTF-8 sequence, read one char at a time.
+  for (char byte : std::string("é中")) EXPECT_FALSE(is_hex_digit(byte) || is_ascii_alnum(byte));
+}
+
 using Pieces = std::vector<std::string_view>;
 
 TEST(Text, SplitAndJoin) {

@@ -98,7 +98,9 @@ TEST_F(Catalog, EntriesOrderAndSources) {
     auto entries = catalog_from_list(db(), json::parse(row.list));
     const std::string expected = row.entries;
     EXPECT_EQ(expected.ends_with(' ') ? prefixes(entries) : entries_text(entries), expected) << row.label;
-    if (row.sources) EXPECT_EQ(sources(), row.sources) << row.label;
+    if (row.sources) {
+      EXPECT_EQ(sources(), row.sources) << row.label;
+    }
   }
   EXPECT_EQ(folder_listing(), "sources.json ");
 }

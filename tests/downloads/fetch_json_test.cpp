@@ -3,6 +3,8 @@
 // byte-order mark, the nesting limit, proxies and the test network file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,60 @@ TEST(FetchJson, TheCapCountsDecodedBytes) {
   }
 }
 
+// A small compressed answer that inflates into millions of tiny values is
+// refused before its value takes many times its size; real icon sets, whose
+// value takes about twice theirs, are not.
+TEST(FetchJson, ValuesThatWouldTakeTooMuchMemoryAreRefused) {
+  constexpr std::size_t kSize = 8 << 20;
+  HttpsHarness harness;
+  auto repeated = [&harness](const std::string& name, const std::string& open, const std::string& element,
+                             const std::string& close) {
+    std::string text = open;
+    for (std::size_t i = 0; text.size() + element.size() + close.size() + 1 < kSize; ++i) {
+      if (i) text += ',';
+      text += element;
+    }
+    text += close;
+    const std::string path = harness.file(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  std::string members = "{";
+  for (int i = 0; members.size() < kSize - 32; ++i) members += (i ? ",\"" : "\"") + std::to_string(i) + "\":{}";
+  std::ofstream(harness.file("members.json"), std::ios::binary) << members << "}";
+
+  struct Row {
+    const char* label;
+    std::string file;
+    bool accepted;
+  };
+  const std::vector<Row> rows = {
+      {"empty objects", repeated("objects.json", "[", "{}", "]"), false},
+      {"empty arrays", repeated("arrays.json", "[", "[]", "]"), false},
+      {"zeros", repeated("zeros.json", "[", "0", "]"), false},
+      {"empty texts", repeated("texts.json", "[", "\"\"", "]"), false},
+      {"members holding empty objects", harness.file("members.json"), false},
+      {"an icon set", std::string(KEMRIT_SOURCE_DIR) + "/data/icon-sets/ic.json", true},
+  };
+  json routes = json::array();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    routes.push_back(route("/" + std::to_string(i), {{"bodyFile", rows[i].file}, {"encoding", "gzip"}}));
+  }
+  harness.set_routes(routes);
+  EnvVar network("KEMRIT_TEST_NETWORK", harness.network_file());
+  auto client = build_download_client();
+  ASSERT_TRUE(client);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto got = fetch_json(*client, harness.base() + "/" + std::to_string(i));
+    if (rows[i].accepted) {
+      EXPECT_TRUE(got) << rows[i].label << ": " << got.error();
+    } else {
+      ASSERT_FALSE(got) << rows[i].label;
+      EXPECT_EQ(got.error(), kInvalid) << rows[i].label;
+    }
+  }
+}
+
 // The plain GET the logo fetcher uses: any status with its headers and body,
 // redirects left to the caller, a body cap of its own, an address filter.
 TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
@@ -247,6 +303,17 @@ TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
   auto ok = client->get(request);
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->body.text(), "0123456789");
+
+  // What a callback throws (memory that ran out) never passes through
+  // libcurl: the transfer ends and it is thrown again, and the client still
+  // serves.
+  request.want_body = [](const kemrit::downloads::HttpResponse&) -> bool { throw std::bad_alloc(); };
+  EXPECT_THROW((void)client->get(request), std::bad_alloc);
+  request.want_body = nullptr;
+  request.allow_address = [](const sockaddr&, socklen_t) -> bool { throw std::bad_alloc(); };
+  EXPECT_THROW((void)client->get(request), std::bad_alloc);
+  request.allow_address = nullptr;
+  ASSERT_TRUE(client->get(request));
 
   const auto log = harness.log();
   ASSERT_FALSE(log.empty());

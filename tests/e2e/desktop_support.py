@@ -222,6 +222,43 @@ class Peer:
         self.reports.close()
 
 
+def until(condition, seconds):
+    """Whether `condition` held within `seconds`, for what only the screen (a
+    window that no test session controls) or the window manager shows."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def start_app(display, home, **extra_env):
+    """The application on `display` with HOME `home`, its reports (standard
+    error) in `proc.reports`."""
+    proc = subprocess.Popen([VELLOX], env=display.env(HOME=home, **REPORTS_ENV, **extra_env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc.reports = Reports(proc.stderr)
+    return proc
+
+
+def stop_app(proc):
+    if proc.poll() is None:
+        proc.terminate()
+    try:
+        proc.wait(15)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    proc.reports.close()
+
+
+def focused_window(display):
+    """The X server's input focus: a window id, or "" for none or PointerRoot."""
+    return subprocess.run(["xdotool", "getwindowfocus", "-f"], env=display.env(), capture_output=True,
+                          text=True).stdout.strip()
+
+
 def screenshot(display, file_name):
     os.makedirs(ARTIFACTS, exist_ok=True)
     path = os.path.join(ARTIFACTS, file_name)

@@ -228,6 +228,22 @@ class PageTestCase(AppTestCase):
         self.xdotool("click", 3)
         self.wait_js("return !!document.querySelector('[role=menu]')")
 
+    def menu_from_key(self, css, key="Menu"):
+        """Focuses the element and presses a key of the real keyboard (the
+        context-menu key by default) on it; once a menu is open, answers its
+        label, its box, the opener's box and the focused element's text."""
+        self.wd.focus_window(self.display)
+        self.js("document.querySelector(arguments[0]).focus()", css)
+        self.wait_js("return document.activeElement === document.querySelector(arguments[0])", css)
+        self.keys(key)
+        return self.wait_js("""
+const menu = document.querySelector('[role=menu]');
+if (!menu) return null;
+const box = (e) => { const r = e.getBoundingClientRect(); return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; };
+return {label: menu.getAttribute('aria-label'), menu: box(menu), opener: box(document.querySelector(arguments[0])),
+        focused: document.activeElement.textContent, view: [innerWidth, innerHeight]};""", css,
+                            message=f"no menu after the key {key} on {css}")
+
     def peer_env(self):
         # GTK and D-Bus keep allocations until the peer exits: not a finding
         # of the sanitizer build this peer may come from (the suite asks for

@@ -31,6 +31,10 @@ def add_bulk_icons(db, library, count):
         conn.close()
 
 
+def staging_files(folder):
+    return glob.glob(os.path.join(folder, ".kemrit-restore-*"))
+
+
 def wait_for(condition, what, limit=300):
     """Polls a condition the program's own files show; fails after `limit` s."""
     deadline = time.monotonic() + limit
@@ -102,6 +106,14 @@ class BackupConcurrency(unittest.TestCase):
         install(self.live, document("concur", 300), self.root)
         newer = self.path("newer.sqlite")
         install(newer, document("concur", 500), self.root)
+        # Current, yet without tables that the schema set-up makes (the search
+        # reads icon_aliases in a file of this version).
+        bare = self.path("bare.sqlite")
+        install(bare, document("concur", 400), self.root)
+        conn = sqlite3.connect(bare, isolation_level=None)
+        for table in ("icon_aliases", "recent_icons", "library_usage", "removed_libraries", "search_terms"):
+            conn.execute(f"DROP TABLE {table}")
+        conn.close()
         s = self.session()
         older = self.path("older.sqlite")
         self.assertEqual(s.call("export_backup", {"destPath": older}), ("ok", None))
@@ -109,8 +121,8 @@ class BackupConcurrency(unittest.TestCase):
         stop = threading.Event()
         searchers = [Searcher(self.live, stop) for _ in range(3)]
         try:
-            for round_ in range(8):
-                source = newer if round_ % 2 == 0 else older
+            for round_ in range(9):
+                source = (newer, bare, older)[round_ % 3]
                 self.assertEqual(s.call("restore_backup", {"srcPath": source}), ("ok", None))
         finally:
             stop.set()
@@ -118,7 +130,7 @@ class BackupConcurrency(unittest.TestCase):
         for searcher, ending in zip(searchers, endings):
             self.assertEqual(ending, (0, b""))
             self.assertEqual(searcher.problems[:3], [])
-            self.assertLessEqual(searcher.totals, {300, 500})
+            self.assertLessEqual(searcher.totals, {300, 400, 500})
         self.assertEqual(rows(self.live, "SELECT count(*) FROM icons"), [(300,)])
         self.assertEqual(rows(self.live, "PRAGMA integrity_check"), [("ok",)])
 
@@ -153,6 +165,35 @@ class BackupConcurrency(unittest.TestCase):
         self.assertEqual(rows(self.live, "PRAGMA integrity_check"), [("ok",)])
         content = rows(self.live, "SELECT prefix, (SELECT count(*) FROM icons) FROM libraries")
         self.assertIn(content, ([("older", 15010)], [("newer", 60010)]))
+
+        # The killed restore's staging file, as large as the backup, goes
+        # with the next restore.
+        self.assertNotEqual(staging_files(self.root), [])
+        small = self.path("small.sqlite")
+        install(small, document("small", 5), self.root)
+        again = self.session()
+        self.assertEqual(again.call("restore_backup", {"srcPath": small}), ("ok", None))
+        self.assertEqual(staging_files(self.root), [])
+
+    def test_a_restore_leaves_the_staging_file_of_one_running_in_another_process(self):
+        install(self.live, document("older", 10), self.root)
+        large = self.path("large.sqlite")
+        install(large, document("large", 10), self.root)
+        add_bulk_icons(large, "large", 60000)
+        small = self.path("small.sqlite")
+        install(small, document("small", 5), self.root)
+        first, second = self.session(), self.session()
+        sent = first.send("restore_backup", {"srcPath": large})
+
+        def staging():
+            return any(os.path.getsize(p) > 8 << 20 for p in staging_files(self.root) if os.path.exists(p))
+        wait_for(staging, "the first restore stages its copy")
+        self.assertEqual(second.call("restore_backup", {"srcPath": small}), ("ok", None))
+        self.assertEqual(first.answer(), {"id": sent, "ok": None})
+        # The first answered last, with its whole backup.
+        self.assertEqual(rows(self.live, "SELECT prefix, (SELECT count(*) FROM icons) FROM libraries"),
+                         [("large", 60010)])
+        self.assertEqual(staging_files(self.root), [])
 
     def test_killed_in_the_middle_of_an_export_the_old_backup_stays(self):
         install(self.live, document("large", 10), self.root)

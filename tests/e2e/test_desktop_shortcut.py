@@ -14,6 +14,8 @@ from desktop_support import (SIGNAL_TIMEOUT, Display, WebDriver, data_dir, fresh
 
 # A folder where shortcut.txt should be: the file cannot be read.
 FOLDER = "(a folder)"
+# A named pipe that nothing writes to: never read, and the start goes on.
+PIPE = "(a named pipe)"
 
 
 class GlobalShortcut(unittest.TestCase):
@@ -36,6 +38,9 @@ class GlobalShortcut(unittest.TestCase):
         home = fresh_home()
         if saved is FOLDER:
             os.makedirs(os.path.join(data_dir(home), "shortcut.txt"))
+        elif saved is PIPE:
+            os.makedirs(data_dir(home))
+            os.mkfifo(os.path.join(data_dir(home), "shortcut.txt"))
         elif saved is not None:
             os.makedirs(data_dir(home))
             with open(os.path.join(data_dir(home), "shortcut.txt"), "w") as f:
@@ -92,6 +97,7 @@ class GlobalShortcut(unittest.TestCase):
             ("off", "alt+space", False),
             ("ALT+I", "alt+space", True),            # not a preset: the default
             (FOLDER, "alt+space", True),             # unreadable: the default, and the start goes on
+            (PIPE, "alt+space", True),               # no regular file: the same
         ]
         for saved, keys, registered in cases:
             with self.subTest(saved=saved, keys=keys):

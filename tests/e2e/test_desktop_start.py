@@ -9,8 +9,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import (REPORTS_ENV, SIGNAL_TIMEOUT, VELLOX, Display, Reports, data_dir,  # noqa: E402
-                             fresh_home, remove_tree, visible_windows)
+from desktop_support import (SIGNAL_TIMEOUT, VELLOX, Display, data_dir, fresh_home, remove_tree,  # noqa: E402
+                             start_app, stop_app, visible_windows)
 
 
 def headless_env(home):
@@ -69,20 +69,10 @@ class DesktopStart(unittest.TestCase):
 
     def start(self, home):
         """The application on this display, with its reports."""
-        proc = subprocess.Popen([VELLOX], env=self.display.env(HOME=home, **REPORTS_ENV), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        proc.reports = Reports(proc.stderr)
-        return proc
+        return start_app(self.display, home)
 
     def stop(self, proc):
-        if proc.poll() is None:
-            proc.terminate()
-        try:
-            proc.wait(15)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        proc.reports.close()
+        stop_app(proc)
 
     def test_first_start_creates_the_folder_and_the_database_with_the_six_sets(self):
         home = fresh_home()

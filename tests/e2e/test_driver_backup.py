@@ -67,8 +67,14 @@ def file_bytes(*paths):
     return out
 
 
+def schema(db):
+    return rows(db, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name")
+
+
 def leftovers(*folders):
-    return [p for folder in folders for p in glob.glob(os.path.join(folder, ".kemrit-*"))]
+    """Temporary files; the lock file of restores stays by design."""
+    return [p for folder in folders for p in glob.glob(os.path.join(folder, ".kemrit-*"))
+            if os.path.basename(p) != ".kemrit-restore.lock"]
 
 
 class Backups(unittest.TestCase):
@@ -323,6 +329,109 @@ class Restore(Backups):
         self.assertEqual(s.call("project_list"), ("ok", [{"id": 1, "name": "from v4"}]))
         self.assertEqual(s.call("load_app_prefs"), ("ok", {}))
 
+
+# Backups changed as a hostile file would be: (label, statements on a Kemrit
+# file holding the set "saved" of 30 icons, the answer's error or None).
+WIPE_ON_INSERT = ("CREATE TRIGGER wipe AFTER INSERT ON projects BEGIN DELETE FROM icons; "
+                  "DELETE FROM libraries; END")
+DROP_STYLE = ("DROP INDEX icons_style_library_name", "DROP INDEX icons_search_row",
+              "DROP INDEX icons_name_library", "ALTER TABLE icons DROP COLUMN style")
+ICONS_WITH_CASCADE = (
+    "CREATE TABLE icons_new(id INTEGER PRIMARY KEY,library TEXT NOT NULL REFERENCES projects(name) "
+    "ON DELETE CASCADE,name TEXT NOT NULL,body TEXT NOT NULL,width INTEGER NOT NULL,height INTEGER NOT NULL,"
+    "favorite INTEGER NOT NULL DEFAULT 0,style TEXT NOT NULL DEFAULT 'line',UNIQUE(library,name))",
+    "INSERT INTO icons_new SELECT id,library,name,body,width,height,favorite,style FROM icons",
+    "DROP TABLE icons", "ALTER TABLE icons_new RENAME TO icons")
+SHAPES = [
+    ("a table named like a schema index",
+     ("DROP INDEX icons_favorite", "CREATE TABLE icons_favorite(x)"),
+     "there is already a table named icons_favorite"),
+    ("a table named like a migration index",
+     ("DROP INDEX icons_style_library_name", "CREATE TABLE icons_style_library_name(x)"),
+     "there is already a table named icons_style_library_name"),
+    ("icons without style", DROP_STYLE, NOT_KEMRIT),
+    ("app_prefs a view", ("CREATE VIEW app_prefs AS SELECT 'k' AS key, 'v' AS value",), None),
+    ("a trigger that wipes the icons", (WIPE_ON_INSERT,), None),
+    ("whole tables missing",
+     ("DROP TABLE icon_aliases", "DROP TABLE recent_icons", "DROP TABLE library_usage",
+      "DROP TABLE removed_libraries", "DROP TABLE project_assets", "DROP TABLE projects",
+      "DROP TABLE icons_vocab", "DROP TABLE search_terms"), None),
+    ("the full-text index missing", ("DROP TABLE icons_vocab", "DROP TABLE icons_fts"), None),
+    ("an extra index", ("CREATE UNIQUE INDEX one_project ON projects(id>0)",
+                        "CREATE INDEX by_body ON icons(body)"), None),
+    ("a schema index under another statement",
+     ("DROP INDEX icons_favorite", "CREATE UNIQUE INDEX icons_favorite ON projects(id>0)"), None),
+    ("an extra table, kept", ("CREATE TABLE notes(x)", "INSERT INTO notes VALUES('kept')"), None),
+    ("projects a view",
+     ("DROP TABLE project_assets", "DROP TABLE projects", "CREATE VIEW projects AS SELECT 1 AS id, 'x' AS name"),
+     None),
+    ("projects a virtual table",
+     ("DROP TABLE project_assets", "DROP TABLE projects", "CREATE VIRTUAL TABLE projects USING fts5(name)"),
+     NOT_KEMRIT),
+    ("icons_fts a plain table", ("DROP TABLE icons_fts", "CREATE TABLE icons_fts(name,keywords)"), NOT_KEMRIT),
+    ("icons_fts another virtual table",
+     ("DROP TABLE icons_fts", "CREATE VIRTUAL TABLE icons_fts USING fts5(name,keywords,content='')"), NOT_KEMRIT),
+    ("icons whose rows a project's deletion cascades to", ICONS_WITH_CASCADE, NOT_KEMRIT),
+    ("a table that keeps icons from being deleted",
+     ("CREATE TABLE pins(icon INTEGER REFERENCES icons(id) ON DELETE RESTRICT)",
+      "INSERT INTO pins SELECT id FROM icons"), NOT_KEMRIT),
+    ("a migrated version 1 with hostile triggers",
+     (WIPE_ON_INSERT, "CREATE TRIGGER on_migrate AFTER UPDATE ON icons BEGIN DELETE FROM libraries; END",
+      "DELETE FROM icons_fts", "DROP TABLE search_terms", "PRAGMA user_version=1"), None),
+]
+
+
+class RestoreShapes(Backups):
+    def test_every_shape_is_refused_or_restored_into_working_data(self):
+        fresh = self.path("fresh.sqlite")
+        install(fresh, document("fresh", 1), self.root)
+        own_schema = schema(fresh)
+        for row, (label, statements, error) in enumerate(SHAPES):
+            with self.subTest(label):
+                backup = self.backup_with(f"shape-{row}.sqlite", document("saved", 30), *statements)
+                folder = self.path(f"live-{row}")
+                os.makedirs(folder)
+                live = os.path.join(folder, "icons.sqlite")
+                install(live, document("tools", 40, "Tools"), self.root)
+                self.check_shape(live, backup, error, own_schema)
+                if label == "an extra table, kept":
+                    self.assertEqual(rows(live, "SELECT x FROM notes"), [("kept",)])
+
+    def check_shape(self, live, backup, error, own_schema):
+        s = Session(live, env=self.env)
+        self.addCleanup(s.close)
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"kemrit-language": "en"}}), ("ok", None))
+        before = content(live)
+        outcome = s.call("restore_backup", {"srcPath": backup})
+        self.assertEqual(leftovers(os.path.dirname(live)), [])
+        if error:
+            self.assertEqual(outcome, ("err", error))
+            self.assertEqual(content(live), before)
+        else:
+            self.assertEqual(outcome, ("ok", None))
+            self.assertEqual(rows(live, "PRAGMA user_version"), [(9,)])
+            self.assertEqual(rows(live, "PRAGMA integrity_check"), [("ok",)])
+            # Every trigger, view and index is the schema's own; other tables stay.
+            self.assertEqual([entry for entry in schema(live) if entry[1] != "notes"], own_schema)
+            outcome, found = s.call("search", {"query": "signal", "library": "saved", "favorites": False, "page": 0,
+                                               "style": "all", "pageSize": 5})
+            self.assertEqual((outcome, found["total"]), ("ok", 30))
+        s.close()
+
+        # The data works afterwards, also for a program started on it.
+        s = Session(live, env=self.env)
+        self.addCleanup(s.close)
+        icons = rows(live, "SELECT count(*) FROM icons")
+        outcome, libraries = s.call("libraries")
+        self.assertEqual((outcome, [entry["prefix"] for entry in libraries]),
+                         ("ok", ["tools"] if error else ["saved"]))
+        for name in ("first", "second"):
+            self.assertEqual(s.call("project_create", {"name": name})[0], "ok", name)
+        self.assertEqual(rows(live, "SELECT count(*) FROM icons"), icons)
+        self.assertEqual(s.call("save_app_prefs", {"prefs": {"kemrit-theme": "dark"}}), ("ok", None))
+        outcome, prefs = s.call("load_app_prefs")
+        self.assertEqual((outcome, prefs.get("kemrit-theme")), ("ok", "dark"))
+        s.close()
 
 if __name__ == "__main__":
     unittest.main()

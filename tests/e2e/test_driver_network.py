@@ -2,10 +2,12 @@
 harness: what the page gets from install and check_app_update, what reaches
 the database, and that stalled downloads hold up nothing else."""
 import os
+import resource
 import sqlite3
 import unittest
+import urllib.parse
 
-from driver import DriverTestCase, assert_answered_before, by_id, drive, isolated_env
+from driver import DriverTestCase, Session, assert_answered_before, by_id, drive, isolated_env
 from network_support import HttpsHarness
 
 
@@ -124,6 +126,66 @@ class NetworkCommands(DriverTestCase):
                          '"notes":["新功能"],"releasedAt":"2025-06-01"}}')
         self.assertEqual(h.requested_paths(), ["/site/version.json", "/site-mirror/version.json"])
         self.assertEqual({entry["userAgent"] for entry in h.log()}, {"Kemrit/" + current})
+
+    def test_inflating_answers_end_in_errors_within_bounded_memory(self):
+        # 80 KB of gzip that inflate to just under the 80 MiB cap, made of
+        # empty objects or empty arrays: built as values, some 30 times that.
+        cap = 83886080
+        files = {}
+        for name, element in (("objects", "{},"), ("arrays", "[],")):
+            files[name] = os.path.join(self.dir.name, name + ".json")
+            with open(files[name], "w", encoding="ascii") as out:
+                out.write("[" + element * ((cap - 4) // len(element)) + "{}]")
+        h = self.harness
+        catalog_path = urllib.parse.urlparse(h.ready["paths"]["catalog"]).path + "/collections"
+        routes = [{"path": catalog_path, "bodyFile": files["objects"], "encoding": "gzip"},
+                  {"path": h.repository_path("demo"), "bodyFile": files["arrays"], "encoding": "gzip"}]
+        routes += [{"path": h.mirror_path(n, "demo", "icons.json"), "bodyFile": files["objects"], "encoding": "gzip"}
+                   for n in (1, 2, 3, 4)]
+        h.set_routes(routes)
+        invalid = "下载源返回了无效或不完整的 JSON 数据"
+        every_source = "主源与备用源均下载失败。GitHub：" + invalid
+
+        session = Session(self.db, isolated_env(self.home, self.tmp, KEMRIT_TEST_NETWORK=h.network_file()))
+        try:
+            session.ready()
+
+            def limit_growth(mib):
+                """Lets the driver's address space grow by `mib` from now on."""
+                with open(f"/proc/{session.proc.pid}/status", encoding="ascii") as status:
+                    size_kib = next(int(line.split()[1]) for line in status if line.startswith("VmSize:"))
+                resource.prlimit(session.proc.pid, resource.RLIMIT_AS,
+                                 (size_kib * 1024 + mib * 1048576, resource.RLIM_INFINITY))
+
+            # Room for the body and four times it: the answers are refused as
+            # invalid, long before they could take gigabytes.
+            limit_growth(1024)
+            self.assertEqual(session.call("catalog"), ("err", invalid))
+            self.assertEqual(session.call("install", {"prefix": "demo"}), ("err", every_source))
+            self.assertEqual(session.call("check_library_update", {"prefix": "demo"}), ("err", every_source))
+
+            # Less room than the parse may take: memory runs out inside the
+            # commands, which answer with an error all the same. (Under
+            # AddressSanitizer, running out of memory is its own fatal report.)
+            with open(f"/proc/{session.proc.pid}/maps", encoding="utf-8") as maps:
+                sanitized = "libasan" in maps.read()
+            if not sanitized:
+                limit_growth(120)
+                for cmd, args in (("catalog", {}), ("install", {"prefix": "demo"})):
+                    outcome, text = session.call(cmd, args)
+                    self.assertEqual(outcome, "err", (cmd, text))
+                resource.prlimit(session.proc.pid, resource.RLIMIT_AS,
+                                 (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+            self.assertEqual(session.call("libraries")[0], "ok")
+        finally:
+            try:
+                session.close()
+            finally:
+                if session.proc.poll() is None:  # hung: nothing may outlive the test
+                    session.proc.kill()
+                    session.proc.wait()
+        self.assertEqual(session.proc.returncode, 0, session.proc.stderr)
+        self.assertEqual(rows(self.db, "SELECT count(*) FROM libraries WHERE prefix='demo'"), [(0,)])
 
 
 if __name__ == "__main__":

@@ -229,6 +229,35 @@ class CatalogDialog(PageTestCase):
         self.assertEqual(self.db_rows("SELECT name FROM libraries WHERE prefix='zeta'"), [("Zeta 方块",)])
         self.shot("renamed")
 
+    def test_5_a_failed_catalog_stays_in_its_dialog(self):
+        # Offline, the catalog fails: the banner shows inside the dialog only
+        # and goes with it, so no later screen has it over its heading.
+        try:
+            for theme in ("light", "dark"):
+                self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+                self.reload()
+                self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+                self.harness.set_routes([{"path": "/api/collections", "status": 503, "body": "unavailable"}])
+                self.open_catalog()
+                text = self.wait_js("return document.querySelector('[role=dialog] [role=alert] .error-text')?.textContent")
+                self.assertTrue(text.startswith("图标目录加载失败："), text)
+                self.assertEqual(self.js("return document.querySelectorAll('[role=alert]').length"), 1)
+                self.shot(f"{theme}-failed")
+                self.close_catalog()
+                self.assertFalse(self.exists("[role=alert]"))
+                for zh, en in (("回收站", "Trash"), ("插画库", "Illustrations")):
+                    label = self.t(zh, en)
+                    self.click_rail(label)
+                    self.wait_js("return [...document.querySelectorAll('nav.workspace-rail button[aria-pressed=true]')]"
+                                 ".some((b) => b.getAttribute('aria-label').startsWith(arguments[0]))"
+                                 " && !!document.querySelector('.workspace h1')", label)
+                    self.assertFalse(self.exists("[role=alert]"))
+                    self.shot(f"{theme}-failed-then-{en.lower()}")
+                self.click_rail(self.t("图标库", "Icons"))
+        finally:
+            self.set_catalog(COLLECTIONS)
+            self.js("localStorage.removeItem('kemrit-theme')")
+
 
 class EnglishCatalogDialog(CatalogDialog):
     language = "en"

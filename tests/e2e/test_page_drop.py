@@ -35,6 +35,23 @@ PEER_AT = (40, 900)
 PRESS_AT = (100, 940)
 OVER_PAGE = (640, 400)
 
+# The frame's banner against what it must not cover: every heading and
+# control of the page but its own close button.
+BANNER_FAULTS = """
+const banner = document.querySelector('[role=alert]');
+const b = banner.getBoundingClientRect();
+const faults = [];
+if (!banner.classList.contains('frame-banner')) faults.push(`banner of ${banner.parentElement.className}`);
+for (const e of document.querySelectorAll('h1, h2, button, input, select, [role=menuitem]')) {
+  if (banner.contains(e) || e.closest('dialog:not([open])')) continue;
+  const r = e.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0) continue;
+  if (r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom)
+    faults.push(`${e.tagName} ${(e.getAttribute('aria-label') || e.textContent).slice(0, 30)} under the banner`);
+}
+return faults;
+"""
+
 
 def write_folder(parent, name, files):
     folder = os.path.join(parent, name)
@@ -112,6 +129,34 @@ class DroppedFolders(PageTestCase):
         self.drag(self.no_svg)
         self.wait_banner("拖入的内容中未找到 SVG 文件")
         self.click_label("关闭错误提示")
+
+    def test_a_failed_drop_elsewhere_takes_a_row_of_its_own(self):
+        # A drop that fails on the trash or the illustrations shows its banner
+        # there, above the workspace: it covers no heading and no control, and
+        # goes when another workspace is chosen.
+        self.need_import_commands()
+        names = {"zh": ("回收站", "插画库", "图标库"), "en": ("Trash", "Illustrations", "Icons")}
+        message = {"zh": "拖入的内容中未找到 SVG 文件", "en": "No valid SVG files found in dropped items"}
+        try:
+            for language in ("zh", "en"):
+                for theme in ("light", "dark"):
+                    self.js("localStorage.setItem('kemrit.lang', arguments[0]);"
+                            "localStorage.setItem('kemrit-theme', arguments[1])", language, theme)
+                    self.reload()
+                    self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+                    trash, illustrations, icons = names[language]
+                    for rail in (trash, illustrations):
+                        self.click_rail(rail)
+                        self.wait_js("return !!document.querySelector('.workspace h1')")
+                        self.drag(self.no_svg)
+                        self.wait_banner(message[language])
+                        self.assertEqual(self.js(BANNER_FAULTS), [], f"{language} {theme} {rail}")
+                        self.screenshot(f"{language}-{theme}-drop-failed-{'trash' if rail == trash else 'illustrations'}")
+                    self.click_rail(icons)
+                    self.wait_js("return !document.querySelector('[role=alert]')")
+        finally:
+            self.js("localStorage.setItem('kemrit.lang', 'zh'); localStorage.removeItem('kemrit-theme')")
+            self.reload()
 
     def test_illustrations_pass_the_page_check(self):
         self.need_import_commands()

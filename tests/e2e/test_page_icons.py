@@ -16,7 +16,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop_support import BUILD_DIR, remove_tree  # noqa: E402
+from desktop_support import BUILD_DIR, SIGNAL_TIMEOUT, remove_tree  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 CLIPBOARD_PEER = os.path.join(BUILD_DIR, "kemrit-clipboard-peer")
@@ -118,9 +118,27 @@ class IconsPageCase(PageTestCase):
             self.js("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
 
     def type_search(self, text):
+        """Types a short query key by key. WebDriver answers once every key
+        has reached the page: the wait is the generous one of a signal, so
+        that a slow machine's typing never runs on into the next test."""
         if self.js("return document.querySelector(arguments[0]).value !== ''", SEARCH):
             self.click(".search-clear")
-        self.wd.session_request("POST", f"/element/{self.wd.find(SEARCH)}/value", {"text": text})
+        self.wd.session_request("POST", f"/element/{self.wd.find(SEARCH)}/value", {"text": text},
+                                timeout=SIGNAL_TIMEOUT)
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", SEARCH, text)
+
+    def paste_search(self, text):
+        """Puts a long query into the search field in one input event, as a
+        paste does. Typed, each of its keys would be a round trip of
+        WebDriver, the application and the page, and on a loaded machine a
+        pause of more than 120 ms between two of them sends a search and
+        paints a new grid for that part of the query."""
+        if self.js("return document.querySelector(arguments[0]).value !== ''", SEARCH):
+            self.click(".search-clear")
+        self.js("const field = document.querySelector(arguments[0]); field.focus();"
+                "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, arguments[1]);"
+                "field.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste', data: arguments[1]}))",
+                SEARCH, text)
         self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", SEARCH, text)
 
     def tiles(self, n=None):
@@ -208,7 +226,7 @@ class ChineseIcons(IconsPageCase):
 
     def test_a_long_past_query_is_one_line_in_the_popover(self):
         query = " ".join(["首页"] * 60)
-        self.type_search(query)
+        self.paste_search(query)
         self.wait_js("return JSON.parse(localStorage.getItem('kemrit-search-history') ?? '[]')[0] === arguments[0]", query)
         self.click(".search-clear")
         self.wait_js("return !!document.querySelector('.search-popover .chip')")
@@ -677,6 +695,69 @@ class Screens:
             self.wait_js("return document.querySelector('.batch-count')?.textContent === arguments[0]", texts["batch"])
             self.shoot("batch-bar")
             self.reset_view()
+
+    def use_theme(self, theme):
+        self.theme = theme
+        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+        self.reload()
+        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+        self.reset_view()
+
+    def test_the_menu_key_opens_the_set_menu_beside_its_entry(self):
+        # WebKitGTK sends that key's own contextmenu event to the entry's
+        # bottom-left corner, which lies on the list around the rounded entry.
+        entry = ".sidebar-set[data-prefix='lucide']"
+        for theme in ("light", "dark"):
+            self.use_theme(theme)
+            for key in ("Menu", "shift+F10"):
+                opened = self.menu_from_key(entry, key)
+                box, menu = opened["opener"], opened["menu"]
+                width, height = opened["view"]
+                self.assertEqual(opened["label"], "Lucide icon")
+                self.assertEqual(opened["focused"], {"zh": "重命名", "en": "Rename"}[self.language])
+                self.assertAlmostEqual(menu["left"], min(box["right"], width - 170), delta=1, msg=opened)
+                self.assertAlmostEqual(menu["top"], min((box["top"] + box["bottom"]) / 2, height - 52), delta=1, msg=opened)
+                if key == "Menu":
+                    self.shoot("set-menu-from-key")
+                self.keys("Escape")
+                self.wait_js("return !document.querySelector('[role=menu]') && document.activeElement === document.querySelector(arguments[0])",
+                             entry)
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+    def test_escape_gives_the_focus_to_the_chosen_card_or_the_search_field(self):
+        # Page 3 of 480; the first card opens the panel and the pager moves to
+        # page 2 of 483 (7 columns). A card chosen there from the keyboard
+        # keeps the focus when Escape closes the panel and the page holds 480
+        # icons again, or hands it to the search field when its icon left it.
+        for theme in ("light", "dark"):
+            self.use_theme(theme)
+            for case, pick in (("card", "cards.filter((c) => c.getBoundingClientRect().top >= grid.top)[3]"),
+                               ("search", "cards.at(-1)")):
+                self.reset_view()
+                self.click("[aria-label='第 3 页']")
+                self.wait_js(SETTLED + "return settled() && document.querySelector('.pager [aria-current=page]')?.textContent === '3'")
+                self.click(".icon-card")
+                self.wait_panel()
+                self.assertEqual(self.text_of(".pager [aria-current=page]"), "2")
+                self.wd.focus_window(self.display)
+                chosen = self.js("const grid = document.querySelector('.icon-grid-scroll').getBoundingClientRect();"
+                                 "const cards = [...document.querySelectorAll('.icon-card')];"
+                                 f"const card = {pick}; card.scrollIntoView({{block: 'nearest'}}); card.focus();"
+                                 "return [card.getAttribute('aria-label'), Number(card.dataset.iconId)]")
+                self.keys("Return")
+                self.wait_js("return document.activeElement.matches('[data-detail-collapse]')"
+                             " && document.querySelector('.icon-card.selected')?.getAttribute('aria-label') === arguments[0]",
+                             chosen[0])
+                self.keys("Escape")
+                self.wait_js(SETTLED + "return settled() && !document.querySelector('.detail-panel')"
+                             " && document.querySelector('.icon-grid-scroll').dataset.columns === '10'")
+                on_page = self.wd.invoke("search", {"query": "", "library": None, "favorites": False, "page": 1,
+                                                    "style": "all", "pageSize": 480})["ok"]["items"]
+                self.assertEqual(chosen[1] in [icon["id"] for icon in on_page], case == "card", chosen)
+                expected = self.card_css(chosen[0]) if case == "card" else SEARCH
+                self.wait_js("return document.activeElement === document.querySelector(arguments[0])", expected)
+                self.shoot(f"escape-focus-{case}")
+        self.js("localStorage.removeItem('kemrit-theme')")
 
 
 class ChineseScreens(Screens, IconsPageCase):

@@ -12,13 +12,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop_support import (REPORTS_ENV, VELLOX, Display, Reports, WebDriver, data_dir,  # noqa: E402
-                             file_dialogs_on_working_folder, fresh_home, remove_tree, visible_windows)
+                             file_dialogs_on_working_folder, fresh_home, remove_tree, until, visible_windows)
 from page_support import DRIVER, PAGE_ARTIFACTS, PageTestCase, language_env, png_size  # noqa: E402
 
 NS = 'xmlns="http://www.w3.org/2000/svg"'
@@ -31,17 +30,6 @@ SOURCE_DIR = os.environ.get("KEMRIT_SOURCE_DIR", os.path.join(os.path.dirname(__
 with open(os.path.join(SOURCE_DIR, "ui", "public", "illustrations", "catalog.json"), encoding="utf-8") as catalog_file:
     CATALOG = json.load(catalog_file)
 RASTER = f'<svg {NS} viewBox="0 0 10 10"><image href="data:image/png;base64,iVBORw0KGgo=" width="10" height="10"/></svg>'
-
-
-def until(condition, seconds):
-    """Whether `condition` held within `seconds`, for what a window that no
-    test session controls shows only on the screen."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-    return True
 
 
 def write(folder, name, text):
@@ -151,6 +139,29 @@ class IllustrationsCase(PageTestCase):
         field = self.wd.find(".illustrations-file-input")
         self.wd.session_request("POST", f"/element/{field}/value", {"text": "\n".join(paths)})
         self.wait_js("return !!document.querySelector('dialog[open] input[aria-label=\"目标插画系列名称\"]')")
+
+    def test_the_menu_key_opens_the_series_menu_under_its_entry(self):
+        entry = ".sidebar-set[data-series='mega-doodles']"
+        for theme in ("light", "dark"):
+            self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+            self.reload()
+            self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+            self.open_view()
+            for key in ("Menu", "shift+F10"):
+                opened = self.menu_from_key(entry, key)
+                box, menu = opened["opener"], opened["menu"]
+                width, height = opened["view"]
+                self.assertEqual(opened["label"], "插画库操作")
+                self.assertEqual(opened["focused"], self.t("重命名", "Rename"))
+                self.assertAlmostEqual(menu["left"], max(4, min(box["left"], width - 175)), delta=1, msg=opened)
+                self.assertAlmostEqual(menu["top"], max(4, min(box["bottom"], height - 52)), delta=1, msg=opened)
+                if key == "Menu":
+                    self.screenshot(f"{self.language}-{theme}-illustrations-series-menu-from-key")
+                self.keys("Escape")
+                self.wait_js("return !document.querySelector('[role=menu]')"
+                             " && document.activeElement === document.querySelector(arguments[0])", entry)
+        self.js("localStorage.removeItem('kemrit-theme')")
+        self.reload()
 
 
 class ChineseIllustrations(IllustrationsCase):

@@ -12,6 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop_support import WebDriverError  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 MIN_WIDTH = 900
@@ -71,6 +72,25 @@ for (const [name, e] of [['page', document.documentElement], ['grid', document.q
 return faults;
 """
 
+# Where the shown toast overlaps the pager or the detail panel, or leaves the
+# bottom centre of the main column above the footer; null when it is gone.
+TOAST_FAULTS = """
+const toast = document.querySelector('[role=status].toast');
+if (!toast) return null;
+const box = (e) => e.getBoundingClientRect();
+const t = box(toast);
+const meets = (r) => t.left < r.right && r.left < t.right && t.top < r.bottom && r.top < t.bottom;
+const faults = [];
+for (const [name, e] of [['pager', document.querySelector('.icons-footer .pager')], ['detail panel', document.querySelector('.detail-panel')]]) {
+  if (e && meets(box(e))) faults.push(`toast ${JSON.stringify([t.left, t.top, t.right, t.bottom])} over the ${name}`);
+}
+const main = box(document.querySelector('.icons-main'));
+if (Math.abs((t.left + t.right) / 2 - (main.left + main.right) / 2) > 1) faults.push('toast off the centre of the main column');
+if (t.left < main.left || t.right > main.right) faults.push('toast wider than the main column');
+if (t.bottom > box(document.querySelector('.icons-footer')).top) faults.push('toast below the top of the footer');
+return faults;
+"""
+
 
 def rgb(path, x, y):
     out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] %[fx:int(255*p{{{x},{y}}}.g)]"
@@ -119,7 +139,23 @@ class NarrowWindow(PageTestCase):
         self.assertEqual(faults, [], f"{state}: {faults}")
 
     def open_detail(self):
-        self.click(".icon-card")
+        # The first card in view. A grid scrolled down (closing the panel
+        # keeps the card chosen last in view) goes back to the top after the
+        # paint of a new answer: a card found before that is rebuilt under
+        # the click, and is looked for again.
+        for _ in range(5):
+            self.js("const top = document.querySelector('.icon-grid-scroll').getBoundingClientRect().top;"
+                    "document.querySelector('[data-test-card]')?.removeAttribute('data-test-card');"
+                    "[...document.querySelectorAll('.icon-card')].find((c) => c.getBoundingClientRect().top >= top)"
+                    ".setAttribute('data-test-card', '')")
+            try:
+                self.click("[data-test-card]")
+                break
+            except WebDriverError as error:
+                if "stale element" not in str(error) and "no such element" not in str(error):
+                    raise
+        else:
+            self.fail("the grid never came to rest")
         self.wait_js("return !!document.querySelector('.detail-panel')")
         self.wait_js(SETTLED)
 
@@ -177,6 +213,45 @@ class NarrowWindow(PageTestCase):
         names = self.js("return [...document.querySelectorAll('.style-switch button')]"
                         ".map((b) => b.getAttribute('aria-label') || b.textContent)")
         self.assertEqual(names, self.SWITCH_NAMES)
+
+    def test_a_toast_clears_the_pager_and_the_panel(self):
+        # The toast stands at the bottom centre of the main column, above its
+        # footer; a click on the pager beneath it lands on the pager.
+        lang = self.language
+        for theme in ("light", "dark"):
+            self.set_theme(theme)
+            for width in (1280, MIN_WIDTH):
+                self.set_width(width)
+                for panel in (False, True):
+                    self.show_toast_over_the_pager(f"{lang}-{theme}-{width}-toast{'-detail' if panel else ''}", panel)
+            self.set_width(MIN_WIDTH)
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+    def show_toast_over_the_pager(self, name, panel):
+        # A toast lasts 3 s: on a loaded machine it may be gone before the
+        # click, which then proves nothing; such a round is tried again.
+        for _ in range(4):
+            if self.exists(".detail-panel"):
+                self.close_detail()
+            if panel:
+                self.open_detail()
+            self.go_to_page(3)
+            self.js("document.querySelectorAll('.quick-copy')[1].click()")
+            self.wait_js("return !!document.querySelector('[role=status].toast')")
+            faults = self.js(TOAST_FAULTS)
+            if faults is None:
+                continue
+            self.assertEqual(faults, [], name)
+            self.screenshot(name)
+            self.js("window.__toast_at_press = null; window.addEventListener('pointerdown',"
+                    " () => { window.__toast_at_press = !!document.querySelector('[role=status].toast'); },"
+                    " { capture: true, once: true })")
+            self.click("[aria-label='上一页']")
+            self.wait_js("return document.querySelector('.pager [aria-current=page]')?.textContent === '2'")
+            if self.js("return window.__toast_at_press"):
+                self.wait_js(SETTLED)
+                return
+        self.fail(f"{name}: the toast never lasted until the click")
 
     def test_illustrations_view_fits_the_narrow_window(self):
         self.set_theme("light")

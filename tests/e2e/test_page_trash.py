@@ -7,6 +7,7 @@ state in both languages and both themes."""
 
 import json
 import os
+import sqlite3
 import sys
 import tempfile
 import unittest
@@ -308,6 +309,21 @@ class ChineseTrash(TrashCase):
 
     def test_6_emptying(self):
         self.open_trash()
+        # A restore that waits for the database: the trash cannot be emptied
+        # meanwhile (emptying would purge the set being restored).
+        lock = sqlite3.connect(self.db, isolation_level=None, timeout=60)
+        try:
+            lock.execute("BEGIN IMMEDIATE")
+            self.click(self.button_in(self.row("icon:lucide"), "恢复"))
+            self.wait_js("const b = [...document.querySelectorAll('.trash-heading button')]"
+                         ".find((e) => e.textContent.trim() === '清空回收站'); return !!b && b.disabled")
+            self.screenshot("zh-light-trash-emptying-waits-for-a-restore")
+        finally:
+            lock.rollback()
+            lock.close()
+        self.wait_toast("已恢复图标库「Lucide」")
+        self.wait_js("return !document.querySelector(arguments[0])", self.row("icon:lucide"))
+        self.wait_js("return !document.querySelector('.trash-heading button').disabled")
         total = self.counts()["all"]
         self.assertGreater(total, 0)
         self.click(self.button_in(".trash-heading", "清空回收站"))

@@ -32,6 +32,15 @@ TEST(WebsiteUrl, Allowed) {
       {"https://[::ffff:8.8.8.8]/", false},
       {"https://8.8.8.8/", false},
       {"file:///etc/passwd", false},
+      // Closing dots name the same host.
+      {"https://example.com./", true},
+      {"https://127.0.0.1.:8443/", false},
+      {"https://127.1./", false},
+      {"https://localhost.:8443/", false},
+      {"https://localhost../", false},
+      {"https://x.local.:8443/", false},
+      {"https://X.LOCAL./", false},
+      {"https://./", false},
   };
   for (const Row& row : rows) {
     auto url = parse_url(row.url);

@@ -380,6 +380,22 @@ TEST_F(WebsiteLogo, LoopbackPeersRefusedUnlessThroughAProxy) {
   }
 }
 
+// A host written with closing dots is the host without them: refused as
+// that host is, before anything is asked of the proxy (which would connect
+// to it on the user's behalf).
+TEST_F(WebsiteLogo, ClosingDotsHideNoLocalHost) {
+  EnvVar proxy("HTTPS_PROXY", "http://127.0.0.1:" + std::to_string(harness_.port("proxyPort")));
+  const std::string port = std::to_string(harness_.port());
+  harness_.set_routes({page("/", link("/logo.png")), route("/logo.png", {{"bodyFile", png_file(1000)}})});
+  for (const std::string host : {"127.0.0.1.", "localhost.", "x.local.", "localhost..", "[::1]"}) {
+    write_sources({{"demo", "https://" + host + ":" + port + "/"}});
+    EXPECT_EQ(fetch(), "error: Invalid website") << host;
+  }
+  for (const json& entry : harness_.log()) {
+    EXPECT_NE(entry.value("listener", ""), "proxy") << entry.dump();
+  }
+}
+
 TEST_F(WebsiteLogo, BrokenTestNetworkGivesTheClientsText) {
   EnvVar proxy("HTTPS_PROXY", "http://user:secret@127.0.0.1:9");
   env_.reset();

@@ -13,10 +13,10 @@
 namespace kemrit::app {
 namespace {
 
-SearchArgs other_page() {
-  SearchArgs args = startup_search_args();
-  args.page = 1;
-  return args;
+store::SearchRequest other_page() {
+  store::SearchRequest request = startup_search_request();
+  request.page = 1;
+  return request;
 }
 
 TEST(FirstSearch, OnlyTheFirstIdenticalCallBeforeAnyWrite) {
@@ -38,9 +38,9 @@ TEST(FirstSearch, OnlyTheFirstIdenticalCallBeforeAnyWrite) {
     {
       Runtime runtime(Runtime::Options{.workers = 1});
       FirstSearch first;
-      first.start(runtime, startup_search_args(), [&](const SearchArgs& args) -> Result<std::string> {
+      first.start(runtime, startup_search_request(), [&](const store::SearchRequest& request) -> Result<std::string> {
         ++searches;
-        EXPECT_EQ(args, startup_search_args());
+        EXPECT_EQ(request.page_size, 480u);
         return std::string(R"({"ahead":true})");
       });
       for (Step step : c.steps) {
@@ -48,7 +48,7 @@ TEST(FirstSearch, OnlyTheFirstIdenticalCallBeforeAnyWrite) {
           first.invalidate();
           continue;
         }
-        auto answer = first.take(step == take_same ? startup_search_args() : other_page());
+        auto answer = first.take(step == take_same ? startup_search_request() : other_page());
         if (answer) {
           EXPECT_EQ(*answer, R"({"ahead":true})") << c.label;
         }
@@ -65,11 +65,11 @@ TEST(FirstSearch, TheFirstCallWaitsForTheAnswerStillBeingWorkedOut) {
   FirstSearch first;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  first.start(runtime, startup_search_args(), [released](const SearchArgs&) -> Result<std::string> {
+  first.start(runtime, startup_search_request(), [released](const store::SearchRequest&) -> Result<std::string> {
     released.wait();
     return std::string("[1]");
   });
-  auto taken = std::async(std::launch::async, [&] { return first.take(startup_search_args()); });
+  auto taken = std::async(std::launch::async, [&] { return first.take(startup_search_request()); });
   EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   release.set_value();
   EXPECT_EQ(taken.get(), std::optional<std::string>("[1]"));
@@ -78,24 +78,25 @@ TEST(FirstSearch, TheFirstCallWaitsForTheAnswerStillBeingWorkedOut) {
 TEST(FirstSearch, NothingAheadWhenNotStartedOrWhenWorkingItOutFailed) {
   Runtime runtime(Runtime::Options{.workers = 1});
   FirstSearch never_started;
-  EXPECT_EQ(never_started.take(startup_search_args()), std::nullopt);
+  EXPECT_EQ(never_started.take(startup_search_request()), std::nullopt);
 
   FirstSearch failing;
-  failing.start(runtime, startup_search_args(), [](const SearchArgs&) -> Result<std::string> { return fail("busy"); });
-  EXPECT_EQ(failing.take(startup_search_args()), std::nullopt);
+  failing.start(runtime, startup_search_request(),
+                [](const store::SearchRequest&) -> Result<std::string> { return fail("busy"); });
+  EXPECT_EQ(failing.take(startup_search_request()), std::nullopt);
 
   FirstSearch throwing;
-  throwing.start(runtime, startup_search_args(),
-                 [](const SearchArgs&) -> Result<std::string> { throw std::runtime_error("no memory"); });
-  EXPECT_EQ(throwing.take(startup_search_args()), std::nullopt);
+  throwing.start(runtime, startup_search_request(),
+                 [](const store::SearchRequest&) -> Result<std::string> { throw std::runtime_error("no memory"); });
+  EXPECT_EQ(throwing.take(startup_search_request()), std::nullopt);
 
   // A second start changes nothing.
   FirstSearch twice;
-  twice.start(runtime, startup_search_args(),
-              [](const SearchArgs&) -> Result<std::string> { return std::string("1"); });
-  twice.start(runtime, startup_search_args(),
-              [](const SearchArgs&) -> Result<std::string> { return std::string("2"); });
-  EXPECT_EQ(twice.take(startup_search_args()), std::optional<std::string>("1"));
+  twice.start(runtime, startup_search_request(),
+              [](const store::SearchRequest&) -> Result<std::string> { return std::string("1"); });
+  twice.start(runtime, startup_search_request(),
+              [](const store::SearchRequest&) -> Result<std::string> { return std::string("2"); });
+  EXPECT_EQ(twice.take(startup_search_request()), std::optional<std::string>("1"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "support/fake_shell.h"
@@ -321,6 +322,20 @@ TEST_F(TaskTest, JobValueErrorAndThrowBecomeTheAnswer) {
   a = wait_one();
   EXPECT_FALSE(a.ok);
   EXPECT_NE(a.text.find("invalid UTF-8"), std::string::npos) << a.text;
+
+  // Memory that ran out in the job, or in writing its answer: an answer all
+  // the same.
+  run_async([](Task& t) { t.run_job<json>([]() -> Result<json> { throw std::bad_alloc(); }, write_json); });
+  a = wait_one();
+  EXPECT_FALSE(a.ok);
+  EXPECT_TRUE(a.text.starts_with("task ") && a.text.ends_with(" panicked with message std::bad_alloc")) << a.text;
+  run_async([](Task& t) {
+    t.run_job<json>([] { return Result<json>(json::array()); },
+                    [](const json&) -> Result<std::string> { throw std::bad_alloc(); });
+  });
+  a = wait_one();
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "task 99 panicked with message std::bad_alloc");
 
   // A call that failed did not disturb the next one.
   run_async([](Task& t) { t.run_job<json>([] { return Result<json>(json::array()); }, write_json); });

@@ -313,8 +313,8 @@ TEST_F(IconCommands, OnlyACommandThatWritesTheDatabaseSpoilsTheSearchWorkedOutAh
   for (const Case& c : cases) {
     App fresh{shell, Runtime::Options{.workers = 2}};
     fresh.manage(AppState{db_});
-    fresh.first_search().start(fresh.runtime(), startup_search_args(),
-                               [](const SearchArgs&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+    fresh.first_search().start(fresh.runtime(), startup_search_request(),
+                               [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
     auto send_to = [&](const std::string& name, const json& args) {
       const std::size_t index = answers.size();
       EXPECT_TRUE(invoke_handler(fresh, Call{name, args, "main", answers.responder(shell)}));
@@ -333,8 +333,8 @@ TEST_F(IconCommands, OnlyACommandThatWritesTheDatabaseSpoilsTheSearchWorkedOutAh
 }
 
 TEST_F(IconCommands, TheSearchWorkedOutAheadServesOnlyTheSameQuestion) {
-  app.first_search().start(app.runtime(), startup_search_args(),
-                           [](const SearchArgs&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+  app.first_search().start(app.runtime(), startup_search_request(),
+                           [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
   json other = kStartup;
   other["pageSize"] = 483;
   EXPECT_NE(ok_text("search", other), R"({"ahead":1})");

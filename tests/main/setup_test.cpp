@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::app {
@@ -170,14 +171,20 @@ TEST_F(SetupTest, SavedShortcutIsRegistered) {
 }
 
 TEST_F(SetupTest, UnreadableShortcutFileCountsAsNoneAndStartGoesOn) {
-  // A folder of that name: opening works, reading fails.
-  std::filesystem::create_directories(data_dir() / "shortcut.txt");
-  FakeDesktop shell;
-  auto done = run(shell);
-  ASSERT_TRUE(done) << done.error();
-  ASSERT_EQ(shell.registered.size(), 1u);
-  EXPECT_TRUE(shell.registered[0].alt);
-  EXPECT_EQ(shell.registered[0].code, "Space");
+  const std::filesystem::path saved = data_dir() / "shortcut.txt";
+  // A folder of that name, and a named pipe nothing writes to: neither is
+  // read, and the start never waits on the pipe.
+  for (bool pipe : {false, true}) {
+    std::filesystem::remove_all(data_dir());
+    std::filesystem::create_directories(pipe ? data_dir() : saved);
+    if (pipe) testing::make_named_pipe(saved);
+    FakeDesktop shell;
+    auto done = testing::without_waiting_on(saved, [&] { return run(shell); });
+    ASSERT_TRUE(done) << done.error();
+    ASSERT_EQ(shell.registered.size(), 1u) << (pipe ? "pipe" : "folder");
+    EXPECT_TRUE(shell.registered[0].alt);
+    EXPECT_EQ(shell.registered[0].code, "Space");
+  }
 }
 
 TEST_F(SetupTest, ShortcutThatCannotBeRegisteredIsReportedAndStartGoesOn) {
@@ -198,6 +205,18 @@ TEST_F(SetupTest, GarbageDatabaseStopsTheStep) {
   ASSERT_FALSE(done);
   EXPECT_NE(done.error().find("not a database"), std::string::npos) << done.error();
   EXPECT_TRUE(shell.registered.empty());
+}
+
+TEST_F(SetupTest, StagingFilesOfAKilledRestoreAreRemoved) {
+  std::filesystem::create_directories(data_dir());
+  const std::vector<std::string> staging = {".kemrit-restore-5eed5eed5eed5eed.tmp",
+                                            ".kemrit-restore-5eed5eed5eed5eed.tmp-wal",
+                                            ".kemrit-restore-5eed5eed5eed5eed.tmp-shm"};
+  for (const auto& name : staging) std::ofstream(data_dir() / name, std::ios::binary) << "staged pages";
+  FakeDesktop shell;
+  ASSERT_TRUE(run(shell));
+  for (const auto& name : staging) EXPECT_FALSE(std::filesystem::exists(data_dir() / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(data_dir() / "icons.sqlite"));
 }
 
 TEST_F(SetupTest, DataFolderThatCannotBeCreatedStopsTheStep) {

@@ -56,33 +56,32 @@ TEST(SearchLimit, ClampsNonNegativeIntegersAndDefaultsTheRest) {
 }
 
 TEST(SearchItem, CopiesFiveKeysAndBuildsTheSvg) {
-  const json icon = json::parse(R"({"body":"<path d=\"M0 0\"/>","favorite":false,"height":16,
-    "id":7,"library":"lucide","libraryName":"Lucide","license":"ISC","licenseUrl":"u",
-    "name":"house","style":"line","width":16})");
+  const store::IconItem icon{7, "lucide", "house", "<path d=\"M0 0\"/>", 16, 16, false, "Lucide", "ISC", "u", "line"};
   EXPECT_EQ(search_item(icon).dump(),
             R"({"id":7,"library":"lucide","libraryName":"Lucide","name":"house","style":"line",)"
             R"("svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\" width=\"24\" )"
             R"(height=\"24\" fill=\"currentColor\"><path d=\"M0 0\"/></svg>"})");
 
-  // Missing keys become null; a size that is no non-negative integer is 24.
+  // A size below zero is 24; the body goes in as it is.
   struct Case {
-    const char* item;
+    std::int64_t width;
+    std::int64_t height;
+    const char* body;
     const char* view_box_and_body;
   };
   const Case cases[] = {
-      {R"({"width":-1,"height":1.5,"body":7})", "0 0 24 24\" width=\"24\" height=\"24\" fill=\"currentColor\"></svg>"},
-      {R"({"width":"16","body":"<g/>"})", "0 0 24 24\" width=\"24\" height=\"24\" fill=\"currentColor\"><g/></svg>"},
-      {R"({"width":1024,"height":0})", "0 0 1024 0\" width=\"24\" height=\"24\" fill=\"currentColor\"></svg>"},
+      {-1, -16, "", "0 0 24 24\" width=\"24\" height=\"24\" fill=\"currentColor\"></svg>"},
+      {16, -1, "<g/>", "0 0 16 24\" width=\"24\" height=\"24\" fill=\"currentColor\"><g/></svg>"},
+      {1024, 0, "", "0 0 1024 0\" width=\"24\" height=\"24\" fill=\"currentColor\"></svg>"},
   };
   for (const Case& c : cases) {
-    const json item = search_item(json::parse(c.item));
-    EXPECT_EQ(item["svg"].get<std::string>(),
-              std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"") +
-                  c.view_box_and_body)
-        << c.item;
-    for (const char* key : {"id", "library", "libraryName", "name", "style"}) {
-      EXPECT_TRUE(item.at(key).is_null()) << key;
-    }
+    store::IconItem item;
+    item.width = c.width;
+    item.height = c.height;
+    item.body = c.body;
+    EXPECT_EQ(search_item(item)["svg"].get<std::string>(),
+              std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"") + c.view_box_and_body)
+        << c.width << "x" << c.height;
   }
 }
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/files.h"
 #include "store/db.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +35,18 @@ void write_database(const std::string& path, const std::string& prefix, int icon
   }
   sql += "PRAGMA user_version=" + std::to_string(version) + ";";
   raw_sql(path, sql);
+}
+
+// Files beside the live one that a restore makes for its own use (the lock
+// file of restores stays by design).
+std::vector<std::string> temporary_files(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".kemrit-") && name != ".kemrit-restore.lock") names.push_back(name);
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 struct RestoreCase {
@@ -69,10 +87,7 @@ TEST_P(RestoreVersion, OlderMigratesSameRestoresNewerIsRefusedUntouched) {
     EXPECT_EQ(query_text(live, "SELECT prefix FROM libraries"), "live\n");
     EXPECT_EQ(query_text(live, "SELECT count(*) FROM icons"), "3\n");
   }
-  // No staged copy is left beside the live file.
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_NE(entry.path().filename().string().rfind(".kemrit-", 0), 0u) << entry.path();
-  }
+  EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,6 +110,53 @@ TEST(RestoreBackup, NewerBackupWithChangedColumnsIsStillNamedNewer) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), kNewer);
   EXPECT_EQ(query_text(live, "SELECT prefix FROM libraries"), "live\n");
+}
+
+// What a restore killed midway leaves: its staging file with SQLite's side
+// files, up to the backup's size. Files that only look alike stay.
+TEST(RestoreLeftovers, RemovedOnlyWhileNoRestoreRuns) {
+  TempDir dir;
+  const auto live = dir.file("icons.sqlite");
+  const auto backup = dir.file("backup.sqlite");
+  write_database(live, "live", 2, kSchemaVersion);
+  write_database(backup, "saved", 3, kSchemaVersion);
+  const std::vector<std::string> staging = {
+      ".kemrit-restore-0badc0de12345678.tmp", ".kemrit-restore-0badc0de12345678.tmp-journal",
+      ".kemrit-restore-0badc0de12345678.tmp-shm", ".kemrit-restore-0badc0de12345678.tmp-wal"};
+  const std::vector<std::string> others = {".kemrit-backup-0badc0de12345678.tmp", ".kemrit-restore-notes.txt",
+                                           ".kemrit-restore-x.tmp-old"};
+  auto write_all = [&](const std::vector<std::string>& names) {
+    for (const auto& name : names) ASSERT_TRUE(files::write_file(dir.path() / name, "staged pages"));
+  };
+  write_all(staging);
+  write_all(others);
+  std::filesystem::create_directory(dir.path() / ".kemrit-restore-folder.tmp");
+  std::vector<std::string> everything = staging;
+  everything.insert(everything.end(), others.begin(), others.end());
+  everything.push_back(".kemrit-restore-folder.tmp");
+  std::ranges::sort(everything);
+
+  {
+    // A restore running in another process holds the lock of the folder.
+    files::Fd running(::open(dir.file(".kemrit-restore.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(running.get(), LOCK_SH), 0);
+    remove_restore_leftovers(live);
+    EXPECT_EQ(temporary_files(dir), everything);
+    // Another restore meanwhile leaves them too, and nothing of its own.
+    ASSERT_TRUE(restore_backup_job(live, backup).has_value());
+    EXPECT_EQ(temporary_files(dir), everything);
+  }
+  remove_restore_leftovers(live);
+  std::vector<std::string> kept = others;
+  kept.push_back(".kemrit-restore-folder.tmp");
+  std::ranges::sort(kept);
+  EXPECT_EQ(temporary_files(dir), kept);
+
+  // A restore removes them first.
+  write_all(staging);
+  ASSERT_TRUE(restore_backup_job(live, backup).has_value());
+  EXPECT_EQ(temporary_files(dir), kept);
+  EXPECT_EQ(query_text(live, "SELECT prefix FROM libraries"), "saved\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "store/db.h"
+#include "store/records_json.h"
+#include "store/search.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::store {
@@ -41,13 +43,30 @@ TEST(QueryIconRows, WritesItemsWithKeysInByteOrder) {
 
   auto items = query_icon_rows(db->get(), kSelect, {std::int64_t{1}});
   ASSERT_TRUE(items.has_value()) << items.error();
-  EXPECT_EQ(items->dump(),
+  EXPECT_EQ(nlohmann::json(*items).dump(),
             R"([{"body":"<p/>","favorite":true,"height":20,"id":1,"library":"set",)"
             R"("libraryName":"Set","license":"MIT","licenseUrl":"https://l","name":"home",)"
             R"("style":"line","width":24}])");
   // Only the value 1 marks a favourite.
-  EXPECT_EQ((*query_icon_rows(db->get(), kSelect, {std::int64_t{2}}))[0]["favorite"], false);
-  EXPECT_EQ(query_icon_rows(db->get(), kSelect, {std::int64_t{99}})->dump(), "[]");
+  EXPECT_EQ((*query_icon_rows(db->get(), kSelect, {std::int64_t{2}}))[0].favorite, false);
+  EXPECT_EQ(nlohmann::json(*query_icon_rows(db->get(), kSelect, {std::int64_t{99}})).dump(), "[]");
+}
+
+// The answer's writers move the texts of items they are handed whole; what
+// they write is the same as for items they copy.
+TEST(IconItemWriters, ItemsHandedOverWriteAsCopiedOnes) {
+  const std::vector<IconItem> items = {
+      {1, "set", "home", std::string(40, 'b'), 24, 20, true, "A set with a long name", "MIT", "https://l", "line"},
+      {2, "set", "two", "", 16, 16, false, "Set", "Apache 2.0", "", "fill"},
+  };
+  const std::string copied = nlohmann::json(items).dump();
+  const SearchResult result{items, 7, "home", 1.5};
+  const std::string copied_result = nlohmann::json(result).dump();
+
+  EXPECT_EQ(icon_items_to_json(std::vector<IconItem>(items)).dump(), copied);
+  EXPECT_EQ(nlohmann::json(SearchResult(result)).dump(), copied_result);
+  EXPECT_EQ(copied_result, R"({"elapsedMs":1.5,"items":)" + copied + R"(,"matchedQuery":"home","total":7})");
+  EXPECT_NE(copied.find(R"("libraryName":"A set with a long name")"), std::string::npos) << copied;
 }
 
 TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
@@ -64,7 +83,7 @@ TEST(QueryIconRows, ANullOrAWrongTypeFailsTheCall) {
   };
   for (const auto& [id, error] : cases) {
     auto items = query_icon_rows(db->get(), kSelect, {id});
-    ASSERT_FALSE(items.has_value()) << "id " << id << ": " << items->dump();
+    ASSERT_FALSE(items.has_value()) << "id " << id << ": " << nlohmann::json(*items).dump();
     EXPECT_EQ(items.error(), error);
   }
   auto wrong_count = query_icon_rows(db->get(), kSelect, {std::int64_t{1}, std::int64_t{2}});

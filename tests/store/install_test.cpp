@@ -6,6 +6,7 @@
 
 #include "store/db.h"
 #include "store/libraries.h"
+#include "store/records_json.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::store {
@@ -146,7 +147,7 @@ class Install : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(init_db(path_).has_value()); }
   std::string install(const json& document) {
     auto result = install_collection(path_, document);
-    return result ? result->dump() : "error: " + result.error();
+    return result ? json(*result).dump() : "error: " + result.error();
   }
   std::string sql(const std::string& text) { return query_text(path_, text); }
 
@@ -250,7 +251,7 @@ TEST_F(Install, SeedingInstallsTheSixSetsOnceAndNeverARemovedOne) {
   const auto libraries = load_libraries(path_);
   ASSERT_TRUE(libraries.has_value()) << libraries.error();
   for (const auto& library : *libraries) {
-    counts[library["prefix"]] = library["count"];
+    counts[library.prefix] = library.count;
   }
   EXPECT_EQ(counts, kBuiltinCounts);
   EXPECT_EQ(sql("SELECT library, count(*) FROM icons GROUP BY library ORDER BY library"),

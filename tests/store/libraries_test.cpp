@@ -7,6 +7,7 @@
 
 #include "store/db.h"
 #include "store/install.h"
+#include "store/records_json.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::store {
@@ -16,6 +17,13 @@ using nlohmann::json;
 using testing::query_text;
 using testing::raw_sql;
 using testing::TempDir;
+
+// An operation's answer as the page receives it (the store's record writers).
+template <class T>
+Result<json> as_json(const Result<T>& result) {
+  if (!result) return fail(result.error());
+  return json(*result);
+}
 
 // Three small sets: "tools" (named "Zed Tools": line, fill and other icons),
 // "shapes" (named "Alpha Shapes") and the custom set "custom-mine".
@@ -49,7 +57,7 @@ class Libraries : public ::testing::Test {
 };
 
 TEST_F(Libraries, ListByNameWithStyleCountsLeavingOutRemovedSets) {
-  auto list = load_libraries(path_);
+  auto list = as_json(load_libraries(path_));
   ASSERT_TRUE(list.has_value()) << list.error();
   // Byte order: "Zed Tools" comes before "custom-mine".
   EXPECT_EQ(prefixes(list), "shapes tools custom-mine ");
@@ -59,7 +67,7 @@ TEST_F(Libraries, ListByNameWithStyleCountsLeavingOutRemovedSets) {
             R"("prefix":"tools","url":"u"})");
 
   ASSERT_TRUE(remove_library_job(path_, "shapes").has_value());
-  EXPECT_EQ(prefixes(load_libraries(path_)), "tools custom-mine ");
+  EXPECT_EQ(prefixes(as_json(load_libraries(path_))), "tools custom-mine ");
 }
 
 TEST_F(Libraries, FavouriteIsStoredAsOneOrZero) {
@@ -76,7 +84,7 @@ TEST_F(Libraries, RemoveRestoreAndTheTrashList) {
   ASSERT_TRUE(remove_library_job(path_, "tools").has_value());
   ASSERT_TRUE(remove_library_job(path_, "tools").has_value());
   ASSERT_TRUE(remove_library_job(path_, "custom-mine").has_value());
-  auto trash = removed_libraries_job(path_);
+  auto trash = as_json(removed_libraries_job(path_));
   ASSERT_TRUE(trash.has_value()) << trash.error();
   EXPECT_EQ(trash->dump(),
             R"([{"count":3,"custom":false,"license":"MIT","name":"Zed Tools","prefix":"tools",)"
@@ -85,8 +93,8 @@ TEST_F(Libraries, RemoveRestoreAndTheTrashList) {
             R"("prefix":"custom-mine","url":""}])");
   ASSERT_TRUE(restore_library_job(path_, "tools").has_value());
   ASSERT_TRUE(restore_library_job(path_, "unknown").has_value());
-  EXPECT_EQ(prefixes(removed_libraries_job(path_)), "custom-mine ");
-  EXPECT_EQ(prefixes(load_libraries(path_)), "shapes tools ");
+  EXPECT_EQ(prefixes(as_json(removed_libraries_job(path_))), "custom-mine ");
+  EXPECT_EQ(prefixes(as_json(load_libraries(path_))), "shapes tools ");
 }
 
 TEST_F(Libraries, PurgeDeletesTheSetButKeepsAliasesUsageAndTheBuiltInMark) {
@@ -105,8 +113,8 @@ TEST_F(Libraries, PurgeDeletesTheSetButKeepsAliasesUsageAndTheBuiltInMark) {
   EXPECT_EQ(sql("SELECT prefix FROM removed_libraries"), "tools\n");
   EXPECT_EQ(sql("SELECT library, name, label FROM icon_aliases"), "tools|saw-line|cut\n");
   EXPECT_EQ(sql("SELECT prefix, copies FROM library_usage"), "tools|1\n");
-  EXPECT_EQ(prefixes(removed_libraries_job(path_)), "");
-  EXPECT_EQ(prefixes(load_libraries(path_)), "shapes ");
+  EXPECT_EQ(prefixes(as_json(removed_libraries_job(path_))), "");
+  EXPECT_EQ(prefixes(as_json(load_libraries(path_))), "shapes ");
 
   // An unknown prefix is marked all the same.
   ASSERT_TRUE(purge_library_job(path_, "never-there").has_value());
@@ -160,13 +168,13 @@ TEST_F(Libraries, PreviewLimitsAndNameOrder) {
       {std::nullopt, 48}, {0, 1}, {-5, 1}, {7, 7}, {120, 120}, {500, 120},
   };
   for (const auto& [limit, size] : cases) {
-    auto preview = removed_library_preview_job(path_, "many", limit);
+    auto preview = as_json(removed_library_preview_job(path_, "many", limit));
     ASSERT_TRUE(preview.has_value()) << preview.error();
     EXPECT_EQ(preview->size(), size) << (limit ? std::to_string(*limit) : "none");
     EXPECT_EQ((*preview)[0]["name"], "n1000");
     EXPECT_EQ(preview->back()["name"], "n" + std::to_string(1000 + size - 1));
   }
-  EXPECT_EQ(removed_library_preview_job(path_, "shapes", 1)->dump(),
+  EXPECT_EQ(as_json(removed_library_preview_job(path_, "shapes", 1))->dump(),
             R"([{"body":"<c/>","height":16,"id":)" + std::to_string(id_of("circle")) +
                 R"(,"name":"circle","width":16}])");
 }
@@ -244,23 +252,23 @@ TEST_F(Libraries, RecentListLimitsOrderAndRemovedSets) {
       {std::nullopt, 60}, {0, 1}, {5, 5}, {100, 100}, {1000, 100},
   };
   for (const auto& [limit, size] : cases) {
-    auto recent = recent_icons_job(path_, limit);
+    auto recent = as_json(recent_icons_job(path_, limit));
     ASSERT_TRUE(recent.has_value()) << recent.error();
     EXPECT_EQ(recent->size(), size) << (limit ? std::to_string(*limit) : "none");
     EXPECT_EQ((*recent)[0]["name"], "circle");
   }
-  auto top = recent_icons_job(path_, 2);
+  auto top = as_json(recent_icons_job(path_, 2));
   EXPECT_EQ((*top)[1]["name"], "n1100");
   EXPECT_EQ((*top)[0]["libraryName"], "Alpha Shapes");
 
   ASSERT_TRUE(remove_library_job(path_, "shapes").has_value());
-  EXPECT_EQ((*recent_icons_job(path_, 1))[0]["name"], "n1100");
+  EXPECT_EQ((*as_json(recent_icons_job(path_, 1)))[0]["name"], "n1100");
   EXPECT_EQ(sql("SELECT count(*) FROM recent_icons WHERE used_at=5000"), "1\n");
 
   ASSERT_TRUE(remove_recent_icon_job(path_, id_of("n1100")).has_value());
-  EXPECT_EQ((*recent_icons_job(path_, 1))[0]["name"], "n1099");
+  EXPECT_EQ((*as_json(recent_icons_job(path_, 1)))[0]["name"], "n1099");
   ASSERT_TRUE(clear_recent_icons_job(path_).has_value());
-  EXPECT_EQ(recent_icons_job(path_, std::nullopt)->dump(), "[]");
+  EXPECT_EQ(as_json(recent_icons_job(path_, std::nullopt))->dump(), "[]");
 }
 
 TEST_F(Libraries, UsageCountsCopiesAndExportsOfKnownSets) {
@@ -272,7 +280,7 @@ TEST_F(Libraries, UsageCountsCopiesAndExportsOfKnownSets) {
   ASSERT_TRUE(record_library_use_job(path_, "unknown", "copy").has_value());
   ASSERT_TRUE(remove_library_job(path_, "shapes").has_value());
   ASSERT_TRUE(record_library_use_job(path_, "shapes", "export").has_value());
-  EXPECT_EQ(library_usage_job(path_)->dump(),
+  EXPECT_EQ(as_json(library_usage_job(path_))->dump(),
             R"({"shapes":{"copies":0,"exports":1},"tools":{"copies":2,"exports":1}})");
   EXPECT_EQ(sql("SELECT count(*) FROM library_usage"), "2\n");
 }
@@ -328,11 +336,11 @@ TEST_F(Libraries, UsageWindowIsThirtyLocalDaysEndingToday) {
           " ('zeta', date('now','localtime'), 0, 2),"
           " ('Beta', date('now','localtime','-3 days'), 3, 0),"
           " ('old', date('now','localtime','-31 days'), 5, 5);");
-  EXPECT_EQ(library_usage_job(path_)->dump(),
+  EXPECT_EQ(as_json(library_usage_job(path_))->dump(),
             R"({"Beta":{"copies":3,"exports":0},"tools":{"copies":11,"exports":1},)"
             R"("zeta":{"copies":0,"exports":2}})");
   raw_sql(path_, "DELETE FROM library_usage");
-  EXPECT_EQ(library_usage_job(path_)->dump(), "{}");
+  EXPECT_EQ(as_json(library_usage_job(path_))->dump(), "{}");
 }
 
 // A file whose tables allow NULL (created before init_db, which keeps them).
@@ -361,13 +369,13 @@ TEST(LibrariesOnLaxTables, ANullInAColumnFailsTheCall) {
   };
   const auto labels = icon_aliases_job(path, 1);
   const std::vector<Case> cases = {
-      {"load_libraries", load_libraries(path),
+      {"load_libraries", as_json(load_libraries(path)),
        "Invalid column type Null at index: 2, name: license"},
-      {"removed_libraries_job", removed_libraries_job(path),
+      {"removed_libraries_job", as_json(removed_libraries_job(path)),
        "Invalid column type Null at index: 4, name: count"},
-      {"removed_library_preview_job", removed_library_preview_job(path, "a", std::nullopt),
+      {"removed_library_preview_job", as_json(removed_library_preview_job(path, "a", std::nullopt)),
        "Invalid column type Null at index: 4, name: body"},
-      {"library_usage_job", library_usage_job(path),
+      {"library_usage_job", as_json(library_usage_job(path)),
        "Invalid column type Null at index: 1, name: sum(copies)"},
       {"icon_aliases_job", labels ? Result<json>(json(*labels)) : fail(labels.error()),
        "Invalid column type Null at index: 0, name: label"},

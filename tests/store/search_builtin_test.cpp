@@ -36,14 +36,14 @@ constexpr int kBuiltinIcons = 25635;
 
 class BuiltinSearch : public ::testing::Test {
  protected:
-  static Result<SearchResult> search(const std::string& path, std::string_view query,
-                                     std::string_view style = "all",
-                                     std::optional<std::string> library = std::nullopt,
-                                     bool favorites = false, std::uint32_t page = 0,
-                                     std::uint32_t page_size = 48) {
-    return run_search(path, query, library, favorites, page, style, page_size);
+  static Result<nlohmann::json> search(const std::string& path, std::string_view query,
+                                       std::string_view style = "all",
+                                       std::optional<std::string> library = std::nullopt,
+                                       bool favorites = false, std::uint32_t page = 0,
+                                       std::uint32_t page_size = 48) {
+    return testing::search_json(path, {std::string(query), library, favorites, page, std::string(style), page_size});
   }
-  static Result<SearchResult> search(std::string_view query, std::uint32_t page_size = 48) {
+  static Result<nlohmann::json> search(std::string_view query, std::uint32_t page_size = 48) {
     return search(seeded_db(), query, "all", std::nullopt, false, 0, page_size);
   }
 

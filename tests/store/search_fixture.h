@@ -21,6 +21,7 @@
 #include "store/icon_item.h"
 #include "store/install.h"
 #include "store/ranking.h"
+#include "store/records_json.h"
 #include "store/search.h"
 #include "store/search_parts.h"
 #include "support/temp_dir.h"
@@ -208,6 +209,13 @@ inline Result<nlohmann::json> reference_page(const std::string& path, const std:
   return nlohmann::json{{"items", *items}, {"matchedQuery", matched}, {"total", total}};
 }
 
+// The search's answer as the page and the MCP tools write it.
+inline Result<nlohmann::json> search_json(const std::string& path, const store::SearchRequest& request) {
+  auto result = store::run_search(path, request);
+  if (!result) return fail(result.error());
+  return nlohmann::json(*result);
+}
+
 // One search request of a comparison.
 struct SearchCase {
   std::string query;
@@ -225,9 +233,9 @@ struct SearchCase {
 
 // The answer of `way` as the comparison sees it: total, matched query, items.
 inline Result<nlohmann::json> search_by(store::SearchWay way, const std::string& path, const SearchCase& c) {
-  auto result = store::run_search_by(way, path, c.query, c.library, c.favorites, c.page, c.style, c.size);
+  auto result = store::run_search_by(way, path, {c.query, c.library, c.favorites, c.page, c.style, c.size});
   if (!result) return fail(result.error());
-  nlohmann::json out = std::move(*result);
+  nlohmann::json out = *result;
   out.erase("elapsedMs");
   return out;
 }

@@ -263,7 +263,7 @@ TEST(SearchAtScale, PlainSqlWritersMakeTheTermsStaleNeverWrong) {
   EXPECT_EQ(stored_terms(path), "(none)");
   expect_as_one_statement(path, {"quokka", "quoka", "qokka smile", "首页", "home", ""}, "after a plain install");
   // The misspelling finds the new names through the vocabulary table.
-  auto found = run_search(path, "quoka", std::nullopt, false, 0, "all", 10);
+  auto found = testing::search_json(path, {"quoka", std::nullopt, false, 0, "all", 10});
   ASSERT_TRUE(found.has_value());
   const auto keys = item_keys((*found)["items"]);
   EXPECT_NE(std::find(keys.begin(), keys.end(), "plain/quokka-smile"), keys.end());
@@ -421,7 +421,7 @@ TEST(SearchAtScale, ChangesBetweenTwoSearchesAreSeen) {
     ASSERT_TRUE(step.change()) << step.label;
     expect_as_one_statement(path, queries, step.label);
   }
-  auto found = run_search(path, "zebrsphone", std::nullopt, false, 0, "all", 10);
+  auto found = testing::search_json(path, {"zebrsphone", std::nullopt, false, 0, "all", 10});
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(item_keys((*found)["items"]), std::vector<std::string>{"zoo/zebraphone"});
   EXPECT_EQ(stored_terms(path), vocabulary_terms(path));
@@ -433,7 +433,7 @@ TEST(SearchAtScale, KeptConnectionsFollowTheFileAtThePath) {
   TempDir dir;
   const std::string path = dir.file("icons.sqlite");
   testing::write_fixture(path, {{"one", "home"}, {"one", "house"}});
-  auto first = run_search(path, "home", std::nullopt, false, 0, "all", 10);
+  auto first = testing::search_json(path, {"home", std::nullopt, false, 0, "all", 10});
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ((*first)["total"], 1);
 
@@ -442,12 +442,12 @@ TEST(SearchAtScale, KeptConnectionsFollowTheFileAtThePath) {
   std::filesystem::rename(other, path);
   std::filesystem::remove(path + "-wal");
   std::filesystem::remove(path + "-shm");
-  auto second = run_search(path, "home", std::nullopt, false, 0, "all", 10);
+  auto second = testing::search_json(path, {"home", std::nullopt, false, 0, "all", 10});
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(item_keys((*second)["items"]), (std::vector<std::string>{"two/home", "two/home-alt", "two/smart-home"}));
 
   std::filesystem::remove(path);
-  auto gone = run_search(path, "home", std::nullopt, false, 0, "all", 10);
+  auto gone = testing::search_json(path, {"home", std::nullopt, false, 0, "all", 10});
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error(), "unable to open database file");
 }

@@ -44,11 +44,11 @@ class Search : public ::testing::Test {
     raw_sql(path, "INSERT INTO removed_libraries VALUES('gone')");
   }
 
-  Result<SearchResult> search(std::string_view query, std::string_view style = "all",
-                              std::optional<std::string> library = std::nullopt,
-                              bool favorites = false, std::uint32_t page = 0,
-                              std::uint32_t page_size = 48) {
-    return run_search(path, query, library, favorites, page, style, page_size);
+  Result<nlohmann::json> search(std::string_view query, std::string_view style = "all",
+                                std::optional<std::string> library = std::nullopt,
+                                bool favorites = false, std::uint32_t page = 0,
+                                std::uint32_t page_size = 48) {
+    return testing::search_json(path, {std::string(query), library, favorites, page, std::string(style), page_size});
   }
 
   TempDir dir;
@@ -90,8 +90,7 @@ TEST_F(Search, ArgumentChecksInOrder) {
     }
   }
   // The page size is checked before the database is touched.
-  auto no_file = run_search(dir.file("missing/icons.sqlite"), "home", std::nullopt, false, 0,
-                            "all", 0);
+  auto no_file = run_search(dir.file("missing/icons.sqlite"), {"home", std::nullopt, false, 0, "all", 0});
   ASSERT_FALSE(no_file.has_value());
   EXPECT_EQ(no_file.error(), "Invalid page size");
 }
@@ -326,7 +325,7 @@ TEST_F(Search, QueryTextIsNeverSql) {
 }
 
 TEST_F(Search, DatabaseErrorsComeBackAsText) {
-  auto missing = run_search(dir.file("none.sqlite"), "home", std::nullopt, false, 0, "all", 48);
+  auto missing = run_search(dir.file("none.sqlite"), {"home", std::nullopt, false, 0, "all", 48});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "unable to open database file");
 
@@ -346,12 +345,12 @@ TEST_F(Search, DatabaseErrorsComeBackAsText) {
 }
 
 TEST_F(Search, SearchJobAnswersAsRunSearch) {
-  auto job = search_job(path, "首页", std::nullopt, false, 0, "all", 3);
+  auto job = search_job(path, {"首页", std::nullopt, false, 0, "all", 3});
   auto direct = search("首页", "all", std::nullopt, false, 0, 3);
   ASSERT_TRUE(job.has_value() && direct.has_value());
-  EXPECT_EQ((*job)["items"], (*direct)["items"]);
-  EXPECT_EQ((*job)["total"], 8);
-  EXPECT_EQ(search_job(path, "x", std::nullopt, false, 0, "all", 0).error(), "Invalid page size");
+  EXPECT_EQ(nlohmann::json(job->items), (*direct)["items"]);
+  EXPECT_EQ(job->total, 8);
+  EXPECT_EQ(search_job(path, {"x", std::nullopt, false, 0, "all", 0}).error(), "Invalid page size");
 }
 
 // The fallback on its own: close terms per word of the query.

@@ -55,6 +55,7 @@
 #include "store/install.h"
 #include "store/libraries.h"
 #include "store/ranking.h"
+#include "store/records_json.h"
 #include "store/search.h"
 #include "store/sqlite.h"
 
@@ -195,7 +196,7 @@ const std::map<std::string_view, Operation>& operations() {
       {"clear_recent_icons_job", [](auto& db, auto&) { return answer(store::clear_recent_icons_job(db)); }},
       {"record_library_use_job", [](auto& db, auto& a) { return answer(store::record_library_use_job(db, a.text("prefix"), a.text("action"))); }},
       {"library_usage_job", [](auto& db, auto&) { return answer(store::library_usage_job(db)); }},
-      {"search_job", [](auto& db, auto& a) { return answer(store::search_job(db, a.text("query"), a.optional_text("library"), a.boolean("favorites"), a.count("page"), a.text("style"), a.count("pageSize"))); }},
+      {"search_job", [](auto& db, auto& a) { return answer(store::search_job(db, {a.text("query"), a.optional_text("library"), a.boolean("favorites"), a.count("page"), a.text("style"), a.count("pageSize")})); }},
       {"similar_icons_job", [](auto& db, auto& a) { return answer(store::similar_icons_job(db, a.integer("id"))); }},
       {"count_icons", count_icons},
   };
@@ -207,7 +208,7 @@ Result<json> install_file(const std::string& db, const std::string& file) {
   if (!text) return fail("cannot read " + file + ": " + text.error());
   json document = json::parse(*text, nullptr, false);
   if (document.is_discarded()) return fail(file + " is not JSON");
-  return store::install_collection(db, document);
+  return answer(store::install_collection(db, document));
 }
 
 Result<json> run(int argc, char** argv) {

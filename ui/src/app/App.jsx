@@ -13,7 +13,16 @@ import ErrorBanner from '../shared/ErrorBanner.jsx';
 import { request_icon_search_focus } from '../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../shared/invoke_native.js';
 import { use_language } from '../shared/language.js';
-import { clear_toast, offer_undo, set_toast_project, show_error, show_toast, toast_duration, use_notices } from '../shared/notices.js';
+import {
+  clear_toast,
+  offer_undo,
+  set_toast_project,
+  show_error,
+  show_toast,
+  toast_duration,
+  use_notices,
+  use_workspace_error_place,
+} from '../shared/notices.js';
 import { read_stored, storage_keys, write_stored } from '../shared/storage_keys.js';
 import { apply_resolved_theme, next_theme, resolve_theme } from '../shared/theme.js';
 import { announce_trash_changed, refresh_trash_count, use_trash_count } from '../shared/trash_count.js';
@@ -60,6 +69,8 @@ export default function App() {
   const trash_count = use_trash_count();
   const notices = use_notices();
   const browse = use_icon_browse();
+  const workspace_place = trash_open ? 'trash' : projects_open ? 'projects' : mode;
+  use_workspace_error_place(workspace_place);
 
   // The page benchmark reads this mark: the frame is in the DOM, and the
   // animation frame that follows is the one that paints it.
@@ -416,7 +427,7 @@ export default function App() {
     ],
   );
 
-  const icons_view_shown = !trash_open && mode === 'icons' && !projects_open;
+  const icons_view_shown = workspace_place === 'icons';
   let workspace;
   if (trash_open) {
     // The trash keeps its own sidebar beside its main column.
@@ -468,7 +479,7 @@ export default function App() {
         cycle_theme={() => set_theme(next_theme)}
       />
       {workspace}
-      {!icons_view_shown && <ErrorBanner className="floating" />}
+      {workspace_place !== 'icons' && <ErrorBanner place={workspace_place} className="frame-banner" />}
       <Toast
         toast={notices.toast}
         toast_project={notices.toast_project}

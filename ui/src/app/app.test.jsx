@@ -542,6 +542,29 @@ describe('workspaces', () => {
     expect(document.querySelector('.projects-stub')).toBeNull();
   });
 
+  it('shows an error only where it was raised, in a row of its own above another workspace, until the workspace changes', async () => {
+    let search_fails = true;
+    const { shell } = await start({
+      search: () => (search_fails ? Promise.reject('database is locked') : { items: [], total: 0, elapsedMs: 1 }),
+      scan_svg_paths: () => ({ items: [], suggestedName: '' }),
+    });
+    const banners = () => [...document.querySelectorAll('[role="alert"]')].map((b) => [b.parentElement.className, b.textContent]);
+    await eventually(() => expect(banners()).toEqual([['icons-main', 'database is locked']]));
+    search_fails = false;
+    // The icons view's error stays behind: the trash shows none.
+    await click(by_label(document, '回收站'));
+    expect(banners()).toEqual([]);
+    // One raised on the trash (a drop without SVG files) shows there, in the
+    // frame's row above the workspace rather than over its heading.
+    await drop(shell, ['/tmp/x']);
+    await eventually(() => expect(banners()).toEqual([['app-root', '拖入的内容中未找到 SVG 文件']]));
+    expect(document.querySelector('[role="alert"]').classList.contains('frame-banner')).toBe(true);
+    await click(by_label(document, '插画库'));
+    expect(banners()).toEqual([]);
+    await click(by_label(document, '图标库'));
+    expect(banners()).toEqual([]);
+  });
+
   it('badges the settings button when an update is out', async () => {
     vi.useFakeTimers();
     await start({ check_app_update: () => ({ currentVersion: '0.2.4', latestVersion: '0.3.0', hasUpdate: true }) });

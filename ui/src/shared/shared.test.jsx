@@ -372,3 +372,18 @@ describe('ArtworkImage', () => {
     expect(view.container.querySelector('svg')).toBeNull();
   });
 });
+
+describe('toast place', () => {
+  const column = (left, right, bottom) => ({ left, right, bottom });
+  it.each([
+    ['1280 px, no panel', column(252, 1280, 820), 780, 820, { left: 766, bottom: 52, max_width: 560 }],
+    ['1280 px, detail panel', column(252, 980, 820), 780, 820, { left: 616, bottom: 52, max_width: 560 }],
+    ['900 px, detail panel', column(228, 628, 700), 662, 700, { left: 428, bottom: 50, max_width: 368 }],
+    ['the batch bar above the footer', column(252, 1280, 820), 730, 820, { left: 766, bottom: 102, max_width: 560 }],
+    ['a column without bars', column(252, 1280, 820), null, 820, { left: 766, bottom: 12, max_width: 560 }],
+    ['a column above the window\'s bottom', column(252, 1280, 700), null, 820, { left: 766, bottom: 132, max_width: 560 }],
+  ])('%s', async (_, main, bars_top, height, expected) => {
+    const { toast_place } = await import('./toast_place.js');
+    expect(toast_place(main, bars_top, height)).toEqual(expected);
+  });
+});

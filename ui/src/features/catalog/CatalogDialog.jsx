@@ -7,6 +7,7 @@ import { use_focus_trap } from '../../shared/focus_trap.js';
 import { CloseGlyph, PlusGlyph, RefreshGlyph, SearchGlyph, TrendGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
+import { use_dialog_error_place } from '../../shared/notices.js';
 import LibraryLogo from '../../shared/LibraryLogo.jsx';
 import { use_select_value } from '../../shared/select_value.js';
 import { create_store } from '../../shared/store.js';
@@ -94,6 +95,7 @@ export default function CatalogDialog({ app }) {
   const dialog = useRef(null);
   const chooser = useRef(null);
   use_focus_trap(dialog, true);
+  use_dialog_error_place('catalog');
 
   const installed = useMemo(() => new Set(icons.sets.map((set) => set.prefix)), [icons.sets]);
   const view = list_view.use();
@@ -193,7 +195,7 @@ export default function CatalogDialog({ app }) {
             </select>
           </label>
         </div>
-        <ErrorBanner />
+        <ErrorBanner place="catalog" />
         <div ref={set_frame} className="catalog-list-frame">
           {actions.catalog_loading ? (
             <div className="catalog-note">

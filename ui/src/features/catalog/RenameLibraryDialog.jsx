@@ -3,7 +3,7 @@ import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { invoke_native } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import Modal from '../../shared/Modal.jsx';
-import { show_error, show_toast } from '../../shared/notices.js';
+import { show_error, show_toast, use_dialog_error_place } from '../../shared/notices.js';
 
 // Renames an installed set. target: { set: LibraryInfo, label: the name the
 // sidebar shows for it }; done() is called after a successful rename.
@@ -11,6 +11,7 @@ export default function RenameLibraryDialog({ language, target, close, done }) {
   const [name, set_name] = useState(target.label ?? target.set.name ?? '');
   const [saving, set_saving] = useState(false);
   const trimmed = name.trim();
+  use_dialog_error_place('rename');
 
   const save = async (event) => {
     event.preventDefault();
@@ -40,7 +41,7 @@ export default function RenameLibraryDialog({ language, target, close, done }) {
           value={name}
           onChange={(event) => set_name(event.target.value)}
         />
-        <ErrorBanner />
+        <ErrorBanner place="rename" />
         <div className="dialog-actions">
           <button type="button" className="secondary-button" onClick={close}>
             {translate(language, '取消')}

@@ -211,11 +211,13 @@ describe('catalog dialog', () => {
     expect(row_texts()).not.toEqual(sort_catalog(CATALOG, 'stars').map((e) => e.prefix));
   });
 
-  it('shows a failed catalog inside the dialog, and drops an answer that comes after closing', async () => {
+  it('shows a failed catalog inside the dialog only, gone with the dialog; drops an answer that comes after closing', async () => {
     const shell = await start({ catalog: () => Promise.reject('无法连接下载源') });
     await click(by_label(document, '添加图标库'));
     await eventually(() => expect(dialog().querySelector('[role="alert"]')?.textContent).toBe('图标目录加载失败：无法连接下载源'));
+    expect(document.querySelectorAll('[role="alert"]')).toHaveLength(1);
     await click(by_label(document, '关闭图标库目录'));
+    expect(banner_text()).toBe('');
 
     const late = deferred();
     shell.handlers.catalog = () => late.promise;

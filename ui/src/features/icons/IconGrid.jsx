@@ -1,6 +1,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
+import { card_focus_gone, focus_returning_to } from '../../shared/icon_focus.js';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { row_images } from './card_images.js';
 import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
@@ -153,28 +154,48 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // column count gives the same elements other icons (updating them costs
   // far less than building new ones). The keyboard focus follows its icon,
   // and leaves the grid when that icon is no longer shown, as if its card
-  // had gone.
+  // had gone. A focus that Escape gave back to a card follows its icon into
+  // view while it is on the page, and goes on to the search field when the
+  // icon leaves it (card_focus_gone).
   const layout_seen = useRef({ items, columns });
   const focused_card = useRef(null);
+  // While its row is on its way into view, the focus stays owed to the icon
+  // unless it moved elsewhere.
+  const focus_moved = (was, active) => active !== was.active && active !== document.body && active !== null;
   if (layout_seen.current.items !== items || layout_seen.current.columns !== columns) {
     layout_seen.current = { items, columns };
     const active = document.activeElement;
-    const card = scroll_element?.contains(active) ? active.closest('.icon-cell')?.querySelector('.icon-card') : null;
-    focused_card.current = card ? { id: card.dataset.iconId, quick_copy: active !== card } : null;
+    if (focused_card.current === null || focus_moved(focused_card.current, active)) {
+      const card = scroll_element?.contains(active) ? active.closest('.icon-cell')?.querySelector('.icon-card') : null;
+      // Its focus ring goes with it, as a keyboard user sees it now.
+      const visible = Boolean(card) && active.matches(':focus-visible');
+      focused_card.current = card ? { id: card.dataset.iconId, quick_copy: active !== card, active, visible } : null;
+    }
   }
   useLayoutEffect(() => {
     const was = focused_card.current;
-    focused_card.current = null;
     if (was === null || !scroll_element) return;
-    const card = scroll_element.querySelector(`.icon-card[data-icon-id="${was.id}"]`);
-    const target = card && was.quick_copy ? card.parentElement.querySelector('.quick-copy') : card;
     const active = document.activeElement;
-    if (target) {
-      if (active !== target) target.focus({ preventScroll: true });
-    } else if (scroll_element.contains(active)) {
-      active.blur();
+    if (focus_moved(was, active)) {
+      focused_card.current = null;
+      return;
     }
-  }, [items, columns, scroll_element]);
+    const card = scroll_element.querySelector(`.icon-card[data-icon-id="${was.id}"]`);
+    if (card) {
+      focused_card.current = null;
+      const target = was.quick_copy ? card.parentElement.querySelector('.quick-copy') : card;
+      if (active !== target) target.focus({ preventScroll: true, focusVisible: was.visible });
+      return;
+    }
+    const at = items.findIndex((icon) => String(icon.id) === was.id);
+    if (at >= 0 && (was.into_view || String(focus_returning_to()) === was.id)) {
+      was.into_view = true;
+      virtualizer.scrollToIndex(Math.floor(at / columns), { align: 'auto' });
+      return;
+    }
+    focused_card.current = null;
+    if (!card_focus_gone(was.id) && scroll_element.contains(active)) active.blur();
+  }, [items, columns, scroll_element, virtual_rows]);
 
   // Observed anew whenever the scroll area is a new element.
   useEffect(() => {
@@ -188,11 +209,13 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   }, [scroll_element, observe_width]);
 
   // A new answer starts at the top, unless it still holds the selected icon
-  // (the page size followed the detail panel, or a star or alias changed):
-  // then that icon's row stays in view.
+  // (the page size followed the detail panel, or a star or alias changed),
+  // or the icon Escape gave the focus back to: then that icon's row stays in
+  // view.
   useEffect(() => {
     if (!scroll_element) return;
-    const at = selected_id === null ? -1 : items.findIndex((icon) => icon.id === selected_id);
+    const keep = selected_id ?? focus_returning_to();
+    const at = keep === null ? -1 : items.findIndex((icon) => String(icon.id) === String(keep));
     if (at < 0) scroll_element.scrollTop = 0;
     else virtualizer.scrollToIndex(Math.floor(at / columns), { align: 'auto' });
   }, [result_version, scroll_element]);

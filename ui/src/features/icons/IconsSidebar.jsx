@@ -6,8 +6,10 @@ import { invoke_native } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
 import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { storage_keys } from '../../shared/storage_keys.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
+import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
 import { use_menu } from '../../shared/use_menu.js';
 import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
 
@@ -79,16 +81,29 @@ export default function IconsSidebar({ app }) {
     browse.show_mode(mode);
   };
 
+  const menu_at = (set, x, y) => browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+  // Opened from the keyboard: at the entry's right edge and vertical middle.
+  const menu_beside = (entry, set) => {
+    const box = entry.getBoundingClientRect();
+    menu_at(set, box.right, box.top + box.height / 2);
+  };
   const open_menu = (event, set) => {
     event.preventDefault();
-    let x = event.clientX;
-    let y = event.clientY;
-    if (x === 0 && y === 0) {
-      const box = event.currentTarget.getBoundingClientRect();
-      x = box.right;
-      y = box.top + box.height / 2;
-    }
-    browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+    if (event.clientX === 0 && event.clientY === 0) menu_beside(event.currentTarget, set);
+    else menu_at(set, event.clientX, event.clientY);
+  };
+  const menu_key = (event, set) => {
+    if (!is_menu_key(event)) return;
+    event.preventDefault();
+    menu_beside(event.currentTarget, set);
+  };
+  // The key's own contextmenu event, when it reaches the list instead.
+  const list_menu = (event) => {
+    const entry = focused_entry_of_list(event, '.sidebar-set');
+    const set = entry && sets.find((s) => s.prefix === entry.dataset.prefix);
+    if (!set) return;
+    event.preventDefault();
+    menu_beside(entry, set);
   };
 
   return (
@@ -109,7 +124,7 @@ export default function IconsSidebar({ app }) {
       <div className="sidebar-entries">
         <button type="button" className={`sidebar-entry${all_active ? ' is-active' : ''}`} aria-current={all_active || undefined} onClick={() => choose({})}>
           <GridGlyph size={17} filled={all_active} />
-          <span className="sidebar-entry-name">{translate(language, '全部图标')}</span>
+          <SidebarEntryName text={translate(language, '全部图标')} />
           <span className="sidebar-count">{format_count(all_count)}</span>
         </button>
         <button
@@ -119,7 +134,7 @@ export default function IconsSidebar({ app }) {
           onClick={() => choose({ recent: true })}
         >
           <ClockGlyph size={17} filled={browse.recent_mode} />
-          <span className="sidebar-entry-name">{translate(language, '最近使用')}</span>
+          <SidebarEntryName text={translate(language, '最近使用')} />
         </button>
         <button
           type="button"
@@ -128,7 +143,7 @@ export default function IconsSidebar({ app }) {
           onClick={() => choose({ favorites: true })}
         >
           <StarGlyph size={17} filled={browse.favorites_only} />
-          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+          <SidebarEntryName text={translate(language, '我的收藏')} />
         </button>
       </div>
       <div className="sidebar-section">
@@ -142,7 +157,7 @@ export default function IconsSidebar({ app }) {
           {pick(language, '开始建立你的收藏。', 'to start your collection.')}
         </p>
       ) : (
-        <div className="sidebar-sets" ref={list_ref}>
+        <div className="sidebar-sets" ref={list_ref} onContextMenu={list_menu}>
           {order.orderedItems.map((set) => {
             const label = featured_label(set.prefix) ?? set.name;
             const update = library_updates[set.prefix] === 'available';
@@ -163,6 +178,7 @@ export default function IconsSidebar({ app }) {
                 onDragEnd={order.onDragEnd}
                 onClick={() => choose({ set: set.prefix })}
                 onContextMenu={(event) => open_menu(event, set)}
+                onKeyDown={(event) => menu_key(event, set)}
               >
                 <LibraryLogo prefix={set.prefix} />
                 <span className="sidebar-entry-name">{label}</span>

@@ -9,7 +9,7 @@ import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { CircleGlyph, GridGlyph, OpenFolderGlyph, PlusGlyph, RefreshGlyph, ExternalGlyph, TrashGlyph, CubeGlyph } from '../../shared/glyphs.jsx';
 import { copy_icon_svg, copy_icon_variant, icon_asset, stroke_for, toggle_icon_favorite, use_copied_icon } from '../../shared/icon_actions.js';
-import { icon_search_field_ref, remember_chosen_card } from '../../shared/icon_focus.js';
+import { end_focus_return, icon_search_field_ref, remember_chosen_icon } from '../../shared/icon_focus.js';
 import { get_icon_prefs } from '../../shared/icon_prefs.js';
 import { invoke_native, shell_present, BROWSER_PREVIEW_MESSAGE } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
@@ -194,7 +194,7 @@ export default function IconsView({ app }) {
         return;
       }
       browse.set_selected_icon(icon);
-      remember_chosen_card(event.currentTarget);
+      remember_chosen_icon(icon.id);
       if (event.detail === 0) {
         requestAnimationFrame(() => document.querySelector('[data-detail-collapse]')?.focus());
       }
@@ -234,6 +234,9 @@ export default function IconsView({ app }) {
     };
   }, []);
 
+  // An answer is in place, and the grid's focus has followed it.
+  useEffect(end_focus_return, [icons.result_version]);
+
   // The grid's own keys: copy, arrows and page turns.
   useEffect(() => {
     const on_key = (event) => {
@@ -262,10 +265,7 @@ export default function IconsView({ app }) {
         b.set_selected_icon(icon);
         grid.current?.show_index(move.index);
         // Escape returns the focus to the card chosen last, by click or key.
-        requestAnimationFrame(() => {
-          const card = document.querySelector(`.icon-card[data-icon-id="${icon.id}"]`);
-          if (card) remember_chosen_card(card);
-        });
+        remember_chosen_icon(icon.id);
       }
     };
     window.addEventListener('keydown', on_key);
@@ -359,7 +359,7 @@ export default function IconsView({ app }) {
         />
         <StyleSwitch language={language} style={browse.style_filter} set_style={browse.set_style_filter} library={current_library} />
       </div>
-      <ErrorBanner />
+      <ErrorBanner place="icons" />
       {related && <p className="related-note">{`按「${result.matchedQuery}」显示相关结果`}</p>}
       <IconGrid
         ref={grid}

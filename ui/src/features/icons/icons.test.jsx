@@ -389,6 +389,39 @@ describe('cards, keys and copies', () => {
     expect(document.querySelector('.detail-panel')).toBeNull();
   });
 
+  it.each([
+    ['the card, still on the page the wider grid shows', false, () => card(495)],
+    ['the search field, the card having left that page', true, () => search_field()],
+  ])('Escape after the panel moved the page gives the focus to %s', async (_, leaves, focused) => {
+    // Page 2 of 480 icons; the panel narrows the grid to 7 columns (page 2 of
+    // 483: icons 484 to 966), and closing it widens the grid back to 480
+    // icons a page, the chosen one among them or not.
+    const shell = await start({
+      search: ({ page, pageSize }) => {
+        const ids = Array.from({ length: pageSize }, (_, i) => page * pageSize + i + 1);
+        return answer(ids.filter((id) => !(leaves && pageSize === 480 && id === 495)).map((id) => make_icon(id)), 3000);
+      },
+    });
+    await resize_grid(96 * 10);
+    await click(by_label(document, '第 2 页'));
+    await eventually(() => expect(card(490)).not.toBeNull());
+    await click(card(490));
+    await resize_grid(96 * 7);
+    await eventually(() => expect(shell.calls_of('search').at(-1)).toMatchObject({ page: 1, pageSize: 483 }));
+    await eventually(() => expect(card(484)).not.toBeNull());
+    // A keyboard click: the focus goes to the panel.
+    await act(async () => card(495).click());
+    await eventually(() => expect(document.activeElement.matches('[data-detail-collapse]')).toBe(true));
+    await key(document.activeElement, { key: 'Escape' });
+    expect(document.querySelector('.detail-panel')).toBeNull();
+    expect(document.activeElement).toBe(card(495));
+    await resize_grid(96 * 10);
+    await eventually(() => expect(shell.calls_of('search').at(-1)).toMatchObject({ page: 1, pageSize: 480 }));
+    await eventually(() => expect(card(481)).not.toBeNull());
+    await settle();
+    expect(document.activeElement).toBe(focused());
+  });
+
   it('a card keeps the keyboard focus when a new column count moves it to another row', async () => {
     await start({ search: () => answer(Array.from({ length: 12 }, (_, i) => make_icon(i + 1))) });
     await eventually(() => expect(cards()).toHaveLength(12));
@@ -537,6 +570,41 @@ describe('sidebar and sets', () => {
     await click([...document.querySelectorAll('.toast-action')].find((b) => b.textContent === '撤销'));
     await eventually(() => expect(toast_text()).toBe('图标库已恢复'));
     expect(shell.calls_of('restore_library')).toEqual([{ prefix: 'eva' }]);
+  });
+
+  it('opens the set menu from the context-menu key, Shift+F10 or the key\'s contextmenu event on the list', async () => {
+    await start();
+    await eventually(() => expect(document.querySelector('[data-prefix="eva"]')).not.toBeNull());
+    const entry = () => document.querySelector('[data-prefix="eva"]');
+    const list = document.querySelector('.sidebar-sets');
+    const menu = () => document.querySelector('[role="menu"]');
+    // Every box is 0..960 × 0..600: the entry's right edge and middle, kept inside the window.
+    const beside = [`${Math.min(960, window.innerWidth - 170)}px`, `${Math.min(300, window.innerHeight - 52)}px`];
+    const close = async () => {
+      await key(document.activeElement, { key: 'Escape' });
+      expect(menu()).toBeNull();
+      expect(document.activeElement).toBe(entry());
+    };
+    await act(async () => entry().focus());
+    for (const init of [{ key: 'ContextMenu' }, { key: 'F10', shiftKey: true }]) {
+      const event = await key(entry(), init);
+      expect(event.defaultPrevented).toBe(true);
+      expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['Eva icon', ...beside]);
+      expect(document.activeElement.textContent).toBe('重命名');
+      await close();
+    }
+    expect((await key(entry(), { key: 'F10' })).defaultPrevented).toBe(false);
+    expect(menu()).toBeNull();
+    // WebKitGTK aims the key's own event at the entry's bottom-left corner, on the list.
+    await mouse(list, 'contextmenu', { clientX: 0, clientY: 599 });
+    expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['Eva icon', ...beside]);
+    await close();
+    // A point off the focused entry, or no entry focused: no menu.
+    await mouse(list, 'contextmenu', { clientX: 970, clientY: 10 });
+    expect(menu()).toBeNull();
+    await act(async () => entry().blur());
+    await mouse(list, 'contextmenu', { clientX: 0, clientY: 599 });
+    expect(menu()).toBeNull();
   });
 
   it('reorders the sets by dragging and keeps the order', async () => {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { columns_for_width, icon_page_size, reanchor_page } from '../../lib/pagers.js';
+import { end_focus_return } from '../../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
 import { read_stored, remove_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
@@ -41,7 +42,7 @@ export function use_icons_state(browse) {
         const list = await invoke_native('libraries');
         if (live) set_sets(sort_libraries(Array.isArray(list) ? list : []));
       } catch (error) {
-        if (live) show_error(String(error));
+        if (live) show_error(String(error), 'icons');
       }
     })();
     return () => {
@@ -71,7 +72,7 @@ export function use_icons_state(browse) {
     const is_latest = () => number === request_counter.current;
     const started = performance.now();
     set_loading(true);
-    show_error('');
+    show_error('', 'icons');
     const accept = (answer) => {
       if (!is_latest()) return;
       set_result(answer);
@@ -85,7 +86,7 @@ export function use_icons_state(browse) {
       }
     };
     const refuse = (error) => {
-      if (is_latest()) show_error(String(error));
+      if (is_latest()) show_error(String(error), 'icons');
     };
     const end = () => {
       if (!is_latest()) return;
@@ -139,11 +140,14 @@ export function use_icons_state(browse) {
 
   // Columns follow the grid's width; on a new page size the page moves so
   // that the selected icon, or the old page's first icon, stays in view.
+  // A width that keeps the page size leaves every icon on the page: the grid
+  // has settled (a new page size settles with its answer, in the view).
   const observe_width = useCallback((width) => {
     const now = latest.current;
     const columns_next = columns_for_width(width, now.columns);
-    if (columns_next === now.columns) return;
     const size_next = icon_page_size(columns_next);
+    if (size_next === now.page_size) end_focus_return();
+    if (columns_next === now.columns) return;
     if (size_next !== now.page_size) {
       const at = now.selected ? now.items.findIndex((icon) => icon.id === now.selected.id) : -1;
       now.set_page(reanchor_page(now.page, now.page_size, size_next, Math.max(0, at)));

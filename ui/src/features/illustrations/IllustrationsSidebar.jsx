@@ -1,6 +1,8 @@
 import { FolderGlyph, OpenFolderGlyph, PictureGlyph, RefreshGlyph, StarGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
+import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 
 // The sidebar of the illustrations: import, all, favourites and the series
 // in the user's order.
@@ -24,10 +26,17 @@ export default function IllustrationsSidebar({
 
   // The context-menu key and Shift+F10 open the menu under the entry.
   const on_key = (event, series) => {
-    if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
-      event.preventDefault();
-      open_menu(event, { kind: 'series', series }, true);
-    }
+    if (!is_menu_key(event)) return;
+    event.preventDefault();
+    open_menu(event, { kind: 'series', series }, true);
+  };
+  // The key's own contextmenu event, when it reaches the list instead.
+  const list_menu = (event) => {
+    const entry = focused_entry_of_list(event, '.sidebar-set');
+    const series = entry && order.orderedItems.find((s) => s.id === entry.dataset.series);
+    if (!series) return;
+    event.preventDefault();
+    open_menu(event, { kind: 'series', series }, true, entry);
   };
 
   return (
@@ -62,7 +71,7 @@ export default function IllustrationsSidebar({
           onClick={() => choose({})}
         >
           <PictureGlyph size={17} filled={active === 'all'} />
-          <span className="sidebar-entry-name">{translate(language, '全部插画')}</span>
+          <SidebarEntryName text={translate(language, '全部插画')} />
           <span className="sidebar-count">{all_count}</span>
         </button>
         <button
@@ -72,7 +81,7 @@ export default function IllustrationsSidebar({
           onClick={() => choose({ favorites: true })}
         >
           <StarGlyph size={17} filled={active === 'favorites'} />
-          <span className="sidebar-entry-name">{translate(language, '我的收藏')}</span>
+          <SidebarEntryName text={translate(language, '我的收藏')} />
           <span className="sidebar-count">{favorites_count}</span>
         </button>
       </div>
@@ -80,7 +89,7 @@ export default function IllustrationsSidebar({
         <span>{translate(language, '插画系列')}</span>
         <span>{order.orderedItems.length}</span>
       </div>
-      <div className="sidebar-sets">
+      <div className="sidebar-sets" onContextMenu={list_menu}>
         {order.orderedItems.map((series) => {
           const current = active === series.id;
           const name = translate(language, series.shown_name);

@@ -13,11 +13,13 @@ import { CheckGlyph, CloseGlyph, OpenFolderGlyph, RefreshGlyph } from '../../sha
 import { open_import_series } from '../../shared/import_series.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
+import { is_menu_key } from '../../shared/menu_key.js';
 import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
 import Pager from '../../shared/Pager.jsx';
 import { copy_png_to_clipboard } from '../../shared/png_clipboard.js';
 import SearchBox from '../../shared/SearchBox.jsx';
 import { read_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
+import { use_toast_place } from '../../shared/toast_place.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
 import IllustrationDetail from './IllustrationDetail.jsx';
 import IllustrationGrid from './IllustrationGrid.jsx';
@@ -111,6 +113,8 @@ export default function IllustrationsView({ app, render_projects }) {
   }, []);
 
   const notify = useCallback((text) => set_notice({ text, at: performance.now() }), []);
+  const notice_ref = useRef(null);
+  use_toast_place(notice_ref, notice.text);
   useEffect(() => {
     if (!notice.text) return undefined;
     const timer = setTimeout(() => set_notice({ text: '', at: 0 }), NOTICE_MS);
@@ -402,7 +406,7 @@ export default function IllustrationsView({ app, render_projects }) {
       open_menu(event, { kind: 'item', item });
     },
     key_down(event, item) {
-      if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+      if (is_menu_key(event)) {
         event.preventDefault();
         open_menu(event, { kind: 'item', item }, true);
       }
@@ -411,9 +415,9 @@ export default function IllustrationsView({ app, render_projects }) {
 
   // --- menus and dialogs -------------------------------------------------
   const keyboard_menu_at = useRef(0);
-  function open_menu(event, target, from_keyboard = false) {
+  // `opener`: the element the menu belongs to and gives the focus back to.
+  function open_menu(event, target, from_keyboard = false, opener = event.currentTarget) {
     event.preventDefault();
-    const opener = event.currentTarget;
     // The context-menu key also sends a contextmenu event: one menu.
     if (!from_keyboard && performance.now() - keyboard_menu_at.current < 400) return;
     let x = event.clientX;
@@ -747,7 +751,7 @@ export default function IllustrationsView({ app, render_projects }) {
         )}
       </div>
       {notice.text && (
-        <div className="toast illustrations-notice" role="status">
+        <div ref={notice_ref} className="toast illustrations-notice" role="status">
           <CheckGlyph size={16} />
           <span className="toast-text">{notice.text}</span>
         </div>

@@ -516,6 +516,23 @@ describe('series', () => {
     expect(shell.names().filter((n) => n === 'trashed_illustrations').length).toBeGreaterThanOrEqual(2);
   });
 
+  it('opens the series menu under the focused entry from the key or the key\'s contextmenu event on the list', async () => {
+    await start();
+    await eventually(() => expect(cards().length).toBe(96));
+    const menu = () => document.querySelector('[role="menu"]');
+    // Every box is 0..960 × 0..600: the entry's left and bottom edges, kept inside the window.
+    const under = [`${Math.max(4, Math.min(0, window.innerWidth - 175))}px`, `${Math.max(4, Math.min(600, window.innerHeight - 52))}px`];
+    await act(async () => entry_of('Mega Doodles').focus());
+    await key(entry_of('Mega Doodles'), { key: 'ContextMenu' });
+    expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['插画库操作', ...under]);
+    await key(menu(), { key: 'Escape' });
+    expect(document.activeElement).toBe(entry_of('Mega Doodles'));
+    await context_menu(document.querySelector('.illustrations-sidebar .sidebar-sets'), 0, 599);
+    expect([menu().getAttribute('aria-label'), menu().style.left, menu().style.top]).toEqual(['插画库操作', ...under]);
+    await click(button_named('重命名'));
+    expect(by_label(document, '插画系列名称').value).toBe('Mega Doodles');
+  });
+
   it('keeps the confirmation open with the failure', async () => {
     await start({
       remove_illustration: () => {

@@ -1,7 +1,9 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useLayoutEffect, useMemo, useState } from 'react';
+import { preview_tile } from '../../lib/svg/ink.js';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { CloseGlyph, CopyGlyph } from '../../shared/glyphs.jsx';
+import { use_resolved_theme } from '../../shared/theme.js';
 import { preview_svg } from './preview.js';
 
 // Card geometry, kept in step with projects.css.
@@ -14,11 +16,13 @@ export function asset_columns(width) {
   return Math.max(1, Math.floor((width + CARD_GAP) / (CARD_MIN_WIDTH + CARD_GAP)));
 }
 
-const AssetCard = memo(function AssetCard({ asset, colour, busy, copy, remove }) {
+const AssetCard = memo(function AssetCard({ asset, colour, theme, busy, copy, remove }) {
   const preview = useMemo(() => preview_svg(asset.svg, colour), [asset.svg, colour]);
+  // The tile contrasts with the artwork's own ink, whatever colour it was added in.
+  const tile = useMemo(() => preview_tile(preview, theme), [preview, theme]);
   return (
     <div className="asset-card" role="listitem">
-      <div className="asset-preview">
+      <div className={`asset-preview preview-tile--${tile}`}>
         <ArtworkImage svg={preview} lazy />
       </div>
       <div className="asset-text">
@@ -43,6 +47,7 @@ const AssetCard = memo(function AssetCard({ asset, colour, busy, copy, remove })
 // The project's cards in virtualised rows: a project may hold hundreds of
 // assets, and only the rows in view are in the page.
 export default function AssetGrid({ assets, colour, busy, copy, remove }) {
+  const theme = use_resolved_theme();
   const [scroll, set_scroll] = useState(null);
   const [columns, set_columns] = useState(1);
   const rows = Math.ceil(assets.length / columns);
@@ -74,7 +79,7 @@ export default function AssetGrid({ assets, colour, busy, copy, remove }) {
             style={{ transform: `translateY(${row.start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
           >
             {assets.slice(row.index * columns, row.index * columns + columns).map((asset) => (
-              <AssetCard key={asset.key} asset={asset} colour={colour} busy={busy} copy={copy} remove={remove} />
+              <AssetCard key={asset.key} asset={asset} colour={colour} theme={theme} busy={busy} copy={copy} remove={remove} />
             ))}
           </div>
         ))}

@@ -6,6 +6,7 @@ import { use_focus_trap } from '../../shared/focus_trap.js';
 import { CloseGlyph, CopyGlyph, DownloadGlyph, ExternalGlyph, InfoGlyph, RefreshGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
 import { shell_present } from '../../shared/invoke_native.js';
 import { pick, set_language, translate } from '../../shared/language.js';
+import { use_dialog_error_place } from '../../shared/notices.js';
 import { use_select_value } from '../../shared/select_value.js';
 import { shell_facts } from '../../shell/core.js';
 import { feedback_link, home_address, SHORTCUT_PRESETS } from './settings_logic.js';
@@ -27,6 +28,7 @@ export default function SettingsDialog({ app }) {
   const { language, app_update: update, settings_actions: actions } = app;
   const dialog = useRef(null);
   use_focus_trap(dialog, true);
+  use_dialog_error_place('settings');
   const [language_select] = use_select_value(language);
   const [shortcut_select, show_shortcut] = use_select_value(app.shortcut_preset);
   const t = (label) => translate(language, label);
@@ -44,7 +46,7 @@ export default function SettingsDialog({ app }) {
             <CloseGlyph />
           </button>
         </header>
-        <ErrorBanner />
+        <ErrorBanner place="settings" />
         <div className="settings-body">
           <Section title={t('界面语言')}>
             <select

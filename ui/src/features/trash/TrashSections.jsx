@@ -78,11 +78,13 @@ function Section({ language, label, count, children }) {
 
 // The sections of the current category: set rows, series rows, single cards.
 // actions: preview(entry), restore(entry), purge(entry); busy: the keys of
-// the entries with an action running. Rendered again only when one of these
-// changes (a long trash must not be rebuilt for a dialog or the rail's
-// count), and put on screen in steps: the first screenful at once, the rest
-// over the following frames (aria-busy until all are there).
-function TrashSections({ language, category, entries, actions, busy }) {
+// the entries with an action running; all_busy: every entry is (the trash is
+// being emptied). Rendered again only when one of these changes (a long trash
+// must not be rebuilt for a dialog or the rail's count), and put on screen in
+// steps: the first screenful at once, the rest over the following frames
+// (aria-busy until all are there).
+function TrashSections({ language, category, entries, actions, busy, all_busy }) {
+  const is_busy = (entry) => all_busy || busy.has(entry.key);
   const t = (label) => translate(language, label);
   const shows = (own) => category === 'all' || category === own;
   const [limit, set_limit] = useState(FIRST_STEP);
@@ -107,7 +109,7 @@ function TrashSections({ language, category, entries, actions, busy }) {
                 badge={t(entry.custom ? '自定义导入' : '内置图标库')}
                 count={`${format_count(entry.count)} ${t('个图标')}`}
                 actions={actions}
-                busy={busy.has(entry.key)}
+                busy={is_busy(entry)}
               />
             ))}
           </ul>
@@ -126,7 +128,7 @@ function TrashSections({ language, category, entries, actions, busy }) {
                 badge={t(entry.imported ? '我的导入' : '插画系列')}
                 count={entry.count > 0 ? `${format_count(entry.count)} ${t('幅插画')}` : ''}
                 actions={actions}
-                busy={busy.has(entry.key)}
+                busy={is_busy(entry)}
               />
             ))}
           </ul>
@@ -148,7 +150,7 @@ function TrashSections({ language, category, entries, actions, busy }) {
                 </span>
                 <RowActions
                   language={language}
-                  busy={busy.has(entry.key)}
+                  busy={is_busy(entry)}
                   restore={() => actions.restore(entry)}
                   purge={() => actions.purge(entry)}
                 />

@@ -6,6 +6,7 @@ import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { withdraw_undo } from '../../shared/notices.js';
+import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
 import { on_trash_changed } from '../../shared/trash_count.js';
 import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
@@ -43,7 +44,8 @@ function use_busy_keys() {
     held.current.delete(key);
     set_keys(new Set(held.current));
   }, []);
-  return { begin, end, keys };
+  const any = useCallback(() => held.current.size > 0, []);
+  return { begin, end, any, keys };
 }
 
 // The trash workspace: removed icon sets, removed illustration series and
@@ -67,7 +69,12 @@ export default function TrashView({ app }) {
   const [clear_open, set_clear_open] = useState(false);
   const [clearing, set_clearing] = useState(false);
   const busy = use_busy_keys();
+  // A purge or the emptying runs (one at a time: each has its modal question).
   const running = useRef(false);
+  // Emptying purges every entry: it waits for the restores and purges of
+  // single entries to end, and none starts while it runs. Different entries
+  // still run side by side.
+  const emptying = useRef(false);
   const preview_ref = useRef(null);
   preview_ref.current = preview;
   const live = useRef(true);
@@ -159,7 +166,7 @@ export default function TrashView({ app }) {
 
   // --- restore -----------------------------------------------------------
   const restore = async (entry) => {
-    if (!busy.begin(entry.key)) return;
+    if (emptying.current || !busy.begin(entry.key)) return;
     try {
       if (entry.kind === 'library') {
         await invoke_native('restore_library', { prefix: entry.prefix });
@@ -200,7 +207,7 @@ export default function TrashView({ app }) {
     });
 
   const confirm_purge = async () => {
-    if (!pending || running.current) return;
+    if (!pending || running.current || emptying.current || !busy.begin(pending.entry.key)) return;
     running.current = true;
     set_purging(true);
     const { entry, name } = pending;
@@ -223,6 +230,7 @@ export default function TrashView({ app }) {
       if (live.current) set_error(String(failure));
     } finally {
       running.current = false;
+      busy.end(entry.key);
       if (live.current) set_purging(false);
     }
   };
@@ -236,8 +244,9 @@ export default function TrashView({ app }) {
 
   // --- empty the trash ---------------------------------------------------
   const confirm_clear = async () => {
-    if (running.current || entries.total === 0) return;
+    if (running.current || entries.total === 0 || busy.any()) return;
     running.current = true;
+    emptying.current = true;
     set_clearing(true);
     try {
       await purge_everything({ removed, trashed });
@@ -258,6 +267,7 @@ export default function TrashView({ app }) {
       app.refresh_trash_count();
     } finally {
       running.current = false;
+      emptying.current = false;
       if (live.current) set_clearing(false);
     }
   };
@@ -285,6 +295,7 @@ export default function TrashView({ app }) {
     'illu-items': entries.singles.length,
   };
   const shown_count = category === 'all' ? entries.total : counts[category];
+  const entry_running = busy.keys.size > 0;
 
   return (
     <>
@@ -304,7 +315,7 @@ export default function TrashView({ app }) {
                 onClick={() => set_category(id)}
               >
                 <Glyph size={17} filled={category === id} />
-                <span className="sidebar-entry-name">{t(label)}</span>
+                <SidebarEntryName text={t(label)} />
                 <span className="sidebar-count">{counts[id]}</span>
               </button>
             ))}
@@ -319,7 +330,12 @@ export default function TrashView({ app }) {
               <p className="trash-lead">{t('点击任意条目可预览里面的图标或插画内容，再决定单个恢复或永久删除。')}</p>
             </div>
             {entries.total > 0 && (
-              <button type="button" className="secondary-button trash-purge" onClick={() => set_clear_open(true)}>
+              <button
+                type="button"
+                className="secondary-button trash-purge"
+                disabled={entry_running || clearing}
+                onClick={() => set_clear_open(true)}
+              >
                 <TrashGlyph size={15} />
                 {t('清空回收站')}
               </button>
@@ -338,6 +354,7 @@ export default function TrashView({ app }) {
               entries={entries}
               actions={actions}
               busy={busy.keys}
+              all_busy={clearing}
             />
           ) : (
             <div className="empty-state trash-empty">
@@ -352,7 +369,7 @@ export default function TrashView({ app }) {
         <PreviewDialog
           language={language}
           preview={preview}
-          busy={busy.keys.has(preview.entry.key)}
+          busy={clearing || busy.keys.has(preview.entry.key)}
           close={() => set_preview(null)}
           restore={restore}
           purge={ask_purge}
@@ -366,6 +383,7 @@ export default function TrashView({ app }) {
           text={purge_text(pending)}
           labels={['确认永久删除', '删除中…']}
           running={purging}
+          disabled={busy.keys.has(pending.entry.key)}
           close={close_purge}
           confirm={confirm_purge}
           banner={banner_in === 'purge' && banner}
@@ -378,7 +396,7 @@ export default function TrashView({ app }) {
           text="将永久删除回收站中的全部图标库、插画系列与单幅插画，此操作不可撤销。"
           labels={['确认清空', '清空中…']}
           running={clearing}
-          disabled={entries.total === 0}
+          disabled={entries.total === 0 || entry_running}
           close={() => running.current || set_clear_open(false)}
           confirm={confirm_clear}
           banner={banner_in === 'clear' && banner}

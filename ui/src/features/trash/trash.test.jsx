@@ -282,6 +282,50 @@ describe('restore and purge', () => {
     expect(shell.calls_of('purge_library')).toEqual([{ prefix: 'custom-brand' }, { prefix: 'custom-brand' }]);
   });
 
+  it('never empties the trash beside a restore or purge of one entry, and starts none while emptying', async () => {
+    const answers = { restore: deferred(), purge: deferred(), empty: deferred() };
+    const shell = await open_trash({
+      removed_libraries: () => [LUCIDE, CUSTOM],
+      trashed_illustrations: () => ({ hiddenIds: ['kemrit-travel-postcards/paris'], imported: [] }),
+      restore_library: () => answers.restore.promise,
+      purge_illustration: () => answers.purge.promise,
+      purge_library: () => answers.empty.promise,
+    });
+    await eventually(() => expect(row('icon:lucide')).not.toBeNull());
+    const emptying_button = () => button_named('清空回收站');
+    const paris = () => row('illu:kemrit-travel-postcards/paris');
+    expect(emptying_button().disabled).toBe(false);
+
+    // A restore runs: no emptying; another entry may still be purged.
+    await click(button_named('恢复', row('icon:lucide')));
+    expect(emptying_button().disabled).toBe(true);
+    await click(emptying_button());
+    expect(dialogs()).toHaveLength(0);
+    expect(button_named('恢复', row('icon:custom-brand')).disabled).toBe(false);
+    await click(button_named('永久删除', paris()));
+    await click(button_named('确认永久删除', top_dialog()));
+    expect(shell.calls_of('purge_illustration')).toEqual([{ id: 'kemrit-travel-postcards/paris' }]);
+    await act(async () => answers.restore.resolve(null));
+    await eventually(() => expect(row('icon:lucide')).toBeNull());
+    // The purge still runs.
+    expect(emptying_button().disabled).toBe(true);
+    await act(async () => answers.purge.resolve(null));
+    await eventually(() => expect(paris()).toBeNull());
+    expect(emptying_button().disabled).toBe(false);
+
+    // Emptying runs: no entry can be restored or purged meanwhile.
+    await click(emptying_button());
+    await click(button_named('确认清空', top_dialog()));
+    expect(button_named('清空中…', top_dialog()).disabled).toBe(true);
+    expect(button_named('恢复', row('icon:custom-brand')).disabled).toBe(true);
+    expect(button_named('永久删除', row('icon:custom-brand')).disabled).toBe(true);
+    await click(button_named('恢复', row('icon:custom-brand')));
+    expect(shell.calls_of('restore_library')).toEqual([{ prefix: 'lucide' }]);
+    await act(async () => answers.empty.resolve(null));
+    await eventually(() => expect(toast()).toBe('回收站已清空'));
+    expect(shell.calls_of('purge_library')).toEqual([{ prefix: 'custom-brand' }]);
+  });
+
   it('reads the lists again when emptying stops at a failure, and empties them when it ends', async () => {
     let purged = new Set();
     const hidden = ['library/mega-doodles', 'mega-doodles/d1', 'foo/bar'];

@@ -32,7 +32,7 @@ const ZERO_WIDTH = /^0(?:\.0+)?(?:[a-zA-Z]+|%)?$/;
 const STYLE_STROKE_WIDTH = /(^|;)(\s*)stroke-width\s*:([^;!]*)/gi;
 const STYLE_STROKE = /(?:^|;)\s*stroke\s*:([^;!]*)/gi;
 
-function parse_svg(text) {
+export function parse_svg(text) {
   const doc = new DOMParser().parseFromString(String(text ?? ''), 'image/svg+xml');
   const root = doc.documentElement;
   // Engines report a parse error as a <parsererror> element, at the root or inside it.

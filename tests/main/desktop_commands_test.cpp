@@ -14,6 +14,7 @@ using namespace std::string_literals;
 #include "main/paths.h"
 #include "support/env_var.h"
 #include "support/fake_shell.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::app {
@@ -196,6 +197,12 @@ TEST_F(DesktopTest, GetGlobalShortcutReadsWhatIsSaved) {
   fs::remove(data_dir() / "shortcut.txt");
   fs::create_directory(data_dir() / "shortcut.txt");
   EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"alt+space\"");
+  // A named pipe nothing writes to: not read, and the main thread never waits on it.
+  fs::remove(data_dir() / "shortcut.txt");
+  testing::make_named_pipe(data_dir() / "shortcut.txt");
+  EXPECT_EQ(testing::without_waiting_on(data_dir() / "shortcut.txt",
+                                        [this] { return call("get_global_shortcut", json::object()); }),
+            "ok:\"alt+space\"");
 }
 
 TEST_F(DesktopTest, SetGlobalShortcutRegistersThenSaves) {
@@ -295,6 +302,28 @@ TEST_F(DesktopTest, GlobalShortcutShowsOrHidesTheMainWindow) {
   on_global_shortcut(app, Shortcut{.alt = true, .code = "Space"}, ShortcutState::pressed);
   EXPECT_TRUE(shell.window_ops_.empty());
   EXPECT_TRUE(shell.events_.empty());
+}
+
+TEST_F(DesktopTest, SecondStartBringsTheMainWindowForwardWithoutFocusSearch) {
+  const testing::FakeWindow cases[] = {
+      {.visible = false, .focused = false},                    // hidden through the menu or hide_main_window
+      {.visible = true, .focused = true, .minimized = true},   // minimised
+      {.visible = true, .focused = false},                     // behind another program
+      {.visible = true, .focused = true},                      // already in front: focused again all the same
+  };
+  for (const auto& window : cases) {
+    shell.windows_["main"] = window;
+    shell.window_ops_.clear();
+    show_main_window(app);
+    EXPECT_EQ(shell.window_ops_, (std::vector<std::string>{"unminimize main", "show main", "focus main"}))
+        << window.visible << window.focused << window.minimized;
+    EXPECT_TRUE(shell.windows_["main"].visible && shell.windows_["main"].focused && !shell.windows_["main"].minimized);
+  }
+  EXPECT_TRUE(shell.events_.empty());
+  shell.windows_.clear();
+  shell.window_ops_.clear();
+  show_main_window(app);
+  EXPECT_TRUE(shell.window_ops_.empty());
 }
 
 TEST_F(DesktopTest, OpenExternalUrlStartsTheOpenerOnlyForTheProductsPages) {

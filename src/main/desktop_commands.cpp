@@ -89,9 +89,12 @@ std::string default_shortcut_preset(std::optional<std::string> text) {
 }
 
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
-  // Missing, unreadable (a folder of that name, say) or not UTF-8: no text.
+  // Missing, unreadable, no regular file (a folder or a named pipe of that
+  // name, say) or not UTF-8: no text. A pipe would otherwise hold the start,
+  // which reads it on the main thread, until something wrote to it.
   std::optional<std::string> saved;
-  if (auto text = files::read_file(data_dir / std::string(kShortcutFile)); text && text::is_valid_utf8(*text)) {
+  if (auto text = files::read_regular_file(data_dir / std::string(kShortcutFile));
+      text && text::is_valid_utf8(*text)) {
     saved = std::move(*text);
   }
   return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));
@@ -123,10 +126,16 @@ void on_global_shortcut(App& app, const Shortcut&, ShortcutState state) {
     (void)shell.window_hide(kMainWindow);
     return;
   }
+  show_main_window(app);
+  (void)shell.emit("focus-search", nullptr);
+}
+
+void show_main_window(App& app) {
+  Shell& shell = app.shell();
+  if (!shell.has_window(kMainWindow)) return;
   (void)shell.window_unminimize(kMainWindow);
   (void)shell.window_show(kMainWindow);
   (void)shell.window_set_focus(kMainWindow);
-  (void)shell.emit("focus-search", nullptr);
 }
 
 std::string drag_file_name(std::string_view name) {
