@@ -19,6 +19,11 @@ inline constexpr std::string_view kMirrorUrlPrefix = downloads::kSiteMirrorRoot;
 // file name, ".svg" included, fits the system's 255 bytes.
 std::string drag_file_name(std::string_view name);
 
+// Starts working out the page's start-up search on the blocking pool, for
+// the first `search` call to take (first_search.h). The setup step calls it
+// once the database is ready.
+void warm_first_search(App& app, const std::string& db_path);
+
 namespace commands {
 
 // The icon database: asynchronous, each one blocking job.

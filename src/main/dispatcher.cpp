@@ -14,66 +14,71 @@ enum class Kind {
   async,  // a task of its own on the run time
 };
 
+// Whether a command may write the database: one that may makes the answer
+// of the page's start-up search worked out ahead unusable (first_search.h).
+enum class Access { reads, writes };
+
 struct Command {
   std::string_view name;
   Kind kind;
+  Access access;
   void (*body)(Task&);
 };
 
 // Every command the page can call. A new command is one row here and its body.
 constexpr Command kCommands[] = {
-    {"libraries", Kind::async, commands::libraries},
-    {"search", Kind::async, commands::search},
-    {"favorite", Kind::async, commands::favorite},
-    {"similar_icons", Kind::async, commands::similar_icons},
-    {"record_library_use", Kind::async, commands::record_library_use},
-    {"library_usage", Kind::async, commands::library_usage},
-    {"remove_library", Kind::async, commands::remove_library},
-    {"restore_library", Kind::async, commands::restore_library},
-    {"removed_libraries", Kind::async, commands::removed_libraries},
-    {"removed_library_preview", Kind::async, commands::removed_library_preview},
-    {"purge_library", Kind::async, commands::purge_library},
-    {"rename_library", Kind::async, commands::rename_library},
-    {"icon_aliases", Kind::async, commands::icon_aliases},
-    {"set_icon_aliases", Kind::async, commands::set_icon_aliases},
-    {"record_recent_icon", Kind::async, commands::record_recent_icon},
-    {"recent_icons", Kind::async, commands::recent_icons},
-    {"remove_recent_icon", Kind::async, commands::remove_recent_icon},
-    {"clear_recent_icons", Kind::async, commands::clear_recent_icons},
-    {"illustration_favorites", Kind::async, commands::illustration_favorites},
-    {"illustration_favorite", Kind::async, commands::illustration_favorite},
-    {"imported_illustrations", Kind::async, commands::imported_illustrations},
-    {"import_illustrations", Kind::async, commands::import_illustrations},
-    {"remove_illustration", Kind::async, commands::remove_illustration},
-    {"restore_illustration", Kind::async, commands::restore_illustration},
-    {"purge_illustration", Kind::async, commands::purge_illustration},
-    {"hidden_illustrations", Kind::async, commands::hidden_illustrations},
-    {"restore_hidden_illustrations", Kind::async, commands::restore_hidden_illustrations},
-    {"trashed_illustrations", Kind::async, commands::trashed_illustrations},
-    {"project_list", Kind::async, commands::project_list},
-    {"project_create", Kind::async, commands::project_create},
-    {"project_assets", Kind::async, commands::project_assets},
-    {"project_add", Kind::async, commands::project_add},
-    {"project_delete", Kind::async, commands::project_delete},
-    {"project_rename", Kind::async, commands::project_rename},
-    {"project_remove", Kind::async, commands::project_remove},
-    {"import_custom_icons", Kind::async, commands::import_custom_icons},
-    {"scan_svg_paths", Kind::async, commands::scan_svg_paths},
-    {"export_backup", Kind::async, commands::export_backup},
-    {"restore_backup", Kind::async, commands::restore_backup},
-    {"save_app_prefs", Kind::async, commands::save_app_prefs},
-    {"load_app_prefs", Kind::async, commands::load_app_prefs},
-    {"install", Kind::async, commands::install},
-    {"check_app_update", Kind::async, commands::check_app_update},
-    {"check_library_update", Kind::async, commands::check_library_update},
-    {"library_logo", Kind::async, commands::library_logo},
-    {"catalog", Kind::async, commands::catalog},
-    {"start_svg_drag", Kind::sync, commands::start_svg_drag},
-    {"get_global_shortcut", Kind::sync, commands::get_global_shortcut},
-    {"set_global_shortcut", Kind::sync, commands::set_global_shortcut},
-    {"open_external_url", Kind::sync, commands::open_external_url},
-    {"set_always_on_top", Kind::sync, commands::set_always_on_top},
-    {"hide_main_window", Kind::sync, commands::hide_main_window},
+    {"libraries", Kind::async, Access::reads, commands::libraries},
+    {"search", Kind::async, Access::reads, commands::search},
+    {"favorite", Kind::async, Access::writes, commands::favorite},
+    {"similar_icons", Kind::async, Access::reads, commands::similar_icons},
+    {"record_library_use", Kind::async, Access::writes, commands::record_library_use},
+    {"library_usage", Kind::async, Access::reads, commands::library_usage},
+    {"remove_library", Kind::async, Access::writes, commands::remove_library},
+    {"restore_library", Kind::async, Access::writes, commands::restore_library},
+    {"removed_libraries", Kind::async, Access::reads, commands::removed_libraries},
+    {"removed_library_preview", Kind::async, Access::reads, commands::removed_library_preview},
+    {"purge_library", Kind::async, Access::writes, commands::purge_library},
+    {"rename_library", Kind::async, Access::writes, commands::rename_library},
+    {"icon_aliases", Kind::async, Access::reads, commands::icon_aliases},
+    {"set_icon_aliases", Kind::async, Access::writes, commands::set_icon_aliases},
+    {"record_recent_icon", Kind::async, Access::writes, commands::record_recent_icon},
+    {"recent_icons", Kind::async, Access::reads, commands::recent_icons},
+    {"remove_recent_icon", Kind::async, Access::writes, commands::remove_recent_icon},
+    {"clear_recent_icons", Kind::async, Access::writes, commands::clear_recent_icons},
+    {"illustration_favorites", Kind::async, Access::reads, commands::illustration_favorites},
+    {"illustration_favorite", Kind::async, Access::writes, commands::illustration_favorite},
+    {"imported_illustrations", Kind::async, Access::reads, commands::imported_illustrations},
+    {"import_illustrations", Kind::async, Access::writes, commands::import_illustrations},
+    {"remove_illustration", Kind::async, Access::writes, commands::remove_illustration},
+    {"restore_illustration", Kind::async, Access::writes, commands::restore_illustration},
+    {"purge_illustration", Kind::async, Access::writes, commands::purge_illustration},
+    {"hidden_illustrations", Kind::async, Access::reads, commands::hidden_illustrations},
+    {"restore_hidden_illustrations", Kind::async, Access::writes, commands::restore_hidden_illustrations},
+    {"trashed_illustrations", Kind::async, Access::reads, commands::trashed_illustrations},
+    {"project_list", Kind::async, Access::reads, commands::project_list},
+    {"project_create", Kind::async, Access::writes, commands::project_create},
+    {"project_assets", Kind::async, Access::reads, commands::project_assets},
+    {"project_add", Kind::async, Access::writes, commands::project_add},
+    {"project_delete", Kind::async, Access::writes, commands::project_delete},
+    {"project_rename", Kind::async, Access::writes, commands::project_rename},
+    {"project_remove", Kind::async, Access::writes, commands::project_remove},
+    {"import_custom_icons", Kind::async, Access::writes, commands::import_custom_icons},
+    {"scan_svg_paths", Kind::async, Access::reads, commands::scan_svg_paths},
+    {"export_backup", Kind::async, Access::reads, commands::export_backup},
+    {"restore_backup", Kind::async, Access::writes, commands::restore_backup},
+    {"save_app_prefs", Kind::async, Access::writes, commands::save_app_prefs},
+    {"load_app_prefs", Kind::async, Access::reads, commands::load_app_prefs},
+    {"install", Kind::async, Access::writes, commands::install},
+    {"check_app_update", Kind::async, Access::reads, commands::check_app_update},
+    {"check_library_update", Kind::async, Access::reads, commands::check_library_update},
+    {"library_logo", Kind::async, Access::reads, commands::library_logo},
+    {"catalog", Kind::async, Access::reads, commands::catalog},
+    {"start_svg_drag", Kind::sync, Access::reads, commands::start_svg_drag},
+    {"get_global_shortcut", Kind::sync, Access::reads, commands::get_global_shortcut},
+    {"set_global_shortcut", Kind::sync, Access::reads, commands::set_global_shortcut},
+    {"open_external_url", Kind::sync, Access::reads, commands::open_external_url},
+    {"set_always_on_top", Kind::sync, Access::reads, commands::set_always_on_top},
+    {"hide_main_window", Kind::sync, Access::reads, commands::hide_main_window},
 };
 
 constexpr std::size_t kMinNameLength = 6;
@@ -124,6 +129,8 @@ bool dispatch(App& app, Call call) {
     }
   }
   if (!found) return false;
+
+  if (found->access == Access::writes) app.first_search().invalidate();
 
   Runtime& runtime = app.runtime();
   const std::uint64_t id = runtime.next_task_id();

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "main/first_search.h"
 #include "main/runtime.h"
 #include "main/shell.h"
 
@@ -58,12 +59,16 @@ class App {
   // The registered state, or null before the setup step registered it.
   const AppState* state() const { return state_.load(std::memory_order_acquire); }
 
+  // The page's start-up search, worked out ahead by the setup step.
+  FirstSearch& first_search() { return first_search_; }
+
  private:
   Shell& shell_;
   std::unique_ptr<Runtime> own_runtime_;
   Runtime* runtime_;
   std::unique_ptr<AppState> state_owner_;
   std::atomic<const AppState*> state_{nullptr};
+  FirstSearch first_search_;
 };
 
 // The process's one App over the desktop shell, made by the first call (on

@@ -1,6 +1,7 @@
 // The commands over the icon database. Each is the frame and nothing more:
 // AppState, the arguments in the row's order, one blocking job that calls
-// the data operation, and the answer by the result's shape.
+// the data operation, and the answer by the result's shape. `search` first
+// asks for the start-up search worked out ahead (first_search.h).
 #include "main/commands.h"
 #include "store/libraries.h"
 #include "store/ranking.h"
@@ -26,6 +27,16 @@ Result<std::string> write_answer(const std::map<std::string, store::LibraryUsage
   return write_json(nlohmann::json(usage));
 }
 
+namespace {
+
+Result<std::string> search_text(const std::string& db, const store::SearchRequest& request) {
+  auto result = store::search_job(db, request);
+  if (!result) return fail(std::move(result.error()));
+  return write_answer(std::move(*result));
+}
+
+}  // namespace
+
 namespace commands {
 
 using Text = std::string;
@@ -36,11 +47,14 @@ using Texts = std::vector<std::string>;
 void libraries(Task& task) { db_command(task, store::load_libraries); }
 
 void search(Task& task) {
-  db_command(
-      task,
-      [](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
-         const Text& style, Count page_size) {
-        return store::search_job(db, {query, library, favorites, page, style, page_size});
+  FirstSearch& first = task.app().first_search();
+  db_command_with(
+      task, [](std::string text) -> Result<std::string> { return text; },
+      [&first](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
+               const Text& style, Count page_size) -> Result<std::string> {
+        const store::SearchRequest request{query, library, favorites, page, style, page_size};
+        if (auto answer = first.take(request)) return std::move(*answer);
+        return search_text(db, request);
       },
       key<Text>("query"), key<std::optional<Text>>("library"), key<bool>("favorites"), key<Count>("page"),
       key<Text>("style"), key<Count>("pageSize"));
@@ -87,4 +101,9 @@ void remove_recent_icon(Task& task) { db_command(task, store::remove_recent_icon
 void clear_recent_icons(Task& task) { db_command(task, store::clear_recent_icons_job); }
 
 }  // namespace commands
+
+void warm_first_search(App& app, const std::string& db) {
+  app.first_search().start(app.runtime(), startup_search_request(),
+                           [db](const store::SearchRequest& request) { return search_text(db, request); });
+}
 }  // namespace kemrit::app

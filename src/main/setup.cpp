@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/app_names.h"
+#include "main/commands.h"
 #include "main/dispatcher.h"
 #include "main/paths.h"
 #include "store/backup.h"
@@ -25,6 +26,9 @@ Result<void> setup_app(DesktopShell& shell, App& app, const SetupInfo& info) {
   store::remove_restore_leftovers(db_path);
   if (auto ready = store::init_db(db_path); !ready) return fail(ready.error());
   if (auto seeded = store::seed_builtin_libraries(db_path); !seeded) return fail(seeded.error());
+  // The page asks for its first grid while it is still loading: the answer
+  // is worked out meanwhile, on the pool.
+  warm_first_search(app, db_path);
   app.manage(AppState{db_path});
 
   const std::string preset = saved_shortcut_preset(*folder);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main/commands.h"
 #include "main/dispatcher.h"
 #include "store/db.h"
 #include "store/install.h"
@@ -274,6 +275,70 @@ TEST_F(IconCommands, SearchAnswersAndItsOptionalLibrary) {
   auto past = ordered_json::parse(ok_text("search", far));
   EXPECT_EQ(past["total"], 5);
   EXPECT_TRUE(past["items"].empty());
+}
+
+// The page's start-up call as it sends it.
+const json kStartup = {{"query", ""},   {"library", nullptr}, {"favorites", false},
+                       {"page", 0},     {"style", "all"},     {"pageSize", 480}};
+
+TEST_F(IconCommands, TheStartUpSearchWorkedOutAheadHasTheShapeOfAnyAnswer) {
+  warm_first_search(app, db_);
+  auto ahead = ordered_json::parse(ok_text("search", kStartup));
+  auto again = ordered_json::parse(ok_text("search", kStartup));
+  EXPECT_GE(ahead["elapsedMs"].get<double>(), 0.0);
+  ahead.erase("elapsedMs");
+  again.erase("elapsedMs");
+  EXPECT_EQ(ahead.dump(), again.dump());
+}
+
+TEST_F(IconCommands, OnlyACommandThatWritesTheDatabaseSpoilsTheSearchWorkedOutAhead) {
+  const std::string hammer = std::to_string(id_of("hammer"));
+  struct Case {
+    const char* between;  // a command called between the start and the first search, or none
+    const char* args;
+    bool ahead;  // the first search is answered from the answer worked out ahead
+  };
+  const Case cases[] = {
+      {nullptr, "", true},
+      {"libraries", "{}", true},
+      {"recent_icons", R"({"limit":10})", true},
+      {"get_global_shortcut", "{}", true},
+      {"favorite", R"({"id":)", false},
+      {"rename_library", R"({"prefix":"tools","name":"Renamed"})", false},
+      {"record_recent_icon", R"({"iconId":)", false},
+      {"save_app_prefs", R"({"prefs":{}})", false},
+      // Refused for its arguments, but on its way all the same.
+      {"set_icon_aliases", R"({"id":"x"})", false},
+  };
+  for (const Case& c : cases) {
+    App fresh{shell, Runtime::Options{.workers = 2}};
+    fresh.manage(AppState{db_});
+    fresh.first_search().start(fresh.runtime(), startup_search_request(),
+                               [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+    auto send_to = [&](const std::string& name, const json& args) {
+      const std::size_t index = answers.size();
+      EXPECT_TRUE(invoke_handler(fresh, Call{name, args, "main", answers.responder(shell)}));
+      EXPECT_TRUE(shell.run_until([&] { return answers.at(index).times > 0; })) << name;
+      return answers.at(index).text;
+    };
+    if (c.between) {
+      std::string args = c.args;
+      if (args.ends_with(":")) args += hammer + (std::string(c.between) == "favorite" ? R"(,"value":true})" : "}");
+      send_to(c.between, json::parse(args));
+    }
+    EXPECT_EQ(send_to("search", kStartup) == R"({"ahead":1})", c.ahead) << (c.between ? c.between : "nothing");
+    // Only the first call may have it.
+    EXPECT_NE(send_to("search", kStartup), R"({"ahead":1})");
+  }
+}
+
+TEST_F(IconCommands, TheSearchWorkedOutAheadServesOnlyTheSameQuestion) {
+  app.first_search().start(app.runtime(), startup_search_request(),
+                           [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+  json other = kStartup;
+  other["pageSize"] = 483;
+  EXPECT_NE(ok_text("search", other), R"({"ahead":1})");
+  EXPECT_NE(ok_text("search", kStartup), R"({"ahead":1})");
 }
 
 TEST_F(IconCommands, WithoutAppStateNoJobRuns) {

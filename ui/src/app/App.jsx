@@ -1,4 +1,4 @@
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { CatalogDialog, RenameLibraryDialog, use_icon_set_actions } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
@@ -36,6 +36,9 @@ import { use_page_keys } from './use_page_keys.js';
 import WorkspaceRail from './WorkspaceRail.jsx';
 
 export const APP_UPDATE_CHECK_DELAY_MS = 2500;
+// The set sidebar waits for the grid's first rows at most this long after
+// the first commit (a search held up by a busy database, say).
+export const SIDEBAR_WAIT_MS = 1000;
 
 export default function App() {
   const [language] = use_language();
@@ -69,16 +72,10 @@ export default function App() {
   const workspace_place = trash_open ? 'trash' : projects_open ? 'projects' : mode;
   use_workspace_error_place(workspace_place);
 
-  // The frame's first paint comes before the workspace's contents: they
-  // mount in a transition, which yields to that paint. The first search is
-  // sent from this first commit all the same (use_icons_state lives here).
-  const [workspace_ready, set_workspace_ready] = useState(false);
-
   // The page benchmark reads this mark: the frame is in the DOM, and the
   // animation frame that follows is the one that paints it.
   useLayoutEffect(() => {
     requestAnimationFrame(() => performance.mark('kemrit-frame-painted'));
-    startTransition(() => set_workspace_ready(true));
   }, []);
 
   // Theme: stored, resolved onto <html data-theme> before the first paint (no
@@ -138,6 +135,24 @@ export default function App() {
 
   // After the frame's own start-up calls: the set list and the first search.
   const icons = use_icons_state(browse);
+
+  // The first commit holds the frame and the icons view; the grid's first
+  // rows are the next thing on the screen. The rest of the workspace (the set
+  // sidebar with its logos) mounts once they are painted, or once it is clear
+  // that there are none to wait for.
+  const [workspace_ready, set_workspace_ready] = useState(false);
+  const first_rows_painted = useCallback(() => set_workspace_ready(true), []);
+  const nothing_to_wait_for =
+    !shell_present || mode !== 'icons' || projects_open || trash_open || (icons.first_settled && icons.result.items.length === 0);
+  useEffect(() => {
+    if (workspace_ready || !nothing_to_wait_for) return undefined;
+    const frame = requestAnimationFrame(() => set_workspace_ready(true));
+    return () => cancelAnimationFrame(frame);
+  }, [workspace_ready, nothing_to_wait_for]);
+  useEffect(() => {
+    const timer = setTimeout(() => set_workspace_ready(true), SIDEBAR_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, []);
 
   const clear_icon_context = useCallback(() => {
     browse.set_selected_icon(null);
@@ -391,6 +406,7 @@ export default function App() {
       refresh_trash_count,
       show_toast,
       show_error,
+      first_rows_painted,
     }),
     [
       language,
@@ -407,27 +423,19 @@ export default function App() {
       settings_actions,
       shortcut_preset,
       app_update,
+      first_rows_painted,
     ],
   );
 
   const icons_view_shown = workspace_place === 'icons';
   let workspace;
-  if (!workspace_ready) {
-    workspace = (
-      <>
-        <aside className="library-sidebar" />
-        <div className="workspace" />
-      </>
-    );
-  } else if (trash_open) {
+  if (trash_open) {
     // The trash keeps its own sidebar beside its main column.
     workspace = <TrashView app={app} />;
   } else if (mode === 'icons') {
     workspace = (
       <>
-        <aside className="library-sidebar">
-          <IconsSidebar app={app} />
-        </aside>
+        <aside className="library-sidebar">{workspace_ready && <IconsSidebar app={app} />}</aside>
         <div className="workspace">
           {projects_open ? <ProjectsView app={app} /> : <IconsView app={app} />}
           {icons_view_shown && browse.selected_icon && <IconDetailPanel key={browse.selected_icon.id} app={app} />}

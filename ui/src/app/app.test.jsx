@@ -1,5 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { workspace_ready } from '../test/app_page.jsx';
 import { deferred, install_fake_shell, remove_fake_shell } from '../test/fake_shell.js';
 import { by_label, click, key, render, settle } from '../test/render.jsx';
 
@@ -65,6 +66,7 @@ async function start(handlers, { strict = false, language = 'zh' } = {}) {
   const { default: App } = await import('./App.jsx');
   mounted = await render(<App />, { strict });
   await settle();
+  await workspace_ready();
   return { shell, root: mounted.container };
 }
 

@@ -14,7 +14,21 @@ export async function start_app(handlers, { language = 'zh' } = {}) {
   const { default: App } = await import('../app/App.jsx');
   mounted = await render(<App />);
   await settle();
+  await workspace_ready();
   return shell;
+}
+
+// The set sidebar mounts once the grid's first rows are on the screen (or a
+// second after the first commit, when no answer comes); a test on fake timers
+// lets that time pass itself.
+export async function workspace_ready() {
+  if (vi.isFakeTimers()) return;
+  await vi.waitFor(
+    () => {
+      if (!document.querySelector('.app-root[data-workspace="ready"]')) throw new Error('the workspace is not ready');
+    },
+    { timeout: 15000, interval: 10 },
+  );
 }
 
 // For afterEach: the page, the fake shell, timers, stubs and storage go.

@@ -1,17 +1,19 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { card_focus_gone, focus_returning_to } from '../../shared/icon_focus.js';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { row_images } from './card_images.js';
 import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
+import { assign_row_slots } from './row_slots.js';
 
 const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
 
-// One card and its quick-copy button. Handlers come through `actions` (a
-// ref that never changes), so a card renders again only when what it shows
-// changes.
-const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, multi, copied, actions }) {
+// One card and its quick-copy button (`quick`: the button, invisible until
+// the card is hovered or focused, follows the grid's first paint). Handlers
+// come through `actions` (a ref that never changes), so a card renders again
+// only when what it shows changes.
+const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, multi, copied, actions, quick }) {
   const classes = ['icon-card'];
   if (single) classes.push('icon-card--single-lib');
   if (selected) classes.push('selected');
@@ -51,15 +53,44 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
           </span>
         )}
       </button>
-      <button
-        type="button"
-        className={`quick-copy${copied ? ' copied' : ''}`}
-        aria-label={`复制 ${icon.name} SVG`}
-        title="快速复制 SVG"
-        onClick={() => actions.current.quick_copy(icon)}
-      >
-        {copied ? <CheckGlyph size={13} /> : <CopyGlyph size={13} />}
-      </button>
+      {quick && (
+        <button
+          type="button"
+          className={`quick-copy${copied ? ' copied' : ''}`}
+          aria-label={`复制 ${icon.name} SVG`}
+          title="快速复制 SVG"
+          onClick={() => actions.current.quick_copy(icon)}
+        >
+          {copied ? <CheckGlyph size={13} /> : <CopyGlyph size={13} />}
+        </button>
+      )}
+    </div>
+  );
+});
+
+// One row of cards. Rows are memoised: a scroll that brings a row into range
+// renders that row alone, and a row that comes in takes over the element of
+// one that left (see row_slots.js), its cards updated in place.
+const IconRow = memo(function IconRow({ items, index, columns, start, imaged, colour, size, single, selected_id, batch, copied_id, actions, quick }) {
+  const cards = useMemo(() => items.slice(index * columns, index * columns + columns), [items, index, columns]);
+  const images = imaged ? row_images(cards, colour, size) : null;
+  return (
+    <div className="icon-row" style={{ transform: `translateY(${start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+      {cards.map((icon, k) => (
+        <IconCard
+          key={k /* the card's place: see focused_card */}
+          icon={icon}
+          url={images?.[k].url}
+          x={images?.[k].x ?? null}
+          size={size}
+          single={single}
+          selected={icon.id === selected_id}
+          multi={batch.has(icon.id)}
+          copied={icon.id === copied_id}
+          actions={actions}
+          quick={quick}
+        />
+      ))}
     </div>
   );
 });
@@ -67,7 +98,7 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
 // The grid's scroll area with its virtualised rows of cards. `children` is
 // shown instead of the rows (the empty states); the area itself stays, so its
 // width keeps deciding the columns.
-export default function IconGrid({ ref, items, columns, single, colour, selected_id, batch, copied_id, actions, observe_width, result_version, children }) {
+export default function IconGrid({ ref, items, columns, single, colour, selected_id, batch, copied_id, actions, observe_width, result_version, on_first_painted, children }) {
   const [scroll_element, set_scroll_element] = useState(null);
   // The element is also known to the commit that mounts it (the state
   // follows a render later).
@@ -76,6 +107,14 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     scroll_ref.current = element;
     set_scroll_element(element);
   }, []);
+  const [initialRect] = useState(() => ({
+    get width() {
+      return scroll_ref.current?.clientWidth ?? 0;
+    },
+    get height() {
+      return scroll_ref.current?.clientHeight ?? window.innerHeight;
+    },
+  }));
   const size = single ? 36 : 32;
   const rows = Math.ceil(items.length / columns);
   // A new grid's first commit holds the rows in view only: its cards are
@@ -92,14 +131,24 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     getScrollElement: () => scroll_element,
     estimateSize: () => ROW_HEIGHT,
     overscan: overscan_rows,
-    // Until the scroll area is measured, the window's height stands for its
-    // own: the grid's first commit already holds the rows in view, so they
-    // are laid out and painted with the view around them.
-    initialRect: { width: 0, height: window.innerHeight },
+    // Until the virtualiser has measured the scroll area, the area's own
+    // size stands for it once it is in the document, else the window's
+    // height: the grid's first commit already holds the rows in view, so
+    // they are laid out and painted with the view around them.
+    initialRect,
+    // A scroll never renders inside its own event: the rows it brings into
+    // range are rendered in a task of their own, before the overscan rows
+    // run out.
+    useFlushSync: false,
   });
   const virtual_rows = virtualizer.getVirtualItems();
   // The rows in view, without the overscan (set by getVirtualItems).
   const visible = virtualizer.range;
+  // Row elements by slot: rendered in row order, so the document's order is
+  // the order on the screen.
+  const slot_map = useRef(new Map());
+  const slots = assign_row_slots(slot_map.current, virtual_rows.map((row) => row.index));
+  slot_map.current = slots;
 
   // Cards are keyed by their place in the row, not by icon: a new answer or
   // column count gives the same elements other icons (updating them costs
@@ -190,6 +239,11 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // returns to the top first.
   const first_row_shown = items.length > 0 && virtual_rows.length > 0 && virtual_rows[0].index === 0;
   const marked_version = useRef(null);
+  // The cards' quick-copy buttons come after the grid's first paint, and so
+  // does what the page holds back for it (on_first_painted).
+  const [quick, set_quick] = useState(false);
+  const first_painted = useRef(null);
+  first_painted.current = on_first_painted;
   useLayoutEffect(() => {
     if (!first_row_shown || marked_version.current === result_version) return undefined;
     const image = scroll_ref.current?.querySelector('.icon-card-image');
@@ -198,7 +252,13 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     const painted = () => {
       if (!live || marked_version.current === result_version) return;
       marked_version.current = result_version;
-      requestAnimationFrame(() => performance.mark('kemrit-grid-painted', { detail: result_version }));
+      requestAnimationFrame(() => {
+        performance.mark('kemrit-grid-painted', { detail: result_version });
+        setTimeout(() => {
+          set_quick(true);
+          first_painted.current?.();
+        }, 0);
+      });
     };
     if (image.complete || !image.decode) painted();
     else image.decode().then(painted, painted);
@@ -213,33 +273,24 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     <div ref={attach_scroll_element} className="icon-grid-scroll" data-columns={columns}>
       {children ?? (
         <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
-          {virtual_rows.map((row) => {
-            const cards = items.slice(row.index * columns, row.index * columns + columns);
-            const imaged = !overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex);
-            const images = imaged ? row_images(cards, colour, size) : null;
-            return (
-              <div
-                key={row.key}
-                className="icon-row"
-                style={{ transform: `translateY(${row.start}px)`, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
-              >
-                {cards.map((icon, k) => (
-                  <IconCard
-                    key={k /* the card's place: see focused_card */}
-                    icon={icon}
-                    url={images?.[k].url}
-                    x={images?.[k].x ?? null}
-                    size={size}
-                    single={single}
-                    selected={icon.id === selected_id}
-                    multi={batch.has(icon.id)}
-                    copied={icon.id === copied_id}
-                    actions={actions}
-                  />
-                ))}
-              </div>
-            );
-          })}
+          {virtual_rows.map((row) => (
+            <IconRow
+              key={slots.get(row.index)}
+              items={items}
+              index={row.index}
+              columns={columns}
+              start={row.start}
+              imaged={!overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex)}
+              colour={colour}
+              size={size}
+              single={single}
+              selected_id={selected_id}
+              batch={batch}
+              copied_id={copied_id}
+              actions={actions}
+              quick={quick}
+            />
+          ))}
         </div>
       )}
     </div>

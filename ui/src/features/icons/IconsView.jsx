@@ -373,6 +373,7 @@ export default function IconsView({ app }) {
         actions={actions}
         observe_width={icons.observe_width}
         result_version={icons.result_version}
+        on_first_painted={app.first_rows_painted}
       >
         {items.length === 0 ? <EmptyGrid language={language} app={app} icons={icons} browse={browse} /> : undefined}
       </IconGrid>

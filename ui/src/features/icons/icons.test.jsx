@@ -1,10 +1,12 @@
 import { act, useLayoutEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
+import { workspace_ready } from '../../test/app_page.jsx';
 import { deferred, install_fake_shell } from '../../test/fake_shell.js';
 import { make_icon, reset_page, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 import IconGrid from './IconGrid.jsx';
+import { SIDEBAR_WAIT_MS } from '../../app/App.jsx';
 import { arrow_move, clamp_menu, empty_state, filter_recent, jump_target, push_history, sort_libraries } from './icons_logic.js';
 
 const SETS = [
@@ -16,7 +18,7 @@ const SETS = [
 const answer = search_answer;
 
 let mounted = null;
-async function start(handlers = {}, { language = 'zh' } = {}) {
+async function start(handlers = {}, { language = 'zh', ready = true } = {}) {
   // The page decides once, as it loads, whether the shell is there.
   vi.resetModules();
   localStorage.setItem('kemrit.lang', language);
@@ -24,6 +26,7 @@ async function start(handlers = {}, { language = 'zh' } = {}) {
   const { default: App } = await import('../../app/App.jsx');
   mounted = await render(<App />);
   await settle();
+  if (ready) await workspace_ready();
   return shell;
 }
 
@@ -126,6 +129,38 @@ describe('rules of the view', () => {
     ['', 5, null],
     ['1e1', 20, null],
   ])('jump %j of %i pages → %j', (text, pages, expected) => expect(jump_target(text, pages)).toBe(expected));
+});
+
+describe('start order', () => {
+  const workspace = () => document.querySelector('.app-root').dataset.workspace;
+  const sidebar_filled = () => document.querySelector('.library-sidebar').childElementCount > 0;
+
+  it('shows the frame and the icons view first, then the rows of the grid, and the set sidebar once they are painted', async () => {
+    const pending = deferred();
+    await start({ search: () => pending.promise }, { ready: false });
+    expect(document.querySelector('nav.workspace-rail')).not.toBeNull();
+    expect(by_label(document, '搜索图标')).not.toBeNull();
+    expect(workspace()).toBe('pending');
+    expect(sidebar_filled()).toBe(false);
+    await act(async () => pending.resolve(answer([1, 2, 3].map((i) => make_icon(i)))));
+    await eventually(() => expect(cards()).toHaveLength(3));
+    await eventually(() => expect(workspace()).toBe('ready'));
+    expect(sidebar_entry('全部图标')).toBeDefined();
+    // The quick-copy buttons came with the sidebar, after the first paint.
+    expect(document.querySelectorAll('.quick-copy')).toHaveLength(3);
+  });
+
+  it('does not hold the sidebar back for an answer without icons, nor for one that never comes', async () => {
+    await start({ search: () => answer([]) }, { ready: false });
+    await eventually(() => expect(sidebar_filled()).toBe(true));
+    await reset_page(mounted);
+
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await start({ search: () => new Promise(() => {}) }, { ready: false });
+    expect(sidebar_filled()).toBe(false);
+    await act(async () => vi.advanceTimersByTimeAsync(SIDEBAR_WAIT_MS));
+    expect(sidebar_filled()).toBe(true);
+  });
 });
 
 describe('search requests', () => {

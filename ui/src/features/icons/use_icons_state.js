@@ -5,6 +5,7 @@ import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
 import { read_stored, remove_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
 import { filter_recent, push_history, RECENT_LIMIT, SEARCH_DEBOUNCE_MS, sort_libraries } from './icons_logic.js';
+import { search_args, take_startup_search } from './startup_search.js';
 
 const EMPTY_RESULT = Object.freeze({ items: [], total: 0, elapsedMs: 0 });
 
@@ -19,6 +20,8 @@ export function use_icons_state(browse) {
   // Bumped with every accepted answer: the grid scrolls back to the top.
   const [result_version, set_result_version] = useState(0);
   const [loading, set_loading] = useState(false);
+  // Whether a request has ended yet (answered or failed).
+  const [first_settled, set_first_settled] = useState(false);
   const [columns, set_columns] = useState(10);
   const [batch, set_batch] = useState(() => new Map());
   const [batch_busy, set_batch_busy] = useState(false);
@@ -70,6 +73,51 @@ export function use_icons_state(browse) {
     const started = performance.now();
     set_loading(true);
     show_error('', 'icons');
+    const accept = (answer) => {
+      if (!is_latest()) return;
+      set_result(answer);
+      set_result_version((n) => n + 1);
+      if (answer.total > 0 && committed_query.trim() !== '') {
+        set_history((list) => {
+          const next = push_history(list, committed_query);
+          write_stored(storage_keys.search_history, next);
+          return next;
+        });
+      }
+    };
+    const refuse = (error) => {
+      if (is_latest()) show_error(String(error), 'icons');
+    };
+    const end = () => {
+      if (!is_latest()) return;
+      set_loading(false);
+      set_first_settled(true);
+    };
+    let sent = null;
+    if (!recent_mode) {
+      const args = search_args({
+        query: committed_query,
+        library: current_set,
+        favorites: favorites_only,
+        page,
+        style: style_filter,
+        page_size,
+      });
+      const startup = take_startup_search(args);
+      // The start-up answer that is already here shows in this very commit.
+      if (startup?.settled) {
+        if (startup.settled.ok) accept(startup.settled.value);
+        else refuse(startup.settled.error);
+        end();
+        return;
+      }
+      sent = startup?.answer ?? null;
+      if (sent === null) {
+        // Read by bench/page.py: from here to the grid's paint of the answer.
+        performance.mark('kemrit-search-sent');
+        sent = invoke_native('search', args);
+      }
+    }
     (async () => {
       try {
         let answer;
@@ -78,32 +126,14 @@ export function use_icons_state(browse) {
           const items = filter_recent(Array.isArray(recent) ? recent : [], committed_query);
           answer = { items, total: items.length, elapsedMs: performance.now() - started };
         } else {
-          // Read by bench/page.py: from here to the grid's paint of the answer.
-          performance.mark('kemrit-search-sent');
-          answer = await invoke_native('search', {
-            query: committed_query,
-            library: current_set,
-            favorites: favorites_only,
-            page,
-            style: style_filter,
-            pageSize: page_size,
-          });
+          answer = await sent;
           performance.mark('kemrit-search-answered');
         }
-        if (!is_latest()) return;
-        set_result(answer);
-        set_result_version((n) => n + 1);
-        if (answer.total > 0 && committed_query.trim() !== '') {
-          set_history((list) => {
-            const next = push_history(list, committed_query);
-            write_stored(storage_keys.search_history, next);
-            return next;
-          });
-        }
+        accept(answer);
       } catch (error) {
-        if (is_latest()) show_error(String(error), 'icons');
+        refuse(error);
       } finally {
-        if (is_latest()) set_loading(false);
+        end();
       }
     })();
   }, [committed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter, page_size]);
@@ -151,6 +181,7 @@ export function use_icons_state(browse) {
       result_version,
       clear_result,
       loading,
+      first_settled,
       columns,
       page_size,
       observe_width,
@@ -165,6 +196,6 @@ export function use_icons_state(browse) {
       history,
       clear_history,
     }),
-    [sets, committed_query, result, result_version, clear_result, loading, columns, page_size, observe_width, batch, batch_list, toggle_batch, clear_batch, batch_busy, icon_menu, history, clear_history],
+    [sets, committed_query, result, result_version, clear_result, loading, first_settled, columns, page_size, observe_width, batch, batch_list, toggle_batch, clear_batch, batch_busy, icon_menu, history, clear_history],
   );
 }
