@@ -8,6 +8,7 @@ import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
 import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
 import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { storage_keys } from '../../shared/storage_keys.js';
+import { refresh_trash_count } from '../../shared/trash_count.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
 import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
 import { use_menu } from '../../shared/use_menu.js';
@@ -15,8 +16,7 @@ import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
 
 const set_key = (set) => set.prefix;
 
-function SetMenu({ app, menu, entry_of }) {
-  const { language, browse } = app;
+function SetMenu({ language, browse, open_rename, menu, entry_of }) {
   const ref = useRef(null);
   const { set } = menu;
   const close = () => browse.set_set_menu(null);
@@ -38,7 +38,7 @@ function SetMenu({ app, menu, entry_of }) {
     browse.bump_refresh();
     offer_undo(set);
     show_toast(`已移入回收站「${set.name}」`);
-    app.refresh_trash_count();
+    refresh_trash_count();
   };
 
   return (
@@ -46,10 +46,10 @@ function SetMenu({ app, menu, entry_of }) {
       <button
         type="button"
         role="menuitem"
-        disabled={!app.open_rename}
+        disabled={!open_rename}
         onClick={() => {
           close();
-          app.open_rename?.(set, label);
+          open_rename?.(set, label);
         }}
       >
         <PencilGlyph size={15} />
@@ -63,8 +63,11 @@ function SetMenu({ app, menu, entry_of }) {
   );
 }
 
-export default function IconsSidebar({ app }) {
-  const { language, browse, icons, library_updates = {} } = app;
+// The icons workspace's set sidebar. `browse` and `icons` are the workspace's
+// state; `library_updates` the update status by prefix; `leave_projects()`
+// closes the projects screen when an entry is chosen; `open_catalog()` and
+// `open_rename(set, label)` open the catalog and the rename dialog.
+export default function IconsSidebar({ language, browse, icons, library_updates = {}, leave_projects, open_catalog, open_rename }) {
   const { sets } = icons;
   const order = use_drag_order(storage_keys.icon_library_order.key, sets, set_key);
   // A restored backup brings its own order of sets.
@@ -77,7 +80,7 @@ export default function IconsSidebar({ app }) {
   const entry_of = (prefix) => [...(list_ref.current?.querySelectorAll('[data-prefix]') ?? [])].find((e) => e.dataset.prefix === prefix);
 
   const choose = (mode) => {
-    app.leave_projects();
+    leave_projects();
     browse.show_mode(mode);
   };
 
@@ -115,8 +118,8 @@ export default function IconsSidebar({ app }) {
           className="icon-button"
           aria-label={translate(language, '添加图标库')}
           title={translate(language, '添加图标库')}
-          disabled={!app.open_catalog}
-          onClick={() => app.open_catalog?.()}
+          disabled={!open_catalog}
+          onClick={() => open_catalog?.()}
         >
           <PlusGlyph size={17} />
         </button>
@@ -188,7 +191,7 @@ export default function IconsSidebar({ app }) {
           })}
         </div>
       )}
-      {browse.set_menu && <SetMenu app={app} menu={browse.set_menu} entry_of={entry_of} />}
+      {browse.set_menu && <SetMenu language={language} browse={browse} open_rename={open_rename} menu={browse.set_menu} entry_of={entry_of} />}
     </div>
   );
 }

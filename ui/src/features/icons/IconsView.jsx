@@ -1,5 +1,5 @@
 import './icons.css';
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent, useRef } from 'react';
 import { format_count } from '../../lib/format.js';
 import { page_count } from '../../lib/pagers.js';
 import { build_icon_svg } from '../../lib/svg/icon_svg.js';
@@ -67,16 +67,16 @@ function StyleSwitch({ language, style, set_style, library }) {
   );
 }
 
-// The set-update button beside the heading; its actions belong to the
-// catalog's issue and stay off until App offers them.
-function SetUpdateButton({ language, app, prefix }) {
-  const status = app.library_updates?.[prefix];
-  const installing = Boolean(app.installing);
-  const checking = Boolean(app.checks_running?.has?.(prefix));
+// The set-update button beside the heading; `actions` are the icon-set
+// actions (use_icon_set_actions), off until App offers them.
+function SetUpdateButton({ language, actions, prefix }) {
+  const status = actions.set_status?.[prefix];
+  const installing = Boolean(actions.installing);
+  const checking = Boolean(actions.checks_running?.has?.(prefix));
   const available = status === 'available';
-  const ready = Boolean(app.install_icon_set && app.check_icon_set_update);
+  const ready = Boolean(actions.install_icon_set && actions.check_icon_set_update);
   let text = translate(language, '检查更新');
-  if (installing && app.installing === prefix) text = pick(language, '正在更新…', 'Updating…');
+  if (installing && actions.installing === prefix) text = pick(language, '正在更新…', 'Updating…');
   else if (checking) text = translate(language, '正在检查…');
   else if (available) text = translate(language, '更新图标库');
   else if (status === 'current') text = translate(language, '已是最新');
@@ -87,7 +87,7 @@ function SetUpdateButton({ language, app, prefix }) {
       aria-label={available ? '更新当前图标库' : '检查当前图标库更新'}
       title={status === 'current' ? '当前已是最新，点击重新检查' : undefined}
       disabled={!ready || installing || checking}
-      onClick={() => (available ? app.install_icon_set(prefix) : app.check_icon_set_update(prefix))}
+      onClick={() => (available ? actions.install_icon_set(prefix) : actions.check_icon_set_update(prefix))}
     >
       <RefreshGlyph size={14} className={installing || checking ? 'spin' : undefined} />
       {text}
@@ -95,7 +95,7 @@ function SetUpdateButton({ language, app, prefix }) {
   );
 }
 
-function EmptyGrid({ language, app, icons, browse }) {
+function EmptyGrid({ language, set_actions, icons, browse }) {
   if (!shell_present) {
     return (
       <div className="empty-state">
@@ -142,11 +142,11 @@ function EmptyGrid({ language, app, icons, browse }) {
         )}
         {state.first_set && (
           <>
-            <button type="button" className="primary-button" disabled={!app.install_icon_set || Boolean(app.installing)} onClick={() => app.install_icon_set('lucide')}>
+            <button type="button" className="primary-button" disabled={!set_actions.install_icon_set || Boolean(set_actions.installing)} onClick={() => set_actions.install_icon_set('lucide')}>
               <PlusGlyph size={15} />
               {translate(language, '安装 Lucide')}
             </button>
-            <button type="button" className="secondary-button" disabled={!app.open_catalog} onClick={() => app.open_catalog()}>
+            <button type="button" className="secondary-button" disabled={!set_actions.open_catalog} onClick={() => set_actions.open_catalog()}>
               <ExternalGlyph size={15} />
               {translate(language, '浏览全部图标库')}
             </button>
@@ -157,8 +157,12 @@ function EmptyGrid({ language, app, icons, browse }) {
   );
 }
 
-export default function IconsView({ app }) {
-  const { language, browse, icons } = app;
+// The icons workspace's main column. `browse` and `icons` are its state
+// (use_icon_browse, use_icons_state); `set_actions` the icon-set actions;
+// `add_to_project(targets)` opens the add-to-project dialog; `dialog_open`
+// holds the grid's keys back; `on_first_painted` runs once the grid's first
+// rows are on the screen.
+export default function IconsView({ language, browse, icons, set_actions, add_to_project: open_add_to_project, show_projects, dialog_open, on_first_painted }) {
   const { result, columns } = icons;
   const items = result.items;
   const pages = page_count(result.total, icons.page_size);
@@ -167,9 +171,6 @@ export default function IconsView({ app }) {
   const grid = useRef(null);
   const current_library = icons.sets.find((set) => set.prefix === browse.current_set) ?? null;
 
-  // What handlers read when they run, not when they were made.
-  const latest = useRef(null);
-  latest.current = { app, browse, icons, items, pages };
 
   // The card the first click of a double click chose. That click opens the
   // detail panel, which narrows the grid before the second click: the second
@@ -182,7 +183,7 @@ export default function IconsView({ app }) {
     mouse_down(event, icon) {
       begin_svg_drag_out(event, () => {
         const prefs = get_icon_prefs();
-        const selected = latest.current.browse.selected_icon;
+        const selected = browse.selected_icon;
         return { name: `${icon.library}-${icon.name}`, svg: build_icon_svg(icon, prefs.color, prefs.size, stroke_for(icon, selected)) };
       });
     },
@@ -204,13 +205,14 @@ export default function IconsView({ app }) {
       icons.set_icon_menu({ icon, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
     },
     quick_copy(icon) {
-      copy_icon_svg(icon, latest.current.browse.selected_icon);
+      copy_icon_svg(icon, browse.selected_icon);
     },
   };
 
   // A double click copies the card its first click chose; its second click
   // does nothing else (it neither selects another card nor presses a button
   // of the panel). Seen on the window before any handler of the page.
+  const copy_double_clicked = useEffectEvent((icon) => copy_icon_svg(icon, browse.selected_icon));
   useEffect(() => {
     const on_click = (event) => {
       if (event.detail === 1) first_click.current = null;
@@ -224,7 +226,7 @@ export default function IconsView({ app }) {
       if (!icon) return;
       first_click.current = null;
       event.stopPropagation();
-      copy_icon_svg(icon, latest.current.browse.selected_icon);
+      copy_double_clicked(icon);
     };
     window.addEventListener('click', on_click, true);
     window.addEventListener('dblclick', on_double_click, true);
@@ -238,36 +240,36 @@ export default function IconsView({ app }) {
   useEffect(end_focus_return, [icons.result_version]);
 
   // The grid's own keys: copy, arrows and page turns.
+  const grid_key = useEffectEvent((event) => {
+    if (event.defaultPrevented || event.isComposing || page_keys_held()) return;
+    if (dialog_open || browse.set_menu || icons.icon_menu || icons.loading) return;
+    if (key_belongs_to_control(event.target)) return;
+    const selected = browse.selected_icon;
+    if ((event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'c') {
+      const text_selected = (window.getSelection?.()?.toString() ?? '') !== '';
+      if (selected && !text_selected) {
+        event.preventDefault();
+        copy_icon_svg(selected, selected);
+      }
+      return;
+    }
+    if (event.metaKey || event.ctrlKey || event.altKey || event.shiftKey) return;
+    const index = selected ? items.findIndex((icon) => icon.id === selected.id) : -1;
+    const move = arrow_move(event.key, index, items.length, icons.columns, browse.page, pages);
+    if (!move) return;
+    event.preventDefault();
+    if (move.page !== undefined) {
+      browse.set_page(move.page);
+    } else {
+      const icon = items[move.index];
+      browse.set_selected_icon(icon);
+      grid.current?.show_index(move.index);
+      // Escape returns the focus to the card chosen last, by click or key.
+      remember_chosen_icon(icon.id);
+    }
+  });
   useEffect(() => {
-    const on_key = (event) => {
-      const { app: a, browse: b, icons: s, items: list, pages: count } = latest.current;
-      if (event.defaultPrevented || event.isComposing || a.mode !== 'icons' || page_keys_held()) return;
-      if (a.catalog_open || a.settings_open || b.set_menu || s.icon_menu || s.loading) return;
-      if (key_belongs_to_control(event.target)) return;
-      const selected = b.selected_icon;
-      if ((event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'c') {
-        const text_selected = (window.getSelection?.()?.toString() ?? '') !== '';
-        if (selected && !text_selected) {
-          event.preventDefault();
-          copy_icon_svg(selected, selected);
-        }
-        return;
-      }
-      if (event.metaKey || event.ctrlKey || event.altKey || event.shiftKey) return;
-      const index = selected ? list.findIndex((icon) => icon.id === selected.id) : -1;
-      const move = arrow_move(event.key, index, list.length, s.columns, b.page, count);
-      if (!move) return;
-      event.preventDefault();
-      if (move.page !== undefined) {
-        b.set_page(move.page);
-      } else {
-        const icon = list[move.index];
-        b.set_selected_icon(icon);
-        grid.current?.show_index(move.index);
-        // Escape returns the focus to the card chosen last, by click or key.
-        remember_chosen_icon(icon.id);
-      }
-    };
+    const on_key = (event) => grid_key(event);
     window.addEventListener('keydown', on_key);
     return () => window.removeEventListener('keydown', on_key);
   }, []);
@@ -315,8 +317,8 @@ export default function IconsView({ app }) {
       return icon_asset(icon, build_icon_svg(icon, prefs.color, prefs.size));
     },
   });
-  const add_to_project = app.open_add_to_project ? (icon) => app.open_add_to_project([menu_target(icon)]) : null;
-  const add_batch_to_project = app.open_add_to_project ? () => app.open_add_to_project(icons.batch_list.map(batch_target)) : null;
+  const add_to_project = open_add_to_project ? (icon) => open_add_to_project([menu_target(icon)]) : null;
+  const add_batch_to_project = open_add_to_project ? () => open_add_to_project(icons.batch_list.map(batch_target)) : null;
 
   let heading = translate(language, '全部图标');
   if (browse.recent_mode) heading = translate(language, '最近使用');
@@ -340,10 +342,10 @@ export default function IconsView({ app }) {
             {translate(language, '清空记录')}
           </button>
         )}
-        {browse.current_set && !is_custom_set(browse.current_set) && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} app={app} prefix={browse.current_set} />}
+        {browse.current_set && !is_custom_set(browse.current_set) && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} actions={set_actions} prefix={browse.current_set} />}
       </div>
       {browse.favorites_only && !browse.recent_mode && (
-        <CollectionTabs projects={false} showFavorites={() => {}} showProjects={app.show_projects} />
+        <CollectionTabs projects={false} showFavorites={() => {}} showProjects={show_projects} />
       )}
       <div className="toolbar">
         <SearchBox
@@ -373,9 +375,9 @@ export default function IconsView({ app }) {
         actions={actions}
         observe_width={icons.observe_width}
         result_version={icons.result_version}
-        on_first_painted={app.first_rows_painted}
+        on_first_painted={on_first_painted}
       >
-        {items.length === 0 ? <EmptyGrid language={language} app={app} icons={icons} browse={browse} /> : undefined}
+        {items.length === 0 ? <EmptyGrid language={language} set_actions={set_actions} icons={icons} browse={browse} /> : undefined}
       </IconGrid>
       {icons.batch.size > 0 && (
         <BatchBar
@@ -402,8 +404,8 @@ export default function IconsView({ app }) {
           menu={icons.icon_menu}
           recent_mode={browse.recent_mode}
           close={() => icons.set_icon_menu(null)}
-          copy_svg={(icon) => copy_icon_svg(icon, latest.current.browse.selected_icon)}
-          copy_png={(icon) => copy_icon_variant('png', icon, latest.current.browse.selected_icon)}
+          copy_svg={(icon) => copy_icon_svg(icon, browse.selected_icon)}
+          copy_png={(icon) => copy_icon_variant('png', icon, browse.selected_icon)}
           toggle_favorite={(icon) => toggle_icon_favorite(icon, browse)}
           remove_recent={remove_recent}
           add_to_project={add_to_project}

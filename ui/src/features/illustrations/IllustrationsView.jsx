@@ -23,20 +23,31 @@ import { use_illustrations_state } from './use_illustrations_state.js';
 // The illustrations workspace: its sidebar, the searchable and paged grid of
 // the catalog's packs and the user's imported series, and the detail of the
 // selected illustration. `render_projects` (while the projects workspace is
-// open in this mode) fills the main column instead of the grid.
-export default function IllustrationsView({ app, render_projects }) {
-  const { language } = app;
+// open in this mode) fills the main column instead of the grid; `browse`
+// takes the mode chosen on a project page; `browse_state` keeps where the
+// user was while the view is away; `dialog_open` holds the view's keys back.
+export default function IllustrationsView({
+  language,
+  browse_state,
+  leave_projects,
+  add_to_project,
+  show_projects,
+  browse: browse_for_project,
+  project_context,
+  dialog_open,
+  render_projects,
+}) {
   const projects_shown = Boolean(render_projects);
-  const state = use_illustrations_state({ browse_state: app.illustration_browse, leave_projects: app.leave_projects });
+  const state = use_illustrations_state({ browse_state, leave_projects });
   const { browse, data, selected, selected_series } = state;
   const scroll_ref = useRef(null);
   use_illustration_paging(state, scroll_ref);
   const notice = use_illustration_notice();
   const svg = use_illustration_svg(selected);
-  const actions = use_illustration_actions({ state, svg, notify: notice.notify, add_to_project: app.open_add_to_project });
-  const menus = use_illustration_menus({ language, state, notify: notice.notify, on_trash_changed: app.refresh_trash_count });
+  const actions = use_illustration_actions({ state, svg, notify: notice.notify, add_to_project });
+  const menus = use_illustration_menus({ language, state, notify: notice.notify });
   const picked = use_illustration_import({ language, state, notify: notice.notify });
-  use_illustration_keys(state, projects_shown || app.settings_open || app.catalog_open);
+  use_illustration_keys(state, projects_shown || dialog_open);
 
   // Stable for the memoised cards, always calling the latest handlers.
   const card_actions = useRef(null);
@@ -82,11 +93,11 @@ export default function IllustrationsView({ app, render_projects }) {
       (mode) => {
         browse.set_query('');
         state.show_all();
-        app.browse_for_project(mode);
+        browse_for_project(mode);
       },
     )
   ) : (
-    <IllustrationsMain language={language} state={state} scroll_ref={scroll_ref} card_actions={card_actions} show_projects={app.show_projects} />
+    <IllustrationsMain language={language} state={state} scroll_ref={scroll_ref} card_actions={card_actions} show_projects={show_projects} />
   );
 
   return (
@@ -119,7 +130,7 @@ export default function IllustrationsView({ app, render_projects }) {
             favorites_loaded={data.favorites_loaded}
             busy={actions.busy}
             svg={svg}
-            browse_bar={app.project_browse_bar ?? null}
+            browse_bar={project_context ?? null}
             actions={{ ...actions, collapse: state.collapse, notify: notice.notify, search_tag }}
           />
         )}

@@ -21,26 +21,18 @@ const CATEGORY_ENTRIES = [
 // single illustrations, each to preview, restore or delete for good, and the
 // whole trash to empty. It reads its lists when it opens and then keeps them
 // by its own actions.
-export default function TrashView({ app }) {
-  const { language } = app;
+export default function TrashView({ language, on_restored_set, on_notice }) {
   const t = (label) => translate(language, label);
   const [category, set_category] = useState('all');
   const [error, set_error] = useState('');
-  const lists = use_trash_lists({
-    language,
-    started: () => set_error(''),
-    // The rail's badge counts what this screen lists, also after changes
-    // the page did not make itself.
-    loaded: app.refresh_trash_count,
-  });
+  const lists = use_trash_lists({ language, started: () => set_error('') });
   const { loading, entries } = lists;
   const trash = use_trash_actions({
     language,
     lists,
     set_error,
-    on_restored_set: app.browse.bump_refresh,
-    on_trash_changed: app.refresh_trash_count,
-    on_notice: app.show_toast,
+    on_restored_set,
+    on_notice,
   });
   const { preview, pending, clear_open, clearing } = trash;
 

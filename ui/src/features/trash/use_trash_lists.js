@@ -1,15 +1,16 @@
 import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react';
 import { use_on_data_restored } from '../../shared/data_restore.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { on_trash_changed as on_outside_change } from '../../shared/trash_count.js';
+import { on_trash_changed as on_outside_change, refresh_trash_count } from '../../shared/trash_count.js';
 import { load_trash } from './trash_commands.js';
 import { EMPTY_TRASHED, trash_entries } from './trash_logic.js';
 
 // The trash screen's lists: read when it opens, again after a backup restore
 // or a change made outside the screen, and otherwise kept by the screen's own
-// actions; with the entries they make. `started()` runs as a read begins,
-// `loaded()` when its lists are in.
-export function use_trash_lists({ language, started, loaded }) {
+// actions; with the entries they make. `started()` runs as a read begins.
+// The rail's badge is counted again whenever the lists are in: it counts what
+// this screen lists, also after changes the page did not make itself.
+export function use_trash_lists({ language, started }) {
   const [loading, set_loading] = useState(true);
   const [removed, set_removed] = useState([]);
   const [trashed, set_trashed] = useState(EMPTY_TRASHED);
@@ -25,7 +26,6 @@ export function use_trash_lists({ language, started, loaded }) {
   }, []);
 
   const report_started = useEffectEvent(() => started());
-  const report_loaded = useEffectEvent(() => loaded());
   useEffect(() => {
     let current = true;
     set_loading(true);
@@ -36,7 +36,7 @@ export function use_trash_lists({ language, started, loaded }) {
       performance.mark('kemrit-trash-lists-answered');
       apply_lists(lists);
       set_loading(false);
-      report_loaded();
+      refresh_trash_count();
     });
     return () => {
       current = false;
