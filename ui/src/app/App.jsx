@@ -393,7 +393,7 @@ export default function App() {
   let workspace;
   if (trash_open) {
     // The trash keeps its own sidebar beside its main column.
-    workspace = <TrashView language={language} on_restored_set={browse.bump_refresh} on_notice={show_toast} />;
+    workspace = <TrashView language={language} on_restored_set={browse.bump_refresh} on_trash_changed={refresh_trash_count} on_notice={show_toast} />;
   } else if (mode === 'icons') {
     workspace = (
       <>
@@ -453,6 +453,7 @@ export default function App() {
         project_context={project_browse_bar}
         dialog_open={dialog_open}
         render_projects={projects_open ? render_projects : undefined}
+        on_trash_changed={refresh_trash_count}
       />
     );
   }

@@ -36,6 +36,7 @@ export default function IllustrationsView({
   project_context,
   dialog_open,
   render_projects,
+  on_trash_changed,
 }) {
   const projects_shown = Boolean(render_projects);
   const state = use_illustrations_state({ browse_state, leave_projects });
@@ -45,7 +46,7 @@ export default function IllustrationsView({
   const notice = use_illustration_notice();
   const svg = use_illustration_svg(selected);
   const actions = use_illustration_actions({ state, svg, notify: notice.notify, add_to_project });
-  const menus = use_illustration_menus({ language, state, notify: notice.notify });
+  const menus = use_illustration_menus({ language, state, notify: notice.notify, on_trash_changed });
   const picked = use_illustration_import({ language, state, notify: notice.notify });
   use_illustration_keys(state, projects_shown || dialog_open);
 

@@ -3,12 +3,11 @@ import { series_hide_id } from '../../lib/svg/series.js';
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { storage_keys, write_stored } from '../../shared/storage_keys.js';
-import { refresh_trash_count } from '../../shared/trash_count.js';
 import { menu_position, renamed, shown_title } from './illustrations_logic.js';
 
 // The menus of the series and the cards, and what they open: the question
 // before a series or a drawing goes to the trash, and the rename of a series.
-export function use_illustration_menus({ language, state, notify }) {
+export function use_illustration_menus({ language, state, notify, on_trash_changed }) {
   const english = language === 'en';
   const { browse, data, renames, set_renames, set_selected } = state;
   const [menu, set_menu] = useState(null);
@@ -70,7 +69,7 @@ export function use_illustration_menus({ language, state, notify }) {
       set_selected((chosen) => (chosen?.id === id ? null : chosen));
       notify(english ? 'Moved to Trash' : '已移入回收站');
     }
-    refresh_trash_count();
+    on_trash_changed();
     close_confirm();
   };
 

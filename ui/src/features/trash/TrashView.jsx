@@ -21,17 +21,18 @@ const CATEGORY_ENTRIES = [
 // single illustrations, each to preview, restore or delete for good, and the
 // whole trash to empty. It reads its lists when it opens and then keeps them
 // by its own actions.
-export default function TrashView({ language, on_restored_set, on_notice }) {
+export default function TrashView({ language, on_restored_set, on_trash_changed, on_notice }) {
   const t = (label) => translate(language, label);
   const [category, set_category] = useState('all');
   const [error, set_error] = useState('');
-  const lists = use_trash_lists({ language, started: () => set_error('') });
+  const lists = use_trash_lists({ language, started: () => set_error(''), recount: on_trash_changed });
   const { loading, entries } = lists;
   const trash = use_trash_actions({
     language,
     lists,
     set_error,
     on_restored_set,
+    on_trash_changed,
     on_notice,
   });
   const { preview, pending, clear_open, clearing } = trash;

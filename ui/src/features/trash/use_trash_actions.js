@@ -3,7 +3,6 @@ import { use_on_data_restored } from '../../shared/data_restore.js';
 import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import { withdraw_undo } from '../../shared/notices.js';
-import { refresh_trash_count } from '../../shared/trash_count.js';
 import { use_mounted } from '../../shared/use_mounted.js';
 import { load_trash, purge_everything } from './trash_commands.js';
 import { EMPTY_TRASHED, ICON_PREVIEW_LIMIT, restored_notice, series_preview, without_illustration } from './trash_logic.js';
@@ -32,7 +31,7 @@ function use_busy_keys() {
 // lists (use_trash_lists); failures go to `set_error`. Then
 // `on_restored_set` (an icon set is back), the rail's count and `on_notice`
 // (the page's toast).
-export function use_trash_actions({ language, lists, set_error, on_restored_set, on_notice }) {
+export function use_trash_actions({ language, lists, set_error, on_restored_set, on_trash_changed, on_notice }) {
   const t = (label) => translate(language, label);
   const { entries, removed, set_removed, trashed, set_trashed, imported, set_imported, catalog } = lists;
   const [preview, set_preview] = useState(null);
@@ -102,7 +101,7 @@ export function use_trash_actions({ language, lists, set_error, on_restored_set,
           close_preview_of(entry.key);
         }
         on_restored_set();
-        refresh_trash_count();
+        on_trash_changed();
         on_notice(`已恢复图标库「${entry.name}」`);
       } else {
         await invoke_native('restore_illustration', { id: entry.id });
@@ -113,7 +112,7 @@ export function use_trash_actions({ language, lists, set_error, on_restored_set,
           if (record) set_imported((list) => [record, ...list.filter((item) => item.id !== record.id)]);
           close_preview_of(entry.key);
         }
-        refresh_trash_count();
+        on_trash_changed();
         on_notice(restored_notice(entry.kind === 'series' ? t(entry.name) : entry.title, language));
       }
     } catch (failure) {
@@ -146,7 +145,7 @@ export function use_trash_actions({ language, lists, set_error, on_restored_set,
         await invoke_native('purge_illustration', { id: entry.id });
         if (mounted.current) set_trashed((current) => without_illustration(current, entry.id));
       }
-      refresh_trash_count();
+      on_trash_changed();
       on_notice(`已永久删除「${name}」`);
       if (mounted.current) {
         close_preview_of(entry.key);
@@ -182,14 +181,14 @@ export function use_trash_actions({ language, lists, set_error, on_restored_set,
         set_pending(null);
         set_clear_open(false);
       }
-      refresh_trash_count();
+      on_trash_changed();
       on_notice('回收站已清空');
     } catch (failure) {
       if (mounted.current) set_error(String(failure));
       // What was purged before the failure is gone: read the lists again.
       const read = await load_trash();
       if (mounted.current) lists.apply_lists(read);
-      refresh_trash_count();
+      on_trash_changed();
     } finally {
       running.current = false;
       emptying.current = false;

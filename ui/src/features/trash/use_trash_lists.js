@@ -1,16 +1,17 @@
 import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react';
 import { use_on_data_restored } from '../../shared/data_restore.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { on_trash_changed as on_outside_change, refresh_trash_count } from '../../shared/trash_count.js';
+import { on_trash_changed as on_outside_change } from '../../shared/trash_count.js';
 import { load_trash } from './trash_commands.js';
 import { EMPTY_TRASHED, trash_entries } from './trash_logic.js';
 
 // The trash screen's lists: read when it opens, again after a backup restore
 // or a change made outside the screen, and otherwise kept by the screen's own
-// actions; with the entries they make. `started()` runs as a read begins.
-// The rail's badge is counted again whenever the lists are in: it counts what
-// this screen lists, also after changes the page did not make itself.
-export function use_trash_lists({ language, started }) {
+// actions; with the entries they make. `started()` runs as a read begins;
+// `recount()` counts the rail's badge again whenever the lists are in: it
+// counts what this screen lists, also after changes the page did not make
+// itself.
+export function use_trash_lists({ language, started, recount }) {
   const [loading, set_loading] = useState(true);
   const [removed, set_removed] = useState([]);
   const [trashed, set_trashed] = useState(EMPTY_TRASHED);
@@ -26,6 +27,7 @@ export function use_trash_lists({ language, started }) {
   }, []);
 
   const report_started = useEffectEvent(() => started());
+  const report_loaded = useEffectEvent(() => recount());
   useEffect(() => {
     let current = true;
     set_loading(true);
@@ -36,7 +38,7 @@ export function use_trash_lists({ language, started }) {
       performance.mark('kemrit-trash-lists-answered');
       apply_lists(lists);
       set_loading(false);
-      refresh_trash_count();
+      report_loaded();
     });
     return () => {
       current = false;
