@@ -62,6 +62,9 @@ run_tests() {
   say "checking the embedded icon-set documents against their pinned packages"
   node data/icon-sets/compose.mjs --check || failed=1
 
+  say "linting the page (ESLint: the rules of hooks, the import direction)"
+  (cd ui && npm run --silent lint) || failed=1
+
   build build-asan -DCMAKE_BUILD_TYPE=Debug -DKEMRIT_SANITIZE=ON
   say "unit tests under AddressSanitizer and UBSan"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

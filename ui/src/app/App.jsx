@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { CatalogDialog, RenameLibraryDialog, use_icon_set_actions } from '../features/catalog/index.js';
 import { IconDetailPanel } from '../features/detail/index.js';
 import { IconsSidebar, IconsView, use_icons_state } from '../features/icons/index.js';
@@ -68,6 +68,7 @@ export default function App() {
   const [pending_series, set_pending_series] = useState(null);
   const trash_count = use_trash_count();
   const notices = use_notices();
+  const { toast, undo_set, toast_project } = notices;
   const browse = use_icon_browse();
   const workspace_place = trash_open ? 'trash' : projects_open ? 'projects' : mode;
   use_workspace_error_place(workspace_place);
@@ -122,10 +123,10 @@ export default function App() {
 
   // Toast: 8 s with an undo or after adding one asset to a project, else 3 s.
   useEffect(() => {
-    if (!notices.toast) return undefined;
-    const timer = setTimeout(clear_toast, toast_duration(notices));
+    if (!toast) return undefined;
+    const timer = setTimeout(clear_toast, toast_duration({ toast, undo_set, toast_project }));
     return () => clearTimeout(timer);
-  }, [notices.toast, notices.undo_set, notices.toast_project]);
+  }, [toast, undo_set, toast_project]);
 
   useEffect(() => {
     if (!pending_series) return;
@@ -154,6 +155,7 @@ export default function App() {
     return () => clearTimeout(timer);
   }, []);
 
+  const clear_selection = useCallback(() => browse.set_selected_icon(null), [browse]);
   const clear_icon_context = useCallback(() => {
     browse.set_selected_icon(null);
     browse.set_set_menu(null);
@@ -245,14 +247,17 @@ export default function App() {
 
   // The set shown before a restore may be missing from the restored data:
   // once the restored set list is in, such a set gives way to all icons.
-  useEffect(() => {
-    if (!restored.current) return;
-    restored.current = false;
+  const drop_missing_set = useEffectEvent((sets) => {
     const shown = browse.current_set;
-    if (shown && !icons.sets.some((set) => set.prefix === shown)) {
+    if (shown && !sets.some((set) => set.prefix === shown)) {
       browse.set_current_set(null);
       browse.set_page(0);
     }
+  });
+  useEffect(() => {
+    if (!restored.current) return;
+    restored.current = false;
+    drop_missing_set(icons.sets);
   }, [icons.sets]);
 
   const browse_for_project = (next_mode) => {
@@ -352,7 +357,7 @@ export default function App() {
       set_actions.close_catalog();
       set_settings_open(false);
     },
-    clear_selection: () => browse.set_selected_icon(null),
+    clear_selection,
   });
 
   // The bar of the project the user picks assets for, while it still exists.
@@ -366,92 +371,91 @@ export default function App() {
   );
 
   const icon_updates = icons.sets.filter((set) => set_actions.set_status[set.prefix] === 'available').length;
-  const app = useMemo(
-    () => ({
-      language,
-      mode,
-      browse,
-      icons,
-      projects,
-      set_projects,
-      open_project_id,
-      browse_project_id,
-      set_browse_project_id,
-      open_project,
-      leave_projects,
-      browse_for_project,
-      close_project,
-      show_favorites,
-      open_add_to_project,
-      project_browse_bar,
-      show_projects: open_projects,
-      catalog_open,
-      open_catalog: set_actions.open_catalog,
-      close_catalog: set_actions.close_catalog,
-      set_actions,
-      install_icon_set: set_actions.install_icon_set,
-      check_icon_set_update: set_actions.check_icon_set_update,
-      installing: set_actions.installing,
-      checks_running: set_actions.checks_running,
-      library_updates: set_actions.set_status,
-      open_rename: (set, label) => set_rename_target({ set, label }),
-      settings_open,
-      set_settings_open,
-      settings_actions,
-      shortcut_preset,
-      set_shortcut_preset,
-      app_update,
-      set_app_update,
-      illustration_browse,
-      refresh_trash_count,
-      show_toast,
-      show_error,
-      first_rows_painted,
-    }),
-    [
-      language,
-      mode,
-      browse,
-      icons,
-      projects,
-      open_project_id,
-      browse_project_id,
-      project_browse_bar,
-      catalog_open,
-      set_actions,
-      settings_open,
-      settings_actions,
-      shortcut_preset,
-      app_update,
-      first_rows_painted,
-    ],
-  );
+  const open_rename = (set, label) => set_rename_target({ set, label });
+  const dialog_open = catalog_open || settings_open;
 
   const icons_view_shown = workspace_place === 'icons';
+  // The projects workspace inside either mode; the illustrations view gives
+  // its own favourites, browse step and tabs.
+  const project_screens = (favorites, browse_for, tabs) => (
+    <ProjectsView
+      projects={projects}
+      set_projects={set_projects}
+      open_project_id={open_project_id}
+      open_project={open_project}
+      close_project={close_project}
+      browse_for_project={browse_for}
+      show_favorites={favorites}
+      tabs={tabs}
+    />
+  );
+
   let workspace;
   if (trash_open) {
     // The trash keeps its own sidebar beside its main column.
-    workspace = <TrashView app={app} />;
+    workspace = <TrashView language={language} on_restored_set={browse.bump_refresh} on_trash_changed={refresh_trash_count} on_notice={show_toast} />;
   } else if (mode === 'icons') {
     workspace = (
       <>
-        <aside className="library-sidebar">{workspace_ready && <IconsSidebar app={app} />}</aside>
+        <aside className="library-sidebar">
+          {workspace_ready && (
+            <IconsSidebar
+              language={language}
+              browse={browse}
+              icons={icons}
+              library_updates={set_actions.set_status}
+              leave_projects={leave_projects}
+              open_catalog={set_actions.open_catalog}
+              open_rename={open_rename}
+            />
+          )}
+        </aside>
         <div className="workspace">
-          {projects_open ? <ProjectsView app={app} /> : <IconsView app={app} />}
-          {icons_view_shown && browse.selected_icon && <IconDetailPanel key={browse.selected_icon.id} app={app} />}
+          {projects_open ? (
+            project_screens(show_favorites, browse_for_project)
+          ) : (
+            <IconsView
+              language={language}
+              browse={browse}
+              icons={icons}
+              set_actions={set_actions}
+              add_to_project={open_add_to_project}
+              show_projects={open_projects}
+              dialog_open={dialog_open}
+              on_first_painted={first_rows_painted}
+            />
+          )}
+          {icons_view_shown && browse.selected_icon && (
+            <IconDetailPanel
+              key={browse.selected_icon.id}
+              language={language}
+              browse={browse}
+              add_to_project={open_add_to_project}
+              project_context={project_browse_bar}
+            />
+          )}
         </div>
       </>
     );
   } else {
     // The illustrations view keeps its own sidebar, and shows the project
     // screens in its main column.
-    const render_projects = (show_favorites, browse_for) => (
-      <ProjectsView
-        app={{ ...app, show_favorites, browse_for_project: browse_for }}
-        tabs={<CollectionTabs projects showFavorites={show_favorites} showProjects={() => {}} />}
+    const render_projects = (show_favorites, browse_for) =>
+      project_screens(show_favorites, browse_for, <CollectionTabs projects showFavorites={show_favorites} showProjects={() => {}} />);
+    workspace = (
+      <IllustrationsView
+        language={language}
+        browse_state={illustration_browse}
+        leave_projects={leave_projects}
+        add_to_project={open_add_to_project}
+        show_projects={open_projects}
+        browse={browse_for_project}
+        project_context={project_browse_bar}
+        dialog_open={dialog_open}
+        render_projects={projects_open ? render_projects : undefined}
+        on_trash_changed={refresh_trash_count}
       />
     );
-    workspace = <IllustrationsView app={app} render_projects={projects_open ? render_projects : undefined} />;
   }
 
   return (
@@ -499,8 +503,10 @@ export default function App() {
           openProjects={open_projects_from_dialog}
         />
       )}
-      {catalog_open && <CatalogDialog app={app} />}
-      {settings_open && <SettingsDialog app={app} />}
+      {catalog_open && <CatalogDialog language={language} sets={icons.sets} actions={set_actions} />}
+      {settings_open && (
+        <SettingsDialog language={language} app_update={app_update} actions={settings_actions} shortcut_preset={shortcut_preset} close={close_settings} />
+      )}
       {rename_target && (
         <RenameLibraryDialog language={language} target={rename_target} close={() => set_rename_target(null)} done={browse.bump_refresh} />
       )}

@@ -15,12 +15,12 @@ vi.mock('../features/trash/index.js', () => ({
 }));
 vi.mock('../features/projects/index.js', async (load_actual) => ({
   ...(await load_actual()),
-  ProjectsView: ({ app }) => (
-    <main className="projects-stub" data-open-project={app.open_project_id ?? ''}>
-      <button type="button" onClick={() => app.open_project(7)}>
+  ProjectsView: ({ open_project_id, open_project, browse_for_project }) => (
+    <main className="projects-stub" data-open-project={open_project_id ?? ''}>
+      <button type="button" onClick={() => open_project(7)}>
         open 7
       </button>
-      <button type="button" onClick={() => app.browse_for_project('illustrations')}>
+      <button type="button" onClick={() => browse_for_project('illustrations')}>
         browse illustrations
       </button>
     </main>
@@ -31,25 +31,25 @@ vi.mock('../features/settings/index.js', async (load_actual) => ({
   SettingsDialog: () => <div className="settings-stub">settings</div>,
 }));
 vi.mock('../features/icons/IconsSidebar.jsx', () => ({
-  default: ({ app }) => (
-    <div className="sidebar-probe" data-set={app.browse.current_set ?? ''} data-refresh={app.browse.refresh_counter} />
+  default: ({ browse }) => (
+    <div className="sidebar-probe" data-set={browse.current_set ?? ''} data-refresh={browse.refresh_counter} />
   ),
 }));
 vi.mock('../features/illustrations/index.js', async () => {
   const { useEffect } = await import('react');
   return {
     // Shows whether App gave back a browse record, and leaves one.
-    IllustrationsView: ({ app, render_projects }) => {
+    IllustrationsView: ({ browse_state, browse, project_context, render_projects }) => {
       useEffect(() => {
-        app.illustration_browse.current = { page: 3 };
-      }, [app]);
+        browse_state.current = { page: 3 };
+      }, [browse_state]);
       return (
         <main
           className="illustrations-probe"
-          data-browse-project={app.browse_project_id ?? ''}
-          data-record={app.illustration_browse.current === null ? 'empty' : 'kept'}
+          data-browse-project={project_context?.props.project.id ?? ''}
+          data-record={browse_state.current === null ? 'empty' : 'kept'}
         >
-          {render_projects?.(() => {}, app.browse_for_project)}
+          {render_projects?.(() => {}, browse)}
         </main>
       );
     },

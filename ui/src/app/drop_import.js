@@ -1,7 +1,7 @@
 import { pick } from '../shared/language.js';
 import { invoke_native } from '../shared/invoke_native.js';
 import { validate_import_svg } from '../lib/svg/import_check.js';
-import { imported_series_id } from '../lib/svg/series.js';
+import { imported_series_id, normalize_collection } from '../lib/svg/series.js';
 import { open_import_series } from '../shared/import_series.js';
 
 // The page's check runs on at most this many dropped files.
@@ -9,14 +9,10 @@ export const MAX_CHECKED_ILLUSTRATIONS = 100;
 
 // The native import takes custom set names of 1–60 characters (code points).
 const MAX_LIBRARY_NAME_CHARS = 60;
-// It keeps an illustration's collection name trimmed and cut to 40.
-const MAX_COLLECTION_CHARS = 40;
-
-const first_chars = (text, count) => Array.from(text).slice(0, count).join('');
 
 // A drop has no name field, so a longer folder name is cut rather than refused.
 function fit_library_name(name) {
-  const cut = first_chars(name, MAX_LIBRARY_NAME_CHARS);
+  const cut = Array.from(name).slice(0, MAX_LIBRARY_NAME_CHARS).join('');
   return cut === name ? name : cut.trimEnd();
 }
 
@@ -46,7 +42,7 @@ export async function import_dropped_paths(paths, mode, language) {
       return { error: pick(language, '未找到可导入的纯矢量 SVG', 'No valid vector SVGs to import') };
     }
     // The series is named by the collection as stored.
-    const series_id = imported_series_id(first_chars(name.trim(), MAX_COLLECTION_CHARS));
+    const series_id = imported_series_id(normalize_collection(name));
     const target = await open_import_series(series_id, language);
     if (target.error) return { error: target.error };
     const count = await invoke_native('import_illustrations', { items: checked });

@@ -19,8 +19,6 @@ function initial_focus(dialog, autofocused) {
 export default function Modal({ title, close, children, close_label = '关闭弹窗', close_on_shade = false, close_disabled = false }) {
   const ref = useRef(null);
   const title_id = useId();
-  const close_ref = useRef(close);
-  close_ref.current = close;
   const autofocused = useRef(null);
 
   useEffect(() => {
@@ -40,7 +38,7 @@ export default function Modal({ title, close, children, close_label = '关闭弹
 
   const on_cancel = (event) => {
     event.preventDefault();
-    close_ref.current();
+    close();
   };
 
   // A press on the backdrop reaches the dialog element itself, outside its box.
@@ -48,7 +46,7 @@ export default function Modal({ title, close, children, close_label = '关闭弹
     if (!close_on_shade || event.target !== ref.current) return;
     const box = ref.current.getBoundingClientRect();
     const inside = event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom;
-    if (!inside) close_ref.current();
+    if (!inside) close();
   };
 
   return (
@@ -62,7 +60,7 @@ export default function Modal({ title, close, children, close_label = '关闭弹
     >
       <header className="modal-header">
         <h2 id={title_id}>{title}</h2>
-        <button type="button" className="icon-button" aria-label={close_label} title={close_label} disabled={close_disabled} onClick={() => close_ref.current()}>
+        <button type="button" className="icon-button" aria-label={close_label} title={close_label} disabled={close_disabled} onClick={() => close()}>
           <CloseGlyph />
         </button>
       </header>

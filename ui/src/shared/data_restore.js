@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent } from 'react';
 import { create_store } from './store.js';
 
 // Told once a backup restore has replaced the database and written the
@@ -16,7 +16,6 @@ export const on_data_restored = restores.subscribe;
 
 // Runs the latest `reload` after every restore while the component is mounted.
 export function use_on_data_restored(reload) {
-  const latest = useRef(reload);
-  latest.current = reload;
-  useEffect(() => on_data_restored(() => latest.current()), []);
+  const reload_now = useEffectEvent(() => reload());
+  useEffect(() => on_data_restored(() => reload_now()), []);
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useEffectEvent, useRef } from 'react';
 
 const FOCUSABLE = 'button, input, select, textarea, [tabindex="0"]';
 // What a trapped dialog makes inert behind it.
@@ -15,8 +15,7 @@ export function focusable_elements(container) {
 // had the focus before gets it back. `initial_focus(container)` picks the
 // element focused first (default: the first enabled control).
 export function use_focus_trap(ref, active, initial_focus) {
-  const choose = useRef(initial_focus);
-  choose.current = initial_focus;
+  const first_of = useEffectEvent((container) => (initial_focus ? initial_focus(container) : focusable_elements(container)[0]));
   // Taken while rendering: children with autoFocus take the focus during the
   // commit, before any effect could see who had it.
   const before = useRef(null);
@@ -34,7 +33,7 @@ export function use_focus_trap(ref, active, initial_focus) {
       element.toggleAttribute('inert', true);
       made_inert.push(element);
     }
-    const first = choose.current ? choose.current(container) : focusable_elements(container)[0];
+    const first = first_of(container);
     (first ?? container).focus?.();
 
     const on_key = (event) => {

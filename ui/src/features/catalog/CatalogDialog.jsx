@@ -90,14 +90,14 @@ const CatalogRow = memo(function CatalogRow({ language, entry, installed, status
 
 // The online catalog of icon sets, with the import of local SVG files as a
 // custom set. Open while App holds a catalog (an empty one while loading).
-export default function CatalogDialog({ app }) {
-  const { language, icons, set_actions: actions } = app;
+// `sets`: the installed icon sets; `actions`: use_icon_set_actions.
+export default function CatalogDialog({ language, sets, actions }) {
   const dialog = useRef(null);
   const chooser = useRef(null);
   use_focus_trap(dialog, true);
   use_dialog_error_place('catalog');
 
-  const installed = useMemo(() => new Set(icons.sets.map((set) => set.prefix)), [icons.sets]);
+  const installed = useMemo(() => new Set(sets.map((set) => set.prefix)), [sets]);
   const view = list_view.use();
   const [sort_select] = use_select_value(view.sort);
   const sorted = useMemo(() => sort_catalog(actions.catalog ?? [], view.sort), [actions.catalog, view.sort]);

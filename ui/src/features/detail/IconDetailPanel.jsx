@@ -60,8 +60,10 @@ export async function export_icon_file(icon, format) {
   }
 }
 
-export default function IconDetailPanel({ app }) {
-  const { language, browse } = app;
+// The panel of `browse.selected_icon` (`browse`: the icons workspace's
+// use_icon_browse). `add_to_project(targets)` opens the add-to-project
+// dialog; `project_context` is the bar of the project assets are picked for.
+export default function IconDetailPanel({ language, browse, add_to_project: open_add_to_project, project_context }) {
   const icon = browse.selected_icon;
   const prefs = use_icon_prefs();
   const strokes = useMemo(() => has_strokes(icon), [icon]);
@@ -83,7 +85,7 @@ export default function IconDetailPanel({ app }) {
   };
   const add_to_project = () => {
     const { color, size } = prefs;
-    app.open_add_to_project([{ load: () => icon_asset(icon, build_icon_svg(icon, color, size, stroke)) }]);
+    open_add_to_project([{ load: () => icon_asset(icon, build_icon_svg(icon, color, size, stroke)) }]);
   };
   const source = icon.license ? `${icon.libraryName} · ${icon.license}` : icon.libraryName;
 
@@ -131,7 +133,7 @@ export default function IconDetailPanel({ app }) {
             <StarGlyph size={15} filled={icon.favorite} />
             {translate(language, icon.favorite ? '已收藏' : '收藏')}
           </button>
-          <button type="button" className="secondary-button" disabled={!app.open_add_to_project} onClick={add_to_project}>
+          <button type="button" className="secondary-button" disabled={!open_add_to_project} onClick={add_to_project}>
             <FolderGlyph size={15} />
             {translate(language, '加入项目')}
           </button>
@@ -153,7 +155,7 @@ export default function IconDetailPanel({ app }) {
           </div>
         </section>
         <section className="detail-actions">
-          {app.project_browse_bar ?? null}
+          {project_context ?? null}
           <div className="format-list" role="group" aria-label="下载格式">
             <span className="detail-label">{translate(language, '下载格式')}</span>
             {formats.map((f) => (

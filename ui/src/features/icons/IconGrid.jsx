@@ -1,5 +1,5 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useEffectEvent, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { card_focus_gone, focus_returning_to } from '../../shared/icon_focus.js';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
@@ -195,7 +195,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     }
     focused_card.current = null;
     if (!card_focus_gone(was.id) && scroll_element.contains(active)) active.blur();
-  }, [items, columns, scroll_element, virtual_rows]);
+  }, [items, columns, scroll_element, virtual_rows, virtualizer]);
 
   // Observed anew whenever the scroll area is a new element.
   useEffect(() => {
@@ -212,12 +212,14 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // (the page size followed the detail panel, or a star or alias changed),
   // or the icon Escape gave the focus back to: then that icon's row stays in
   // view.
-  useEffect(() => {
-    if (!scroll_element) return;
+  const scroll_for_answer = useEffectEvent(() => {
     const keep = selected_id ?? focus_returning_to();
     const at = keep === null ? -1 : items.findIndex((icon) => String(icon.id) === String(keep));
     if (at < 0) scroll_element.scrollTop = 0;
     else virtualizer.scrollToIndex(Math.floor(at / columns), { align: 'auto' });
+  });
+  useEffect(() => {
+    if (scroll_element) scroll_for_answer();
   }, [result_version, scroll_element]);
 
   // A new answer, or a grid that just mounted, paints its visible rows first:
@@ -242,8 +244,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // The cards' quick-copy buttons come after the grid's first paint, and so
   // does what the page holds back for it (on_first_painted).
   const [quick, set_quick] = useState(false);
-  const first_painted = useRef(null);
-  first_painted.current = on_first_painted;
+  const first_painted = useEffectEvent(() => on_first_painted?.());
   useLayoutEffect(() => {
     if (!first_row_shown || marked_version.current === result_version) return undefined;
     const image = scroll_ref.current?.querySelector('.icon-card-image');
@@ -256,7 +257,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
         performance.mark('kemrit-grid-painted', { detail: result_version });
         setTimeout(() => {
           set_quick(true);
-          first_painted.current?.();
+          first_painted();
         }, 0);
       });
     };

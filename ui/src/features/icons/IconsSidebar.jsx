@@ -1,70 +1,23 @@
 import { useRef } from 'react';
 import { format_count } from '../../lib/format.js';
-import { ClockGlyph, GridGlyph, PencilGlyph, PlusGlyph, StarGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
+import { ClockGlyph, GridGlyph, PlusGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { use_on_data_restored } from '../../shared/data_restore.js';
-import { invoke_native } from '../../shared/invoke_native.js';
 import { pick, translate } from '../../shared/language.js';
 import LibraryLogo, { featured_label } from '../../shared/LibraryLogo.jsx';
-import { offer_undo, show_error, show_toast } from '../../shared/notices.js';
 import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
 import { storage_keys } from '../../shared/storage_keys.js';
 import { use_drag_order } from '../../shared/use_drag_order.js';
 import { focused_entry_of_list, is_menu_key } from '../../shared/menu_key.js';
-import { use_menu } from '../../shared/use_menu.js';
 import { clamp_menu, SET_MENU_HEIGHT } from './icons_logic.js';
+import SetMenu from './SetMenu.jsx';
 
 const set_key = (set) => set.prefix;
 
-function SetMenu({ app, menu, entry_of }) {
-  const { language, browse } = app;
-  const ref = useRef(null);
-  const { set } = menu;
-  const close = () => browse.set_set_menu(null);
-  const return_focus = () => entry_of(set.prefix);
-  use_menu(ref, close, return_focus);
-  const label = featured_label(set.prefix) ?? set.name;
-
-  const remove = async () => {
-    close();
-    try {
-      await invoke_native('remove_library', { prefix: set.prefix });
-    } catch (error) {
-      show_error(String(error));
-      return;
-    }
-    if (browse.current_set === set.prefix) browse.set_current_set(null);
-    if (browse.selected_icon?.library === set.prefix) browse.set_selected_icon(null);
-    browse.set_page(0);
-    browse.bump_refresh();
-    offer_undo(set);
-    show_toast(`已移入回收站「${set.name}」`);
-    app.refresh_trash_count();
-  };
-
-  return (
-    <div ref={ref} className="context-menu" role="menu" aria-label={label} style={{ left: menu.x, top: menu.y }}>
-      <button
-        type="button"
-        role="menuitem"
-        disabled={!app.open_rename}
-        onClick={() => {
-          close();
-          app.open_rename?.(set, label);
-        }}
-      >
-        <PencilGlyph size={15} />
-        {translate(language, '重命名')}
-      </button>
-      <button type="button" role="menuitem" className="is-danger" onClick={remove}>
-        <TrashGlyph size={15} />
-        {pick(language, '删除图标库', 'Remove Library')}
-      </button>
-    </div>
-  );
-}
-
-export default function IconsSidebar({ app }) {
-  const { language, browse, icons, library_updates = {} } = app;
+// The icons workspace's set sidebar. `browse` and `icons` are the workspace's
+// state; `library_updates` the update status by prefix; `leave_projects()`
+// closes the projects screen when an entry is chosen; `open_catalog()` and
+// `open_rename(set, label)` open the catalog and the rename dialog.
+export default function IconsSidebar({ language, browse, icons, library_updates = {}, leave_projects, open_catalog, open_rename }) {
   const { sets } = icons;
   const order = use_drag_order(storage_keys.icon_library_order.key, sets, set_key);
   // A restored backup brings its own order of sets.
@@ -77,7 +30,7 @@ export default function IconsSidebar({ app }) {
   const entry_of = (prefix) => [...(list_ref.current?.querySelectorAll('[data-prefix]') ?? [])].find((e) => e.dataset.prefix === prefix);
 
   const choose = (mode) => {
-    app.leave_projects();
+    leave_projects();
     browse.show_mode(mode);
   };
 
@@ -115,8 +68,8 @@ export default function IconsSidebar({ app }) {
           className="icon-button"
           aria-label={translate(language, '添加图标库')}
           title={translate(language, '添加图标库')}
-          disabled={!app.open_catalog}
-          onClick={() => app.open_catalog?.()}
+          disabled={!open_catalog}
+          onClick={() => open_catalog?.()}
         >
           <PlusGlyph size={17} />
         </button>
@@ -188,7 +141,7 @@ export default function IconsSidebar({ app }) {
           })}
         </div>
       )}
-      {browse.set_menu && <SetMenu app={app} menu={browse.set_menu} entry_of={entry_of} />}
+      {browse.set_menu && <SetMenu language={language} browse={browse} open_rename={open_rename} menu={browse.set_menu} entry_of={entry_of} />}
     </div>
   );
 }

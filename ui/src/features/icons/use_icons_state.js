@@ -52,6 +52,7 @@ export function use_icons_state(browse) {
 
   // The typed query is committed after a pause of typing.
   const first_commit = useRef(true);
+  const { set_page } = browse;
   useEffect(() => {
     if (first_commit.current) {
       first_commit.current = false;
@@ -59,10 +60,10 @@ export function use_icons_state(browse) {
     }
     const timer = setTimeout(() => {
       set_committed_query(typed_query);
-      browse.set_page(0);
+      set_page(0);
     }, SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
-  }, [typed_query, browse.set_page]);
+  }, [typed_query, set_page]);
 
   // One request per change of what the grid shows; only the newest counts.
   // A layout effect, so that the change and its loading state show together.

@@ -1,4 +1,4 @@
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { apply_recolor, dominant_colors } from '../../lib/svg/recolor.js';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { use_brand_colors } from '../../shared/brand_colors.js';
@@ -6,6 +6,7 @@ import { ChevronRightGlyph, CopyGlyph, DownloadGlyph, FolderGlyph, PaletteGlyph,
 import { shell_present } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
 import PreviewBackgrounds from '../../shared/PreviewBackgrounds.jsx';
+import { read_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
 import { shown_tags, shown_title } from './illustrations_logic.js';
 
 const upper = (colour) => String(colour).toUpperCase();
@@ -79,10 +80,16 @@ function RecolorPanel({ language, swatches, recolor, target, choose_target, map_
   );
 }
 
-// The detail of the selected illustration.
-export default function IllustrationDetail({ language, item, license_line, favorite, favorites_loaded, busy, detail, actions, browse_bar }) {
+// The detail of the selected illustration. `svg` is its text and recolouring
+// (use_illustration_svg), `actions` what its buttons do.
+export default function IllustrationDetail({ language, item, license_line, favorite, favorites_loaded, busy, svg, actions, browse_bar }) {
   const english = language === 'en';
-  const { text, recolor, target_choice, preview_bg } = detail;
+  const { text, recolor, target_choice } = svg;
+  const [preview_bg, set_preview_bg_state] = useState(() => read_stored(storage_keys.illustration_preview_bg));
+  const set_preview_bg = (value) => {
+    set_preview_bg_state(value);
+    write_stored(storage_keys.illustration_preview_bg, value);
+  };
   const swatches = useMemo(() => (text ? dominant_colors(text) : []), [text]);
   const target = swatches.includes(target_choice) ? target_choice : (swatches[0] ?? null);
   const changed = Object.keys(recolor).length > 0;
@@ -100,7 +107,7 @@ export default function IllustrationDetail({ language, item, license_line, favor
       </header>
       <div className="detail-scroll">
         <div className={`illustration-preview preview--${preview_bg}`}>
-          <PreviewBackgrounds label="插画预览底板" value={preview_bg} choose={actions.set_preview_bg} />
+          <PreviewBackgrounds label="插画预览底板" value={preview_bg} choose={set_preview_bg} />
           {recoloured !== null ? (
             <ArtworkImage className="illustration-preview-image" svg={recoloured} />
           ) : item.file ? (
@@ -135,9 +142,9 @@ export default function IllustrationDetail({ language, item, license_line, favor
             swatches={swatches}
             recolor={recolor}
             target={target}
-            choose_target={actions.choose_target}
-            map_colour={actions.map_colour}
-            reset={actions.reset_colours}
+            choose_target={svg.choose_target}
+            map_colour={svg.map_colour}
+            reset={svg.reset_colours}
             save_target={() => recolor[target] ?? target}
             notify_saved={() => actions.notify(english ? 'Saved to brand palette' : '已存入品牌色板')}
           />

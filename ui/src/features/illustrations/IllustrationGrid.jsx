@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, useRef } from 'react';
+import { memo, useEffectEvent, useLayoutEffect, useRef } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { StarGlyph } from '../../shared/glyphs.jsx';
 import { columns_from_template, shown_title } from './illustrations_logic.js';
@@ -37,22 +37,20 @@ const Card = memo(function Card({ item, title, series_name, favorite, selected, 
 export default function IllustrationGrid({ scroll_ref, items, language, series_name_of, favorites, selected_id, actions, columns, set_columns, children }) {
   const grid = useRef(null);
   const empty = items.length === 0;
-  const columns_ref = useRef(columns);
-  columns_ref.current = columns;
 
+  const measure = useEffectEvent(() => {
+    if (!grid.current) return;
+    const next = columns_from_template(getComputedStyle(grid.current).gridTemplateColumns, columns);
+    if (next !== columns) set_columns(next);
+  });
   useLayoutEffect(() => {
     const area = scroll_ref.current;
-    const measure = () => {
-      if (!grid.current) return;
-      const next = columns_from_template(getComputedStyle(grid.current).gridTemplateColumns, columns_ref.current);
-      if (next !== columns_ref.current) set_columns(next);
-    };
     measure();
     if (!area || typeof ResizeObserver === 'undefined') return undefined;
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver(() => measure());
     observer.observe(area);
     return () => observer.disconnect();
-  }, [scroll_ref, empty, set_columns]);
+  }, [scroll_ref, empty]);
 
   return (
     <div ref={scroll_ref} className="illustration-scroll">

@@ -1,8 +1,8 @@
-import { is_imported_series, series_hide_id } from '../../lib/svg/series.js';
+import { DEFAULT_IMPORTED_SERIES_NAME, is_imported_series, series_hide_id } from '../../lib/svg/series.js';
 
 // Pure rules of the illustrations screen, apart from React.
 
-export const DEFAULT_SERIES_NAME = '我的导入';
+export const DEFAULT_SERIES_NAME = DEFAULT_IMPORTED_SERIES_NAME;
 export const SERIES_NAME_MAX = 40;
 export const MAX_IMPORT_FILES = 100;
 export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { merge_imported_series } from '../../lib/svg/series.js';
 import { load_catalog_file } from '../../shared/illustration_catalog.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
@@ -27,13 +27,14 @@ export function use_illustrations_data({ reload, favorites_reload, started, load
   const [hidden, set_hidden] = useState(() => new Set());
   const [favorites, set_favorites] = useState(() => new Set());
   const [favorites_loaded, set_favorites_loaded] = useState(false);
-  // Read when an answer comes, not when it was asked for.
-  const report = useRef(null);
-  report.current = { started, loaded, failed };
+  // The callbacks as they are when an answer comes, not when it was asked for.
+  const report_started = useEffectEvent(() => started());
+  const report_loaded = useEffectEvent((catalog, hidden) => loaded(catalog, hidden));
+  const report_failed = useEffectEvent((text) => failed(text));
 
   useEffect(() => {
     let live = true;
-    report.current.started();
+    report_started();
     (async () => {
       try {
         const [file, imported, hidden_ids] = await Promise.all([
@@ -46,11 +47,11 @@ export function use_illustrations_data({ reload, favorites_reload, started, load
         const hidden_set = new Set(hidden_ids);
         set_catalog(merged);
         set_hidden(hidden_set);
-        report.current.loaded(merged, hidden_set);
+        report_loaded(merged, hidden_set);
       } catch (error) {
         if (!live) return;
         set_catalog(null);
-        report.current.failed(String(error));
+        report_failed(String(error));
       }
     })();
     return () => {
@@ -68,7 +69,7 @@ export function use_illustrations_data({ reload, favorites_reload, started, load
         set_favorites(new Set(ids.filter((id) => !String(id).startsWith('open-peeps/'))));
         set_favorites_loaded(true);
       } catch (error) {
-        if (live) report.current.failed(`收藏读取失败：${String(error)}`);
+        if (live) report_failed(`收藏读取失败：${String(error)}`);
       }
     })();
     return () => {

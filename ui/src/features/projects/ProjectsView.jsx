@@ -14,19 +14,18 @@ export function sort_projects(list) {
 // The projects workspace: one project's page while it is open and in the
 // list, else the list under the collection tabs. `tabs` replaces the icon
 // favourites' tabs (the illustrations view passes its own).
-export default function ProjectsView({ app, tabs }) {
-  const { projects, set_projects } = app;
+export default function ProjectsView({ projects, set_projects, open_project_id, open_project, close_project, browse_for_project, show_favorites, tabs }) {
   const [deleting, set_deleting] = useState(null);
-  const open = projects.find((project) => project.id === app.open_project_id);
+  const open = projects.find((project) => project.id === open_project_id);
 
   if (open) {
-    return <ProjectPage key={open.id} project={open} back={app.close_project} browse={app.browse_for_project} />;
+    return <ProjectPage key={open.id} project={open} back={close_project} browse={browse_for_project} />;
   }
 
   const create = async (name) => {
     const id = await invoke_native('project_create', { name });
     set_projects((list) => sort_projects(list.some((project) => project.id === id) ? list : [...list, { id, name }]));
-    app.open_project(id);
+    open_project(id);
   };
 
   const rename = async (id, name) => {
@@ -38,7 +37,7 @@ export default function ProjectsView({ app, tabs }) {
   const removed = () => {
     const { id } = deleting;
     set_projects((list) => list.filter((project) => project.id !== id));
-    if (app.open_project_id === id) app.close_project();
+    if (open_project_id === id) close_project();
     set_deleting(null);
     show_toast('项目已删除');
   };
@@ -47,8 +46,8 @@ export default function ProjectsView({ app, tabs }) {
     <>
       <ProjectList
         projects={projects}
-        tabs={tabs ?? <CollectionTabs projects showFavorites={app.show_favorites} showProjects={() => {}} />}
-        select={app.open_project}
+        tabs={tabs ?? <CollectionTabs projects showFavorites={show_favorites} showProjects={() => {}} />}
+        select={open_project}
         create={create}
         rename={rename}
         requestDelete={set_deleting}

@@ -23,16 +23,15 @@ function Section({ title, children }) {
 }
 
 // Language, global shortcut, version and updates, backups, the MCP snippet.
-// app.settings_actions holds what outlives the dialog.
-export default function SettingsDialog({ app }) {
-  const { language, app_update: update, settings_actions: actions } = app;
+// `actions` (use_settings_actions, held by App) is what outlives the dialog;
+// `app_update` is the last update answer.
+export default function SettingsDialog({ language, app_update: update, actions, shortcut_preset, close }) {
   const dialog = useRef(null);
   use_focus_trap(dialog, true);
   use_dialog_error_place('settings');
   const [language_select] = use_select_value(language);
-  const [shortcut_select, show_shortcut] = use_select_value(app.shortcut_preset);
+  const [shortcut_select, show_shortcut] = use_select_value(shortcut_preset);
   const t = (label) => translate(language, label);
-  const close = () => app.set_settings_open(false);
   const version = update?.currentVersion || APP_VERSION;
   const home = home_address(update, shell_facts.site_root);
   const notes = Array.isArray(update?.notes) ? update.notes.filter((note) => typeof note === 'string').slice(0, 4) : [];
@@ -66,7 +65,7 @@ export default function SettingsDialog({ app }) {
               ref={shortcut_select}
               className="select-field"
               aria-label={t('全局呼出快捷键')}
-              defaultValue={app.shortcut_preset}
+              defaultValue={shortcut_preset}
               disabled={!shell_present}
               onChange={async (event) => {
                 if (!(await actions.change_shortcut(event.target.value, language))) show_shortcut();

@@ -21,7 +21,7 @@ function use_painted_mark(ref, name, version, ready) {
     return () => {
       live = false;
     };
-  }, [version, ready]);
+  }, [ref, name, version, ready]);
 }
 
 function IconGallery({ language, preview }) {

@@ -1,26 +1,14 @@
 import './trash.css';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { use_on_data_restored } from '../../shared/data_restore.js';
+import { useState } from 'react';
 import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { FolderGlyph, GridGlyph, PictureGlyph, RefreshGlyph, TrashGlyph } from '../../shared/glyphs.jsx';
-import { invoke_native } from '../../shared/invoke_native.js';
 import { translate } from '../../shared/language.js';
-import { withdraw_undo } from '../../shared/notices.js';
 import SidebarEntryName from '../../shared/SidebarEntryName.jsx';
-import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { on_trash_changed } from '../../shared/trash_count.js';
 import { DangerConfirm, PreviewDialog } from './TrashDialogs.jsx';
 import TrashSections from './TrashSections.jsx';
-import { load_trash, purge_everything } from './trash_commands.js';
-import {
-  EMPTY_TRASHED,
-  ICON_PREVIEW_LIMIT,
-  purge_text,
-  restored_notice,
-  series_preview,
-  trash_entries,
-  without_illustration,
-} from './trash_logic.js';
+import { purge_text } from './trash_logic.js';
+import { use_trash_actions } from './use_trash_actions.js';
+import { use_trash_lists } from './use_trash_lists.js';
 
 const CATEGORY_ENTRIES = [
   { id: 'all', label: '全部已删除', glyph: TrashGlyph },
@@ -29,260 +17,25 @@ const CATEGORY_ENTRIES = [
   { id: 'illu-items', label: '单幅插画', glyph: PictureGlyph },
 ];
 
-// A set of keys, as state, with a ref that answers at once (a second click
-// in the same frame must not start a second action).
-function use_busy_keys() {
-  const [keys, set_keys] = useState(() => new Set());
-  const held = useRef(new Set());
-  const begin = useCallback((key) => {
-    if (held.current.has(key)) return false;
-    held.current.add(key);
-    set_keys(new Set(held.current));
-    return true;
-  }, []);
-  const end = useCallback((key) => {
-    held.current.delete(key);
-    set_keys(new Set(held.current));
-  }, []);
-  const any = useCallback(() => held.current.size > 0, []);
-  return { begin, end, any, keys };
-}
-
 // The trash workspace: removed icon sets, removed illustration series and
 // single illustrations, each to preview, restore or delete for good, and the
 // whole trash to empty. It reads its lists when it opens and then keeps them
 // by its own actions.
-export default function TrashView({ app }) {
-  const { language } = app;
+export default function TrashView({ language, on_restored_set, on_trash_changed, on_notice }) {
   const t = (label) => translate(language, label);
-
   const [category, set_category] = useState('all');
-  const [loading, set_loading] = useState(true);
   const [error, set_error] = useState('');
-  const [removed, set_removed] = useState([]);
-  const [trashed, set_trashed] = useState(EMPTY_TRASHED);
-  const [imported, set_imported] = useState([]);
-  const [catalog, set_catalog] = useState(null);
-  const [preview, set_preview] = useState(null);
-  const [pending, set_pending] = useState(null);
-  const [purging, set_purging] = useState(false);
-  const [clear_open, set_clear_open] = useState(false);
-  const [clearing, set_clearing] = useState(false);
-  const busy = use_busy_keys();
-  // A purge or the emptying runs (one at a time: each has its modal question).
-  const running = useRef(false);
-  // Emptying purges every entry: it waits for the restores and purges of
-  // single entries to end, and none starts while it runs. Different entries
-  // still run side by side.
-  const emptying = useRef(false);
-  const preview_ref = useRef(null);
-  preview_ref.current = preview;
-  const live = useRef(true);
-
-  const apply_lists = useCallback((lists) => {
-    set_removed(lists.removed);
-    set_trashed(lists.trashed);
-    set_imported(lists.imported);
-    set_catalog(lists.catalog);
-  }, []);
-
-  // Read when the view opens, and again after a backup restore.
-  const [reload, set_reload] = useState(0);
-  useEffect(() => {
-    live.current = true;
-    let current = true;
-    set_loading(true);
-    set_error('');
-    performance.mark('kemrit-trash-opened');
-    load_trash().then((lists) => {
-      if (!current) return;
-      performance.mark('kemrit-trash-lists-answered');
-      apply_lists(lists);
-      set_loading(false);
-      // The rail's badge counts what this screen lists, also after changes
-      // the page did not make itself.
-      app.refresh_trash_count();
-    });
-    return () => {
-      current = false;
-      live.current = false;
-    };
-  }, [apply_lists, reload]);
-
-  // The restored database has its own trash: what was previewed or asked
-  // about may be gone.
-  use_on_data_restored(() => {
-    set_preview(null);
-    if (!running.current) {
-      set_pending(null);
-      set_clear_open(false);
-    }
-    set_reload((n) => n + 1);
+  const lists = use_trash_lists({ language, started: () => set_error(''), recount: on_trash_changed });
+  const { loading, entries } = lists;
+  const trash = use_trash_actions({
+    language,
+    lists,
+    set_error,
+    on_restored_set,
+    on_trash_changed,
+    on_notice,
   });
-
-  // A set taken back elsewhere (the toast's undo) must leave these lists.
-  useEffect(() => on_trash_changed(() => set_reload((n) => n + 1)), []);
-
-  // bench/trash.py reads these marks: the view mounted, its lists answered,
-  // and (here) the lists in the DOM, painted by the next frame.
-  useEffect(() => {
-    if (!loading) requestAnimationFrame(() => performance.mark('kemrit-trash-painted'));
-  }, [loading]);
-
-  // Renames are read again whenever the trashed lists change.
-  const renames = useMemo(() => read_stored(storage_keys.illustration_library_names), [trashed]);
-  const entries = useMemo(
-    () => trash_entries({ removed, trashed, imported, catalog, renames, language }),
-    [removed, trashed, imported, catalog, renames, language],
-  );
-
-  const close_preview_of = (key) => set_preview((current) => (current?.entry.key === key ? null : current));
-
-  // --- previews ----------------------------------------------------------
-  const open_preview = async (entry) => {
-    if (entry.kind === 'series') {
-      set_preview({ entry, ...series_preview(entry, imported, catalog, language) });
-      return;
-    }
-    if (entry.kind === 'single') {
-      set_preview({ entry });
-      return;
-    }
-    set_preview({ entry, icons: [], loading: true });
-    const still_shown = () => live.current && preview_ref.current?.entry.key === entry.key;
-    try {
-      const icons = await invoke_native('removed_library_preview', { prefix: entry.prefix, limit: ICON_PREVIEW_LIMIT });
-      performance.mark('kemrit-trash-preview-answered');
-      if (!still_shown()) return;
-      set_preview((current) =>
-        current?.entry.key === entry.key ? { ...current, icons: Array.isArray(icons) ? icons : [], loading: false } : current,
-      );
-    } catch (failure) {
-      if (!still_shown()) return;
-      set_error(String(failure));
-      set_preview((current) => (current?.entry.key === entry.key ? { ...current, loading: false } : current));
-    }
-  };
-
-  // --- restore -----------------------------------------------------------
-  const restore = async (entry) => {
-    if (emptying.current || !busy.begin(entry.key)) return;
-    try {
-      if (entry.kind === 'library') {
-        await invoke_native('restore_library', { prefix: entry.prefix });
-        if (live.current) {
-          set_removed((list) => list.filter((library) => library.prefix !== entry.prefix));
-          close_preview_of(entry.key);
-        }
-        app.browse.bump_refresh();
-        app.refresh_trash_count();
-        app.show_toast(`已恢复图标库「${entry.name}」`);
-      } else {
-        await invoke_native('restore_illustration', { id: entry.id });
-        if (live.current) {
-          const record = trashed.imported.find((item) => item.id === entry.id);
-          set_trashed((current) => without_illustration(current, entry.id));
-          // Back among the imports, first, so its series counts it again.
-          if (record) set_imported((list) => [record, ...list.filter((item) => item.id !== record.id)]);
-          close_preview_of(entry.key);
-        }
-        app.refresh_trash_count();
-        app.show_toast(restored_notice(entry.kind === 'series' ? t(entry.name) : entry.title, language));
-      }
-    } catch (failure) {
-      if (live.current) set_error(String(failure));
-    } finally {
-      busy.end(entry.key);
-    }
-  };
-
-  // --- purge -------------------------------------------------------------
-  const ask_purge = (entry) =>
-    set_pending({
-      entry,
-      kind: entry.kind,
-      name: entry.kind === 'library' ? entry.name : entry.kind === 'series' ? t(entry.name) : entry.title,
-      custom: entry.kind === 'library' && entry.custom,
-      imported: entry.kind === 'single' && entry.imported,
-    });
-
-  const confirm_purge = async () => {
-    if (!pending || running.current || emptying.current || !busy.begin(pending.entry.key)) return;
-    running.current = true;
-    set_purging(true);
-    const { entry, name } = pending;
-    try {
-      if (entry.kind === 'library') {
-        await invoke_native('purge_library', { prefix: entry.prefix });
-        withdraw_undo(entry.prefix);
-        if (live.current) set_removed((list) => list.filter((library) => library.prefix !== entry.prefix));
-      } else {
-        await invoke_native('purge_illustration', { id: entry.id });
-        if (live.current) set_trashed((current) => without_illustration(current, entry.id));
-      }
-      app.refresh_trash_count();
-      app.show_toast(`已永久删除「${name}」`);
-      if (live.current) {
-        close_preview_of(entry.key);
-        set_pending(null);
-      }
-    } catch (failure) {
-      if (live.current) set_error(String(failure));
-    } finally {
-      running.current = false;
-      busy.end(entry.key);
-      if (live.current) set_purging(false);
-    }
-  };
-
-  // Escape on the confirmation closes it, or (while its purge runs) the
-  // preview behind it.
-  const close_purge = () => {
-    if (running.current) set_preview(null);
-    else set_pending(null);
-  };
-
-  // --- empty the trash ---------------------------------------------------
-  const confirm_clear = async () => {
-    if (running.current || entries.total === 0 || busy.any()) return;
-    running.current = true;
-    emptying.current = true;
-    set_clearing(true);
-    try {
-      await purge_everything({ removed, trashed });
-      if (live.current) {
-        set_removed([]);
-        set_trashed(EMPTY_TRASHED);
-        set_preview(null);
-        set_pending(null);
-        set_clear_open(false);
-      }
-      app.refresh_trash_count();
-      app.show_toast('回收站已清空');
-    } catch (failure) {
-      if (live.current) set_error(String(failure));
-      // What was purged before the failure is gone: read the lists again.
-      const lists = await load_trash();
-      if (live.current) apply_lists(lists);
-      app.refresh_trash_count();
-    } finally {
-      running.current = false;
-      emptying.current = false;
-      if (live.current) set_clearing(false);
-    }
-  };
-
-  // Stable for the lists, always calling the latest handlers.
-  const handlers = useRef(null);
-  handlers.current = { preview: open_preview, restore, purge: ask_purge };
-  const actions = useMemo(
-    () => ({
-      preview: (entry) => handlers.current.preview(entry),
-      restore: (entry) => handlers.current.restore(entry),
-      purge: (entry) => handlers.current.purge(entry),
-    }),
-    [],
-  );
+  const { preview, pending, clear_open, clearing } = trash;
 
   // The one error banner, in the dialog on top or else in the main area.
   const banner = <ErrorBanner text={error} close={() => set_error('')} close_label="关闭错误" />;
@@ -295,7 +48,7 @@ export default function TrashView({ app }) {
     'illu-items': entries.singles.length,
   };
   const shown_count = category === 'all' ? entries.total : counts[category];
-  const entry_running = busy.keys.size > 0;
+  const entry_running = trash.busy_keys.size > 0;
 
   return (
     <>
@@ -334,7 +87,7 @@ export default function TrashView({ app }) {
                 type="button"
                 className="secondary-button trash-purge"
                 disabled={entry_running || clearing}
-                onClick={() => set_clear_open(true)}
+                onClick={trash.open_clear}
               >
                 <TrashGlyph size={15} />
                 {t('清空回收站')}
@@ -352,8 +105,8 @@ export default function TrashView({ app }) {
               language={language}
               category={category}
               entries={entries}
-              actions={actions}
-              busy={busy.keys}
+              actions={trash.entry_actions}
+              busy={trash.busy_keys}
               all_busy={clearing}
             />
           ) : (
@@ -369,10 +122,10 @@ export default function TrashView({ app }) {
         <PreviewDialog
           language={language}
           preview={preview}
-          busy={clearing || busy.keys.has(preview.entry.key)}
-          close={() => set_preview(null)}
-          restore={restore}
-          purge={ask_purge}
+          busy={clearing || trash.busy_keys.has(preview.entry.key)}
+          close={trash.close_preview}
+          restore={trash.restore}
+          purge={trash.ask_purge}
           banner={banner_in === 'preview' && banner}
         />
       )}
@@ -382,10 +135,10 @@ export default function TrashView({ app }) {
           title={`永久删除「${pending.name}」？`}
           text={purge_text(pending)}
           labels={['确认永久删除', '删除中…']}
-          running={purging}
-          disabled={busy.keys.has(pending.entry.key)}
-          close={close_purge}
-          confirm={confirm_purge}
+          running={trash.purging}
+          disabled={trash.busy_keys.has(pending.entry.key)}
+          close={trash.close_purge}
+          confirm={trash.confirm_purge}
           banner={banner_in === 'purge' && banner}
         />
       )}
@@ -397,8 +150,8 @@ export default function TrashView({ app }) {
           labels={['确认清空', '清空中…']}
           running={clearing}
           disabled={entries.total === 0 || entry_running}
-          close={() => running.current || set_clear_open(false)}
-          confirm={confirm_clear}
+          close={trash.close_clear}
+          confirm={trash.confirm_clear}
           banner={banner_in === 'clear' && banner}
         />
       )}

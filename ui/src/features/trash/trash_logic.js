@@ -1,5 +1,5 @@
 import { format_count } from '../../lib/format.js';
-import { DEFAULT_IMPORTED_SERIES_NAME, imported_series_id, is_imported_series } from '../../lib/svg/series.js';
+import { collection_name, DEFAULT_IMPORTED_SERIES_NAME, imported_series_id, is_imported_series } from '../../lib/svg/series.js';
 import { translate } from '../../shared/language.js';
 
 // Pure rules of the trash screen, apart from React.
@@ -19,11 +19,6 @@ const text = (value) => (typeof value === 'string' && value !== '' ? value : und
 
 export const library_key = (prefix) => `icon:${prefix}`;
 export const illustration_key = (id) => `illu:${id}`;
-
-// The series an imported illustration belongs to, by its collection name.
-export function collection_name(record) {
-  return String(record?.collection ?? '').trim() || DEFAULT_IMPORTED_SERIES_NAME;
-}
 
 // Imported illustrations grouped by series id, in the order of their first
 // member; a group keeps the name of its first member.

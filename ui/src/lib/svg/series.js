@@ -12,6 +12,24 @@ export const imported_series_template = Object.freeze({
   count: 0,
 });
 
+// The native side keeps an imported illustration's collection name trimmed
+// of Unicode white space, cut to its first 40 characters (code points), and
+// "我的导入" when nothing is left; the page works out a new series' id from
+// the name as stored.
+const COLLECTION_MAX_CHARS = 40;
+const EDGE_WHITE_SPACE = /^\p{White_Space}+|\p{White_Space}+$/gu;
+
+export function normalize_collection(name) {
+  const trimmed = String(name ?? '').replace(EDGE_WHITE_SPACE, '');
+  if (trimmed === '') return DEFAULT_IMPORTED_SERIES_NAME;
+  return Array.from(trimmed).slice(0, COLLECTION_MAX_CHARS).join('');
+}
+
+// The name of the series a stored import belongs to.
+export function collection_name(record) {
+  return String(record?.collection ?? '').trim() || DEFAULT_IMPORTED_SERIES_NAME;
+}
+
 export function is_imported_series(id) {
   return id === 'imported' || String(id).startsWith('imported-');
 }
@@ -39,7 +57,7 @@ export function merge_imported_series(catalog, imported) {
   const items = (catalog?.items ?? []).filter((item) => !is_imported_series(item.library));
   const groups = new Map();
   const placed = (imported ?? []).map((record) => {
-    const name = String(record.collection ?? '').trim() || DEFAULT_IMPORTED_SERIES_NAME;
+    const name = collection_name(record);
     const id = imported_series_id(name);
     if (!groups.has(id)) groups.set(id, { id, name, count: 0 });
     const group = groups.get(id);

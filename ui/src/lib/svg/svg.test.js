@@ -1,9 +1,12 @@
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { svg_data_url } from './data_url.js';
 import { neutralize_css_urls, validate_import_svg } from './import_check.js';
 import { apply_recolor, dominant_colors } from './recolor.js';
 import { sanitize_svg } from './sanitize.js';
-import { catalog_fields, import_series_state, imported_series_id, merge_imported_series, series_hide_id } from './series.js';
+import { catalog_fields, import_series_state, imported_series_id, merge_imported_series, normalize_collection, series_hide_id } from './series.js';
 
 const svg_file = (text, name = 'drawing.svg') => new File([text], name, { type: 'image/svg+xml' });
 const parses_as_xml = (text) =>
@@ -21,6 +24,17 @@ describe('imported_series_id', () => {
     ['品牌插画', 'imported-3db18757f017'],
     [' 品牌插画\u3000', 'imported-3db18757f017'],
   ])('%j → %s', (name, id) => expect(imported_series_id(name)).toBe(id));
+});
+
+// The same table as the store's own test of its cut.
+const COLLECTION_NAMES = JSON.parse(
+  readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../../../tests/store/collection_names.json'), 'utf8'),
+);
+
+describe('normalize_collection', () => {
+  it.each(COLLECTION_NAMES.cases.map((row) => [row.label, row.name, row.collection]))('%s', (_, name, collection) =>
+    expect(normalize_collection(name)).toBe(collection),
+  );
 });
 
 describe('merge_imported_series', () => {

@@ -1,0 +1,78 @@
+import { useEffect, useEffectEvent, useRef } from 'react';
+import { build_icon_svg } from '../../lib/svg/icon_svg.js';
+import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out.js';
+import { copy_icon_svg, stroke_for } from '../../shared/icon_actions.js';
+import { remember_chosen_icon } from '../../shared/icon_focus.js';
+import { get_icon_prefs } from '../../shared/icon_prefs.js';
+import { clamp_menu, ICON_MENU_HEIGHT } from './icons_logic.js';
+
+// What the cards do with the pointer: drag out, select (or add to the batch
+// with Cmd/Ctrl), the context menu, the quick copy, and the copy of a double
+// click. A ref, stable for the memoised rows, holding this render's handlers.
+export function use_card_actions(browse, icons) {
+  // The card the first click of a double click chose. That click opens the
+  // detail panel, which narrows the grid before the second click: the second
+  // click may land on another card or on the panel, and the double click still
+  // belongs to this card.
+  const first_click = useRef(null);
+
+  const actions = useRef(null);
+  actions.current = {
+    mouse_down(event, icon) {
+      begin_svg_drag_out(event, () => {
+        const prefs = get_icon_prefs();
+        const selected = browse.selected_icon;
+        return { name: `${icon.library}-${icon.name}`, svg: build_icon_svg(icon, prefs.color, prefs.size, stroke_for(icon, selected)) };
+      });
+    },
+    click(event, icon) {
+      if (drag_click_suppressed()) return;
+      if (event.detail === 1) first_click.current = icon;
+      if (event.metaKey || event.ctrlKey) {
+        icons.toggle_batch(icon);
+        return;
+      }
+      browse.set_selected_icon(icon);
+      remember_chosen_icon(icon.id);
+      if (event.detail === 0) {
+        requestAnimationFrame(() => document.querySelector('[data-detail-collapse]')?.focus());
+      }
+    },
+    context_menu(event, icon) {
+      event.preventDefault();
+      icons.set_icon_menu({ icon, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
+    },
+    quick_copy(icon) {
+      copy_icon_svg(icon, browse.selected_icon);
+    },
+  };
+
+  // A double click copies the card its first click chose; its second click
+  // does nothing else (it neither selects another card nor presses a button
+  // of the panel). Seen on the window before any handler of the page.
+  const copy_double_clicked = useEffectEvent((icon) => copy_icon_svg(icon, browse.selected_icon));
+  useEffect(() => {
+    const on_click = (event) => {
+      if (event.detail === 1) first_click.current = null;
+      else if (event.detail === 2 && first_click.current) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    };
+    const on_double_click = (event) => {
+      const icon = first_click.current;
+      if (!icon) return;
+      first_click.current = null;
+      event.stopPropagation();
+      copy_double_clicked(icon);
+    };
+    window.addEventListener('click', on_click, true);
+    window.addEventListener('dblclick', on_double_click, true);
+    return () => {
+      window.removeEventListener('click', on_click, true);
+      window.removeEventListener('dblclick', on_double_click, true);
+    };
+  }, []);
+
+  return actions;
+}

@@ -1,0 +1,45 @@
+import { useEffect, useEffectEvent } from 'react';
+import { copy_icon_svg } from '../../shared/icon_actions.js';
+import { remember_chosen_icon } from '../../shared/icon_focus.js';
+import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
+import { arrow_move } from './icons_logic.js';
+
+// The grid's own keys, on the window: copy, arrows and page turns. `grid` is
+// the IconGrid's handle; `pages` the number of pages of the answer; none
+// while `paused` (a dialog of the frame is open).
+export function use_icon_grid_keys({ browse, icons, grid, pages, paused }) {
+  const items = icons.result.items;
+  const grid_key = useEffectEvent((event) => {
+    if (event.defaultPrevented || event.isComposing || page_keys_held()) return;
+    if (paused || browse.set_menu || icons.icon_menu || icons.loading) return;
+    if (key_belongs_to_control(event.target)) return;
+    const selected = browse.selected_icon;
+    if ((event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'c') {
+      const text_selected = (window.getSelection?.()?.toString() ?? '') !== '';
+      if (selected && !text_selected) {
+        event.preventDefault();
+        copy_icon_svg(selected, selected);
+      }
+      return;
+    }
+    if (event.metaKey || event.ctrlKey || event.altKey || event.shiftKey) return;
+    const index = selected ? items.findIndex((icon) => icon.id === selected.id) : -1;
+    const move = arrow_move(event.key, index, items.length, icons.columns, browse.page, pages);
+    if (!move) return;
+    event.preventDefault();
+    if (move.page !== undefined) {
+      browse.set_page(move.page);
+    } else {
+      const icon = items[move.index];
+      browse.set_selected_icon(icon);
+      grid.current?.show_index(move.index);
+      // Escape returns the focus to the card chosen last, by click or key.
+      remember_chosen_icon(icon.id);
+    }
+  });
+  useEffect(() => {
+    const on_key = (event) => grid_key(event);
+    window.addEventListener('keydown', on_key);
+    return () => window.removeEventListener('keydown', on_key);
+  }, []);
+}
