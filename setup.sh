@@ -4,6 +4,7 @@
 #   ./setup.sh run    install what is missing, build, and start Kemrit
 #   ./setup.sh test   install what is missing, build, and run every test
 #   ./setup.sh build  install what is missing and build only
+#   ./setup.sh format lay out every C++ file as .clang-format says
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -57,8 +58,24 @@ build() {
   cmake --build "$dir"
 }
 
+# Every C++ file of the repository, tracked or new, NUL-separated; ignored
+# files (node_modules, the build trees) stay out.
+cxx_files() {
+  git ls-files -z --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp' '*.cc' '*.c' |
+    while IFS= read -r -d '' file; do
+      if [ -f "$file" ]; then printf '%s\0' "$file"; fi
+    done
+}
+
+check_format() {
+  say "checking the C++ layout ($(clang-format --version)); ./setup.sh format applies it"
+  cxx_files | xargs -0 -r clang-format --dry-run --Werror
+}
+
 run_tests() {
   local failed=0
+  check_format || failed=1
+
   say "checking the embedded icon-set documents against their pinned packages"
   node data/icon-sets/compose.mjs --check || failed=1
 
@@ -76,6 +93,11 @@ run_tests() {
 }
 
 install_packages
+if [ "$mode" = format ]; then
+  say "laying out every C++ file"
+  cxx_files | xargs -0 -r clang-format -i
+  exit 0
+fi
 install_node_packages
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -87,7 +109,7 @@ case "$mode" in
     exec build/vellox
     ;;
   *)
-    echo "usage: $0 [run|test|build]" >&2
+    echo "usage: $0 [run|test|build|format]" >&2
     exit 2
     ;;
 esac

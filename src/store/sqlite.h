@@ -92,6 +92,8 @@ inline Result<std::string> column<std::string>(sqlite3_stmt* stmt, int index) {
 // std::string; the error of the first column that cannot be read.
 template <class... T>
 Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
+  // clang-format 14 misreads a template lambda called where it is written.
+  // clang-format off
   return [stmt]<std::size_t... I>(std::index_sequence<I...>) -> Result<std::tuple<T...>> {
     std::tuple<Result<T>...> cells{column<T>(stmt, static_cast<int>(I))...};
     std::string error;
@@ -99,6 +101,7 @@ Result<std::tuple<T...>> read_columns(sqlite3_stmt* stmt) {
     if (!ok) return fail(std::move(error));
     return std::tuple<T...>{std::move(*std::get<I>(cells))...};
   }(std::index_sequence_for<T...>{});
+  // clang-format on
 }
 
 // The first row of `stmt` (prepared and bound) through `read_row`

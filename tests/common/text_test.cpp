@@ -18,6 +18,7 @@ TEST(Text, ToValidUtf8ReplacesEachIllFormedPiece) {
     std::string in;
     std::string out;
   };
+  // clang-format off
   const Row rows[] = {
       {"plain é 中", "plain é 中"},
       {"a\xFF" "b", "a" + fffd + "b"},
@@ -28,6 +29,7 @@ TEST(Text, ToValidUtf8ReplacesEachIllFormedPiece) {
       {fffd + "\xFF", fffd + fffd},         // U+FFFD itself is kept
       {"\x00x"s, "\x00x"s},
   };
+  // clang-format on
   for (const Row& row : rows) EXPECT_EQ(to_valid_utf8(row.in), row.out) << row.in;
 }
 

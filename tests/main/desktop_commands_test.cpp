@@ -183,11 +183,13 @@ TEST_F(DesktopTest, DragOutFolderOfAnotherUserIsRefused) {
 TEST_F(DesktopTest, GetGlobalShortcutReadsWhatIsSaved) {
   EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"alt+space\"");  // no folder, no file
   fs::create_directories(data_dir());
+  // clang-format off
   const std::pair<std::string, std::string> cases[] = {
       {"cmd+shift+i\n", "cmd+shift+i"}, {"  off ", "off"},  {"\u3000alt+i\r\n", "alt+i"},
       {"ALT+I", "alt+space"},           {"alt +i", "alt+space"}, {"", "alt+space"},
       {"\xff" "off", "alt+space"},      {"\xef\xbb\xbf" "off", "alt+space"}, {"alt+space", "alt+space"},
   };
+  // clang-format on
   for (const auto& [saved, expected] : cases) {
     write_file(data_dir() / "shortcut.txt", saved);
     EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"" + expected + "\"") << saved;

@@ -60,6 +60,7 @@ TEST_F(LibraryUpdate, ComparesLicenceCountAndEveryIcon) {
     std::function<void(json&)> change;
     const char* expected;
   };
+  // clang-format off
   const Row rows[] = {
       {"identical", [](json&) {}, "false"},
       {"another name for the set (the user may have renamed it)", [](json& d) { d["info"]["name"] = "Renamed"; },
@@ -81,6 +82,7 @@ TEST_F(LibraryUpdate, ComparesLicenceCountAndEveryIcon) {
        }, "error: Invalid icon arrow-left"},
       {"no icons", [](json& d) { d.erase("icons"); }, "error: Collection has no icons"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     json document = installed_document();
     row.change(document);
