@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../tests/support/fake_shell.h"
-#include "main/dispatcher.h"
 #include "check.h"
+#include "main/dispatcher.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/sqlite.h"

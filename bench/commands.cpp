@@ -151,9 +151,15 @@ int main(int argc, char** argv) {
        [](const std::string& d) { (void)kemrit::store::icon_aliases_job(d, 1); }},
       // A first page of the grid (480 icons) for a common English word.
       {"search", "search",
-       json{{"query", "home"}, {"library", nullptr}, {"favorites", false}, {"page", 0}, {"style", "all"},
+       json{{"query", "home"},
+            {"library", nullptr},
+            {"favorites", false},
+            {"page", 0},
+            {"style", "all"},
             {"pageSize", 480}},
-       [](const std::string& d) { (void)kemrit::store::search_job(d, {"home", std::nullopt, false, 0, "all", 480}); }},
+       [](const std::string& d) {
+         (void)kemrit::store::search_job(d, {"home", std::nullopt, false, 0, "all", 480});
+       }},
   };
 
   kemrit::testing::FakeShell shell;
@@ -171,8 +177,8 @@ int main(int argc, char** argv) {
                   static_cast<double>(f.calls) / f.seconds, f.p50_ms, f.p99_ms, f.errors);
     }
     const double direct = direct_median_ms(load, db, 300);
-    std::printf("%-14s direct call p50 %.3f ms; the frame adds %.3f ms at the median (1 caller)\n",
-                load.label.c_str(), direct, p50_one - direct);
+    std::printf("%-14s direct call p50 %.3f ms; the frame adds %.3f ms at the median (1 caller)\n", load.label.c_str(),
+                direct, p50_one - direct);
   }
   std::printf("frame alone (empty job, 1 caller): p50 %.3f ms\n", empty_frame_median_ms(app, shell, 2000));
   return 0;

@@ -19,12 +19,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using kemrit::bench::checked_call;
+using nlohmann::json;
 
 constexpr int kSetIcons = 200000;
-constexpr const char* kWords[] = {"arrow", "user", "home", "search", "file", "chart", "mail", "star",
-                                  "heart", "cloud", "lock", "bell", "camera", "map", "phone", "car"};
+constexpr const char* kWords[] = {"arrow", "user",  "home", "search", "file",   "chart", "mail",  "star",
+                                  "heart", "cloud", "lock", "bell",   "camera", "map",   "phone", "car"};
 
 std::int64_t icon_count(const std::string& db) {
   const std::string count = kemrit::testing::query_text(db, "SELECT count(*) FROM icons");
@@ -53,7 +53,8 @@ void make_folder(const fs::path& top) {
       std::ofstream(folder / (stem + ".svg"))
           << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"none\" stroke=\"currentColor\" "
              "stroke-width=\"2\" d=\"M"
-          << i % 24 << " 3l" << f % 9 << " 9-6 6h12\"/><circle cx=\"12\" cy=\"12\" r=\"" << 1 + i % 10 << "\"/></svg>\n";
+          << i % 24 << " 3l" << f % 9 << " 9-6 6h12\"/><circle cx=\"12\" cy=\"12\" r=\"" << 1 + i % 10
+          << "\"/></svg>\n";
       std::ofstream(folder / (stem + ".png")) << "not an svg";
     }
   }

@@ -47,8 +47,8 @@ std::vector<std::string> make_queries() {
   for (const auto& row : c::synonyms()) chinese.push_back(row.key);
   for (const auto& row : c::pinyin_table()) pinyin.push_back(row.key);
   const std::vector<std::string_view> unknown = {"龘", "靐", "齉", "爨", "麤", "鱻", "系统", "按钮"};
-  const std::vector<std::string_view> english_free = {"arrow", "left", "home", "Right", "chevron",
-                                                      "user", "Settings", "cloud", "upload", "file"};
+  const std::vector<std::string_view> english_free = {"arrow", "left",     "home",  "Right",  "chevron",
+                                                      "user",  "Settings", "cloud", "upload", "file"};
   english.insert(english.end(), english_free.begin(), english_free.end());
 
   Lcg rng;
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
 
   std::printf("queries=%zu rounds=%d\n", queries.size(), rounds);
   std::printf("build_ms=%.3f\n", std::chrono::duration<double, std::milli>(build_time).count());
-  std::printf("expand_median_us=%.2f expand_p99_us=%.2f expand_max_us=%.2f\n",
-              percentile(expand_us, 0.5), percentile(expand_us, 0.99), percentile(expand_us, 1.0));
+  std::printf("expand_median_us=%.2f expand_p99_us=%.2f expand_max_us=%.2f\n", percentile(expand_us, 0.5),
+              percentile(expand_us, 0.99), percentile(expand_us, 1.0));
   std::printf("normalize_median_us=%.2f normalize_p99_us=%.2f\n", percentile(normalize_us, 0.5),
               percentile(normalize_us, 0.99));
   return sink == 0 ? 1 : 0;

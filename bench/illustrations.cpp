@@ -13,8 +13,8 @@
 
 namespace {
 
-using nlohmann::json;
 using kemrit::bench::checked_call;
+using nlohmann::json;
 
 // A valid SVG document of exactly `bytes` bytes, shaped like a drawn
 // illustration: groups of filled paths with long path data (about 250 bytes
@@ -41,8 +41,12 @@ json import_items(int first, int count, std::size_t svg_bytes) {
   for (int i = first; i < first + count; ++i) {
     char name[65];
     std::snprintf(name, sizeof name, "%064x", i);
-    items.push_back({{"id", std::string("imported/") + name}, {"name", name}, {"title", "Picture " + std::to_string(i)},
-                     {"svg", svg_of_size(svg_bytes, i)}, {"viewBox", "0 0 100 100"}, {"collection", "Bench"}});
+    items.push_back({{"id", std::string("imported/") + name},
+                     {"name", name},
+                     {"title", "Picture " + std::to_string(i)},
+                     {"svg", svg_of_size(svg_bytes, i)},
+                     {"viewBox", "0 0 100 100"},
+                     {"collection", "Bench"}});
   }
   return items;
 }
@@ -61,8 +65,10 @@ int main(int argc, char** argv) {
 
   // 10,000 favourites, written through the data layer's own table.
   checked_call(app, shell, "illustration_favorites", json::object());
-  kemrit::testing::raw_sql(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
-                               "INSERT INTO illustration_favorites SELECT printf('pack-%02d/picture_%05d', i%40, i) FROM n");
+  kemrit::testing::raw_sql(
+      db,
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<9999) "
+      "INSERT INTO illustration_favorites SELECT printf('pack-%02d/picture_%05d', i%40, i) FROM n");
   std::vector<kemrit::bench::Timed> ms;  // the calls' figures
   std::size_t bytes = 0;
   for (int i = 0; i < list_runs; ++i) {

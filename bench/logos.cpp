@@ -31,9 +31,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 using kemrit::testing::FakeShell;
 using kemrit::testing::HttpsHarness;
+using nlohmann::json;
 
 constexpr int kSets = 64;
 constexpr int kDelayMs = 100;
@@ -100,20 +100,27 @@ int main(int argc, char** argv) {
   std::string png(10 * 1024, 'x');
   png.replace(0, 8, "\x89PNG\r\n\x1a\n");
   std::ofstream(dir.file("logo.png"), std::ios::binary) << png;
-  std::string home = "<!doctype html><html><head><meta charset=utf-8><title>Icons</title>"
-                     "<link rel=\"stylesheet\" href=\"/site.css\"><link rel=\"preconnect\" href=\"https://cdn.example\">"
-                     "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"/logo.png\"></head><body>";
-  while (home.size() < 20'000) home += "<div class=\"icon\"><svg viewBox=\"0 0 24 24\"><path d=\"M4 4h16v16H4z\"/></svg></div>";
+  std::string home =
+      "<!doctype html><html><head><meta charset=utf-8><title>Icons</title>"
+      "<link rel=\"stylesheet\" href=\"/site.css\"><link rel=\"preconnect\" href=\"https://cdn.example\">"
+      "<link rel=\"icon\" type=\"image/png\" sizes=\"32x32\" href=\"/logo.png\"></head><body>";
+  while (home.size() < 20'000)
+    home += "<div class=\"icon\"><svg viewBox=\"0 0 24 24\"><path d=\"M4 4h16v16H4z\"/></svg></div>";
   home += "</body></html>";
 
   json list = json::object(), catalog_list = json::object();
   for (int i = 0; i < kSets; ++i) {
-    list[prefix_of(i)] = {{"name", "Set " + std::to_string(i)}, {"author", {{"url", "https://" + prefix_of(i) + ".kemrit.test/"}}}};
+    list[prefix_of(i)] = {{"name", "Set " + std::to_string(i)},
+                          {"author", {{"url", "https://" + prefix_of(i) + ".kemrit.test/"}}}};
   }
   for (int i = 0; i < kCatalogSets; ++i) {
     catalog_list["c" + std::to_string(i)] = {
-        {"name", "Collection " + std::to_string(kCatalogSets - i)}, {"total", 1000 + i}, {"author", {{"url", "https://example.com/" + std::to_string(i)}}},
-        {"license", {{"title", "MIT"}, {"url", "https://opensource.org/license/mit"}}}, {"samples", {"a", "b", "c"}}, {"category", "General"}};
+        {"name", "Collection " + std::to_string(kCatalogSets - i)},
+        {"total", 1000 + i},
+        {"author", {{"url", "https://example.com/" + std::to_string(i)}}},
+        {"license", {{"title", "MIT"}, {"url", "https://opensource.org/license/mit"}}},
+        {"samples", {"a", "b", "c"}},
+        {"category", "General"}};
   }
   HttpsHarness harness(json::array({
       {{"path", "/api/collections"}, {"json", list}},
@@ -123,8 +130,8 @@ int main(int argc, char** argv) {
   }));
   const std::string connect = "::127.0.0.1:" + std::to_string(harness.port());
   const std::string network = harness.network_file({{"connectTo", {connect}}, {"allowLoopback", true}});
-  const std::string big_network =
-      harness.network_file({{"connectTo", {connect}}, {"allowLoopback", true}, {"catalog", harness.base() + "/api/big"}});
+  const std::string big_network = harness.network_file(
+      {{"connectTo", {connect}}, {"allowLoopback", true}, {"catalog", harness.base() + "/api/big"}});
   ::setenv("KEMRIT_TEST_NETWORK", network.c_str(), 1);
 
   const std::string db = dir.file("data/icons.sqlite");
@@ -150,9 +157,10 @@ int main(int argc, char** argv) {
       const std::size_t logged = harness.log().size();
       Round round = call_all(app, shell, "library_logo", args);
       const double requests = static_cast<double>(harness.log().size() - logged) / kSets;
-      std::printf("logos %s calls=%d delay_ms=%d wall_ms=%.1f median_ms=%.1f p99_ms=%.1f requests_per_call=%.2f errors=%d\n",
-                  kind, kSets, kDelayMs, round.wall_ms, percentile(round.call_ms, 0.5), percentile(round.call_ms, 0.99),
-                  requests, round.errors);
+      std::printf(
+          "logos %s calls=%d delay_ms=%d wall_ms=%.1f median_ms=%.1f p99_ms=%.1f requests_per_call=%.2f errors=%d\n",
+          kind, kSets, kDelayMs, round.wall_ms, percentile(round.call_ms, 0.5), percentile(round.call_ms, 0.99),
+          requests, round.errors);
     }
   }
 

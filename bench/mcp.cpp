@@ -22,10 +22,10 @@ namespace {
 
 // Chinese, pinyin and English, as an assistant would ask.
 const char* const kQueries[] = {
-    "首页",   "设置",   "用户",     "搜索",       "删除",     "左箭头",   "扇形图",  "购物车",
-    "日历",   "下载",   "文件夹",   "消息通知",   "登录",     "编辑",     "shouye",  "shezhi",
-    "yonghu", "sousuo", "jiantou",  "xiazai",     "home",     "arrow left", "settings", "user",
-    "search", "trash",  "calendar", "chart pie",  "download", "upload",   "bell",    "folder open",
+    "首页",   "设置",   "用户",     "搜索",      "删除",     "左箭头",     "扇形图",   "购物车",
+    "日历",   "下载",   "文件夹",   "消息通知",  "登录",     "编辑",       "shouye",   "shezhi",
+    "yonghu", "sousuo", "jiantou",  "xiazai",    "home",     "arrow left", "settings", "user",
+    "search", "trash",  "calendar", "chart pie", "download", "upload",     "bell",     "folder open",
 };
 
 struct Server {
@@ -98,9 +98,11 @@ double percentile(std::vector<double> values, double p) {
 }
 
 std::string search_request(int id, const char* query, int limit) {
-  nlohmann::json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
-                            {"params", {{"name", "search_icons"},
-                                        {"arguments", {{"query", query}, {"limit", limit}}}}}};
+  nlohmann::json request = {
+      {"jsonrpc", "2.0"},
+      {"id", id},
+      {"method", "tools/call"},
+      {"params", {{"name", "search_icons"}, {"arguments", {{"query", query}, {"limit", limit}}}}}};
   return request.dump();
 }
 
@@ -160,11 +162,10 @@ int main(int argc, char** argv) {
 
   double sum = 0;
   for (double t : round_trips) sum += t;
-  std::printf("mcp search_icons: %d calls (limit 12 and 50, %d queries), %d failed, %lld items\n",
-              calls, query_count, failed, items);
-  std::printf("  round trip ms: median %.3f  p90 %.3f  p99 %.3f  max %.3f  mean %.3f\n",
-              percentile(round_trips, 0.5), percentile(round_trips, 0.9),
-              percentile(round_trips, 0.99), percentile(round_trips, 1.0),
+  std::printf("mcp search_icons: %d calls (limit 12 and 50, %d queries), %d failed, %lld items\n", calls, query_count,
+              failed, items);
+  std::printf("  round trip ms: median %.3f  p90 %.3f  p99 %.3f  max %.3f  mean %.3f\n", percentile(round_trips, 0.5),
+              percentile(round_trips, 0.9), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
               sum / static_cast<double>(round_trips.size()));
   std::printf("  server peak resident memory: %ld KiB\n", peak);
   // The slowest queries by their median, to show where the time goes.

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   const long growth = status_kib("VmHWM") - rss_before;
   std::sort(times.begin(), times.end());
-  std::printf("download prefix=%s rounds=%d min_ms=%.1f median_ms=%.1f peak_rss_growth_mib=%.1f %s\n",
-              prefix.c_str(), rounds, times.front(), times[times.size() / 2], growth / 1024.0, outcome.c_str());
+  std::printf("download prefix=%s rounds=%d min_ms=%.1f median_ms=%.1f peak_rss_growth_mib=%.1f %s\n", prefix.c_str(),
+              rounds, times.front(), times[times.size() / 2], growth / 1024.0, outcome.c_str());
   return 0;
 }

@@ -32,8 +32,7 @@ inline double process_cpu_ms() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-inline Timed timed_call(app::App& app, testing::FakeShell& shell, const std::string& name,
-                        const nlohmann::json& args) {
+inline Timed timed_call(app::App& app, testing::FakeShell& shell, const std::string& name, const nlohmann::json& args) {
   testing::Answers answers;
   const double cpu_start = process_cpu_ms();
   const auto start = std::chrono::steady_clock::now();

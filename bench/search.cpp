@@ -50,18 +50,15 @@ std::vector<Query> make_mix() {
       {"blank", {"", "   "}},
       {"one_letter", {"a", "x", "s", "M"}},
       {"english_word",
-       {"home", "user", "arrow", "settings", "search", "file", "cloud", "heart", "star",
-        "calendar", "delete", "download"}},
+       {"home", "user", "arrow", "settings", "search", "file", "cloud", "heart", "star", "calendar", "delete",
+        "download"}},
       {"english_phrase",
-       {"arrow left", "Arrow  Left", "shopping cart", "user plus", "file text", "chevron down",
-        "check circle"}},
+       {"arrow left", "Arrow  Left", "shopping cart", "user plus", "file text", "chevron down", "check circle"}},
       {"chinese_word",
-       {"首页", "用户", "设置", "搜索", "删除", "下载", "箭头", "文件", "日历", "消息", "向左箭头",
-        "微信支付宝"}},
+       {"首页", "用户", "设置", "搜索", "删除", "下载", "箭头", "文件", "日历", "消息", "向左箭头", "微信支付宝"}},
       {"pinyin", {"shouye", "yonghu", "shezhi", "sousuo", "Shou Ye", "xiazai"}},
       {"business", {"客户", "kehu", "开单", "会员", "huiyuan", "销售开单"}},
-      {"core_term_retry",
-       {"我想找一个登录图标", "帮我找一个设置图标", "有没有删除的图标", "登录按钮", "向上箭头？"}},
+      {"core_term_retry", {"我想找一个登录图标", "帮我找一个设置图标", "有没有删除的图标", "登录按钮", "向上箭头？"}},
       {"fuzzy_retry", {"hoem", "setings", "calender", "serach", "dowload", "arow", "zzzqqq"}},
       {"twelve_words",
        {"arrow left right up down home user settings search file cloud star",
@@ -83,9 +80,8 @@ std::vector<Query> make_mix() {
 }
 
 void print_line(const std::string& label, const std::vector<double>& times) {
-  std::printf("%s calls=%zu median_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", label.c_str(),
-              times.size(), percentile(times, 0.5), percentile(times, 0.99),
-              *std::max_element(times.begin(), times.end()));
+  std::printf("%s calls=%zu median_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", label.c_str(), times.size(),
+              percentile(times, 0.5), percentile(times, 0.99), *std::max_element(times.begin(), times.end()));
 }
 
 double time_one(const std::string& db, const Query& q) {
@@ -119,8 +115,7 @@ int main(int argc, char** argv) {
 
   const double first = time_one(db, {"first", "首页", "all", std::nullopt, false, 0, 48});
   const auto mix = make_mix();
-  std::printf("db=%s icons=%ld queries=%zu rounds=%d\n", db.c_str(), icon_count(db), mix.size(),
-              rounds);
+  std::printf("db=%s icons=%ld queries=%zu rounds=%d\n", db.c_str(), icon_count(db), mix.size(), rounds);
   std::printf("first_call_ms=%.3f\n", first);
 
   std::map<std::string, std::vector<double>> by_class;
@@ -141,9 +136,9 @@ int main(int argc, char** argv) {
   std::sort(slow.begin(), slow.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = 0; i < std::min<std::size_t>(5, slow.size()); ++i) {
     const Query& q = *slow[i].second;
-    std::printf("slow ms=%.3f class=%s query='%s' style=%s library=%s favorites=%d page=%u size=%u\n",
-                slow[i].first, q.klass.c_str(), q.text.c_str(), q.style.c_str(),
-                q.library.value_or("-").c_str(), q.favorites ? 1 : 0, q.page, q.page_size);
+    std::printf("slow ms=%.3f class=%s query='%s' style=%s library=%s favorites=%d page=%u size=%u\n", slow[i].first,
+                q.klass.c_str(), q.text.c_str(), q.style.c_str(), q.library.value_or("-").c_str(), q.favorites ? 1 : 0,
+                q.page, q.page_size);
   }
 
   rusage usage{};

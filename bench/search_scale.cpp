@@ -54,8 +54,8 @@
 
 #include "check.h"
 #include "chinese/expand.h"
-#include "stats.h"
 #include "common/text.h"
+#include "stats.h"
 #include "store/db.h"
 #include "store/search.h"
 
@@ -80,12 +80,9 @@ struct Form {
 // The page asks for 480 icons at a time (its grid's page); the MCP tool for
 // at most 50.
 const std::vector<Form> kForms = {
-    {"page", "all", std::nullopt, false, 0, 480},
-    {"mcp", "all", std::nullopt, false, 0, 50},
-    {"page3", "all", std::nullopt, false, 2, 480},
-    {"line", "line", std::nullopt, false, 0, 480},
-    {"set", "all", "ic", false, 0, 480},
-    {"favourites", "all", std::nullopt, true, 0, 480},
+    {"page", "all", std::nullopt, false, 0, 480},  {"mcp", "all", std::nullopt, false, 0, 50},
+    {"page3", "all", std::nullopt, false, 2, 480}, {"line", "line", std::nullopt, false, 0, 480},
+    {"set", "all", "ic", false, 0, 480},           {"favourites", "all", std::nullopt, true, 0, 480},
 };
 
 struct Klass {
@@ -169,10 +166,9 @@ std::int64_t baseline(sqlite3* db, const std::string& expr) {
     while (must(store::step(page.get()), "page")) ++rows;
     return rows + single_int(db, "SELECT count(*) FROM icons_fts", {});
   }
-  auto page = must(store::prepare_bound(
-                       db, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? ORDER BY rank LIMIT 200",
-                       {expr}),
-                   "page");
+  auto page = must(
+      store::prepare_bound(db, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? ORDER BY rank LIMIT 200", {expr}),
+      "page");
   while (must(store::step(page.get()), "page")) ++rows;
   return rows + single_int(db, "SELECT count(*) FROM icons_fts WHERE icons_fts MATCH ?", {expr});
 }
@@ -249,9 +245,10 @@ void print_class(const std::string& label, const std::vector<Call>& calls) {
   }
   const double s50 = percentile(search, 0.5), s99 = percentile(search, 0.99);
   const double b50 = percentile(base, 0.5), b99 = percentile(base, 0.99);
-  std::printf("%s calls=%zu search_p50_ms=%.2f search_p99_ms=%.2f baseline_p50_ms=%.2f "
-              "baseline_p99_ms=%.2f ratio_p50=%.2f ratio_p99=%.2f\n",
-              label.c_str(), calls.size(), s50, s99, b50, b99, s50 / b50, s99 / b99);
+  std::printf(
+      "%s calls=%zu search_p50_ms=%.2f search_p99_ms=%.2f baseline_p50_ms=%.2f "
+      "baseline_p99_ms=%.2f ratio_p50=%.2f ratio_p99=%.2f\n",
+      label.c_str(), calls.size(), s50, s99, b50, b99, s50 / b50, s99 / b99);
 }
 
 // The first call of a fresh process, per query: the search and the baseline
@@ -282,9 +279,10 @@ void first_calls(const std::string& path, int runs, const std::map<const std::st
       const double s50 = percentile(search, 0.5), b50 = percentile(base, 0.5);
       const double sc50 = percentile(search_cpu, 0.5), bc50 = percentile(base_cpu, 0.5);
       const double ratio = s50 / b50;
-      std::printf("first query='%s' class=%s runs=%d search_p50_ms=%.2f baseline_p50_ms=%.2f ratio=%.2f "
-                  "search_cpu_p50_ms=%.2f baseline_cpu_p50_ms=%.2f cpu_ratio=%.2f\n",
-                  query.c_str(), klass.name, runs, s50, b50, ratio, sc50, bc50, sc50 / bc50);
+      std::printf(
+          "first query='%s' class=%s runs=%d search_p50_ms=%.2f baseline_p50_ms=%.2f ratio=%.2f "
+          "search_cpu_p50_ms=%.2f baseline_cpu_p50_ms=%.2f cpu_ratio=%.2f\n",
+          query.c_str(), klass.name, runs, s50, b50, ratio, sc50, bc50, sc50 / bc50);
       std::fflush(stdout);
       log_wall += std::log(ratio);
       log_cpu += std::log(sc50 / bc50);
@@ -294,10 +292,11 @@ void first_calls(const std::string& path, int runs, const std::map<const std::st
       }
     }
     const auto n = static_cast<double>(klass.queries.size());
-    std::printf("first class=%s queries=%zu runs=%d ratio_gmean=%.2f ratio_worst=%.2f worst='%s' "
-                "cpu_ratio_gmean=%.2f\n",
-                klass.name, klass.queries.size(), runs, std::exp(log_wall / n), worst, worst_query->c_str(),
-                std::exp(log_cpu / n));
+    std::printf(
+        "first class=%s queries=%zu runs=%d ratio_gmean=%.2f ratio_worst=%.2f worst='%s' "
+        "cpu_ratio_gmean=%.2f\n",
+        klass.name, klass.queries.size(), runs, std::exp(log_wall / n), worst, worst_query->c_str(),
+        std::exp(log_cpu / n));
     std::fflush(stdout);
   }
 }
@@ -347,8 +346,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("db=%s icons=%lld queries=%zu rounds=%d init_db_ms=%.1f\n", path.c_str(),
-              static_cast<long long>(single_int(db.get(), "SELECT count(*) FROM icons", {})), queries,
-              rounds, init_ms);
+              static_cast<long long>(single_int(db.get(), "SELECT count(*) FROM icons", {})), queries, rounds, init_ms);
   std::fflush(stdout);
   std::map<const std::string*, std::string> first_expressions;
   for (const auto& [key, expression] : expressions) {
@@ -378,14 +376,12 @@ int main(int argc, char** argv) {
     print_class(std::string("class=") + klass.name, mine);
   }
   print_class("all", calls);
-  std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
-    return a.search_ms / a.baseline_ms > b.search_ms / b.baseline_ms;
-  });
+  std::sort(calls.begin(), calls.end(),
+            [](const Call& a, const Call& b) { return a.search_ms / a.baseline_ms > b.search_ms / b.baseline_ms; });
   for (std::size_t i = 0; i < std::min<std::size_t>(5, calls.size()); ++i) {
     const Call& c = calls[i];
     std::printf("slow ratio=%.2f search_ms=%.2f baseline_ms=%.2f class=%s query='%s' form=%s\n",
-                c.search_ms / c.baseline_ms, c.search_ms, c.baseline_ms, c.klass->name,
-                c.query->c_str(), c.form->name);
+                c.search_ms / c.baseline_ms, c.search_ms, c.baseline_ms, c.klass->name, c.query->c_str(), c.form->name);
   }
   return 0;
 }

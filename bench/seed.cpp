@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 namespace store = kemrit::store;
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -142,30 +140,29 @@ int main(int argc, char** argv) {
   }
 
   std::printf("seed: %d runs, medians\n", runs);
-  std::printf("first start (init_db + seed_builtin_libraries): %.3f s, %zu rows, %.0f rows/s, "
-              "database %.1f MB\n",
-              median(first_start), total_rows, total_rows / median(first_start), size / 1e6);
-  std::printf("first start, first run of this process (word tables built, pages cold): %.3f s\n",
-              first_start.front());
+  std::printf(
+      "first start (init_db + seed_builtin_libraries): %.3f s, %zu rows, %.0f rows/s, "
+      "database %.1f MB\n",
+      median(first_start), total_rows, total_rows / median(first_start), size / 1e6);
+  std::printf("first start, first run of this process (word tables built, pages cold): %.3f s\n", first_start.front());
   std::printf("init_db on an empty file: %.3f s\n", median(init_times));
   double parse_sum = 0, resolve_sum = 0, install_sum = 0;
   for (std::size_t i = 0; i < builtins.size(); ++i) {
-    const double parse = median(sets[i].parse), resolve = median(sets[i].resolve),
-                 install = median(sets[i].install);
+    const double parse = median(sets[i].parse), resolve = median(sets[i].resolve), install = median(sets[i].install);
     parse_sum += parse;
     resolve_sum += resolve;
     install_sum += install;
     std::printf("  %-9s %6zu rows  %.3f s  (parse %.3f s, resolve %.3f s, install %.3f s)  %.0f rows/s\n",
-                std::string(builtins[i].prefix).c_str(), sets[i].rows, parse + install, parse, resolve,
-                install, sets[i].rows / (parse + install));
+                std::string(builtins[i].prefix).c_str(), sets[i].rows, parse + install, parse, resolve, install,
+                sets[i].rows / (parse + install));
   }
   const double fts = median(fts_times);
-  std::printf("  all sets  %6zu rows  %.3f s  (parse %.3f s, resolve %.3f s, install %.3f s)\n",
-              total_rows, parse_sum + install_sum, parse_sum, resolve_sum, install_sum);
+  std::printf("  all sets  %6zu rows  %.3f s  (parse %.3f s, resolve %.3f s, install %.3f s)\n", total_rows,
+              parse_sum + install_sum, parse_sum, resolve_sum, install_sum);
   std::printf("  of install: full-text rows %.3f s, icon rows and the rest %.3f s\n", fts,
               install_sum - resolve_sum - fts);
-  std::printf("init_db from version 0 with %zu icons (both full-text rebuilds): %.3f s\n",
-              total_rows, median(migrate_times));
+  std::printf("init_db from version 0 with %zu icons (both full-text rebuilds): %.3f s\n", total_rows,
+              median(migrate_times));
 
   std::error_code ignored;
   fs::remove_all(dir, ignored);

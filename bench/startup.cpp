@@ -127,8 +127,8 @@ void print(const char* label, const std::vector<Sample>& samples) {
   double best = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
                   return a.seconds < b.seconds;
                 })->seconds;
-  std::printf("%-12s median %.3f s  best %.3f s  rss %.1f MiB  rss with web processes %.1f MiB  (%zu runs)\n",
-              label, m.seconds, best, m.rss_kib / 1024.0, m.rss_total_kib / 1024.0, samples.size());
+  std::printf("%-12s median %.3f s  best %.3f s  rss %.1f MiB  rss with web processes %.1f MiB  (%zu runs)\n", label,
+              m.seconds, best, m.rss_kib / 1024.0, m.rss_total_kib / 1024.0, samples.size());
 }
 
 }  // namespace

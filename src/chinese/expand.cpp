@@ -261,9 +261,7 @@ std::string segment(std::string_view query) {
   return out;
 }
 
-bool is_pinyin_space(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r';
-}
+bool is_pinyin_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\f' || ch == '\r'; }
 
 }  // namespace
 

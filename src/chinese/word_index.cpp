@@ -64,9 +64,7 @@ std::vector<std::uint32_t> build_word_index(std::string_view keywords, std::stri
   std::vector<std::uint32_t> slots(std::bit_ceil(2 * lines), 0);
   std::vector<std::uint32_t> entries;
   const std::size_t mask = slots.size() - 1;
-  const auto offset = [&](std::string_view part) {
-    return static_cast<std::uint32_t>(part.data() - keywords.data());
-  };
+  const auto offset = [&](std::string_view part) { return static_cast<std::uint32_t>(part.data() - keywords.data()); };
   std::string_view rest = keywords;
   while (!rest.empty()) {
     const auto end = rest.find('\n');

@@ -8,8 +8,7 @@ namespace kemrit {
 inline constexpr std::string_view kAppIdentifier = "dev.vellox.desktop";
 // The data folder, below the home folder (the same on every system, so one
 // layout serves the desktop application and the MCP server everywhere).
-inline constexpr std::string_view kDataFolderInHome =
-    "Library/Application Support/dev.vellox.desktop";
+inline constexpr std::string_view kDataFolderInHome = "Library/Application Support/dev.vellox.desktop";
 static_assert(kDataFolderInHome.ends_with(kAppIdentifier));
 // The database file in the data folder.
 inline constexpr std::string_view kDatabaseFileName = "icons.sqlite";

@@ -27,10 +27,8 @@ bool is_numeric(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case U_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 
@@ -44,10 +42,8 @@ bool is_word_char(char32_t c) {
     case U_COMBINING_SPACING_MARK:
     case U_ENCLOSING_MARK:
     case U_DECIMAL_DIGIT_NUMBER:
-    case U_CONNECTOR_PUNCTUATION:
-      return true;
-    default:
-      return false;
+    case U_CONNECTOR_PUNCTUATION: return true;
+    default: return false;
   }
 }
 
@@ -85,21 +81,18 @@ std::string to_lower(std::string_view s) {
   // UTF-8 -> UTF-16 -> lower (root locale, full mapping) -> UTF-8.
   UErrorCode status = U_ZERO_ERROR;
   int32_t len16 = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &len16, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
-                       nullptr, &status);
+  u_strFromUTF8WithSub(nullptr, 0, &len16, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
   status = U_ZERO_ERROR;
   std::vector<UChar> src(static_cast<std::size_t>(len16) + 1);
-  u_strFromUTF8WithSub(src.data(), len16 + 1, &len16, s.data(), static_cast<int32_t>(s.size()),
-                       0xFFFD, nullptr, &status);
+  u_strFromUTF8WithSub(src.data(), len16 + 1, &len16, s.data(), static_cast<int32_t>(s.size()), 0xFFFD, nullptr,
+                       &status);
   std::vector<UChar> lower(static_cast<std::size_t>(len16) * 3 + 4);
   status = U_ZERO_ERROR;
-  int32_t len_lower = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(),
-                                   len16, "", &status);
+  int32_t len_lower = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(), len16, "", &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     lower.resize(static_cast<std::size_t>(len_lower) + 1);
     status = U_ZERO_ERROR;
-    len_lower = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(), len16,
-                             "", &status);
+    len_lower = u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), src.data(), len16, "", &status);
   }
   int32_t len8 = 0;
   status = U_ZERO_ERROR;

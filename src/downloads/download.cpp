@@ -62,8 +62,7 @@ class BoundedDom {
     return read_token(text.size()) && charge_value(0) && dom_.number_float(value, text);
   }
   bool string(json::string_t& value) {
-    return read_token(value.size()) && charge_value(kStringBytes + text_heap_bytes(value.size())) &&
-           dom_.string(value);
+    return read_token(value.size()) && charge_value(kStringBytes + text_heap_bytes(value.size())) && dom_.string(value);
   }
   bool binary(json::binary_t& value) {
     return charge_value(kArrayBytes + text_heap_bytes(value.size())) && dom_.binary(value);
@@ -217,14 +216,10 @@ Result<HttpClient> build_download_client() {
 
 std::string download_error_text(const HttpError& error) {
   switch (error.kind) {
-    case HttpError::Kind::timeout:
-      return error.after_headers ? "下载读取超时，请重试" : "下载连接超时";
-    case HttpError::Kind::status:
-      return "下载源返回 HTTP " + std::to_string(error.status);
-    case HttpError::Kind::too_large:
-      return "图标库下载文件超过80MB限制";
-    case HttpError::Kind::network:
-      break;
+    case HttpError::Kind::timeout: return error.after_headers ? "下载读取超时，请重试" : "下载连接超时";
+    case HttpError::Kind::status: return "下载源返回 HTTP " + std::to_string(error.status);
+    case HttpError::Kind::too_large: return "图标库下载文件超过80MB限制";
+    case HttpError::Kind::network: break;
   }
   return error.after_headers ? "下载响应中断或无法解压，请重试" : "无法连接下载源";
 }

@@ -62,7 +62,8 @@ Endpoints default_endpoints() {
 
 template <std::size_t N>
 Result<void> read_texts(const json& value, std::string_view key, std::array<std::string, N>& out) {
-  if (!value.is_array() || value.size() != N) return fail(std::string(key) + " must be a list of " + std::to_string(N) + " texts");
+  if (!value.is_array() || value.size() != N)
+    return fail(std::string(key) + " must be a list of " + std::to_string(N) + " texts");
   for (std::size_t i = 0; i < N; ++i) {
     if (!value[i].is_string()) return fail(std::string(key) + " must hold texts");
     out[i] = value[i].get<std::string>();
@@ -97,7 +98,8 @@ Result<std::optional<TestNetwork>> read_test_network(Endpoints& endpoints) {
     return {};
   };
   std::string ca;
-  for (auto read : {text_of("ca", ca), text_of("repository", endpoints.repository), text_of("catalog", endpoints.catalog)}) {
+  for (auto read :
+       {text_of("ca", ca), text_of("repository", endpoints.repository), text_of("catalog", endpoints.catalog)}) {
     if (!read) return fail(read.error());
   }
   if (doc.contains("ca")) network.ca = ca;
@@ -353,7 +355,8 @@ std::vector<sockaddr_storage> resolve_proxy(const std::string& proxy) {
   get_url_part(url.get(), CURLUPART_SCHEME, scheme);
   get_url_part(url.get(), CURLUPART_PORT, port);
   std::string name = host ? host.get() : "";
-  const std::string service = port ? port.get() : (scheme && std::string_view(scheme.get()) == "https" ? "443" : "1080");
+  const std::string service =
+      port ? port.get() : (scheme && std::string_view(scheme.get()) == "https" ? "443" : "1080");
   if (name.size() > 2 && name.front() == '[') name = name.substr(1, name.size() - 2);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -412,9 +415,7 @@ struct HttpClient::Impl {
   std::optional<std::vector<sockaddr_storage>> proxy_endpoints;
 };
 
-HttpClientSettings download_client_settings() {
-  return HttpClientSettings{"Kemrit/0.2.2", 12s, 30s, 180s};
-}
+HttpClientSettings download_client_settings() { return HttpClientSettings{"Kemrit/0.2.2", 12s, 30s, 180s}; }
 
 HttpClientSettings update_client_settings() {
   return HttpClientSettings{"Kemrit/" + std::string(kVersion), 6s, std::nullopt, 10s};

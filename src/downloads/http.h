@@ -161,8 +161,8 @@ struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // the final response's, as sent
   Body body;                                                 // decoded
-  bool body_read = true;  // false: want_body declined it
-  bool cut = false;       // cut_at_cap ended the body at the cap
+  bool body_read = true;                                     // false: want_body declined it
+  bool cut = false;                                          // cut_at_cap ended the body at the cap
 };
 
 struct HttpRequest {

@@ -14,7 +14,7 @@ bool ipv4_allowed(std::uint32_t a, bool allow_loopback) {
     const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
     return (a & mask) == network;
   };
-  if (in(0x7F000000, 8)) return allow_loopback;  // loopback
+  if (in(0x7F000000, 8)) return allow_loopback;                              // loopback
   return !(in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) ||  // private
            in(0xA9FE0000, 16) ||                                             // link-local
            in(0x64400000, 10) ||                                             // shared
@@ -30,8 +30,8 @@ bool ipv6_allowed(const std::uint8_t (&b)[16], bool allow_loopback) {
   }
   bool zero_head = true;
   for (int i = 0; i < 15; ++i) zero_head = zero_head && b[i] == 0;
-  if (zero_head && b[15] == 1) return allow_loopback;  // ::1
-  if (zero_head && b[15] == 0) return false;           // ::
+  if (zero_head && b[15] == 1) return allow_loopback;       // ::1
+  if (zero_head && b[15] == 0) return false;                // ::
   if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return false;  // fe80::/10
   if ((b[0] & 0xFE) == 0xFC) return false;                  // fc00::/7
   if (b[0] == 0xFF) return false;                           // ff00::/8

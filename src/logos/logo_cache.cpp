@@ -25,7 +25,8 @@ std::optional<std::string> read_cached_logo(const std::filesystem::path& folder,
   return value.get<std::string>();
 }
 
-Result<void> write_cached_logo(const std::filesystem::path& folder, std::string_view prefix, std::string_view data_url) {
+Result<void> write_cached_logo(const std::filesystem::path& folder, std::string_view prefix,
+                               std::string_view data_url) {
   const auto name = logo_cache_name(prefix);
   if (!name) return {};
   return files::replace_file(folder, *name, nlohmann::json(std::string(data_url)).dump());

@@ -12,8 +12,9 @@ namespace {
 // White_Space and \b a Unicode word boundary. RE2's \s and \b are ASCII only,
 // so \s is spelled out as the White_Space set and the boundary after "<link"
 // is tested in code.
-#define KEMRIT_SPACE "\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
-#define KEMRIT_ATTRIBUTE(name)                                                                          \
+#define KEMRIT_SPACE \
+  "\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}"
+#define KEMRIT_ATTRIBUTE(name) \
   "(?i)" name "[" KEMRIT_SPACE "]*=[" KEMRIT_SPACE "]*(?:\"([^\"]+)\"|'([^']+)'|([^" KEMRIT_SPACE ">]+))"
 
 // <link\b[^>]*> with the tag's rest captured, for the boundary test.

@@ -82,9 +82,7 @@ Result<HttpResponse> get_checked(HttpClient& client, Url url, const Fetch& fetch
   request.allow_address = [allow_loopback](const sockaddr& address, socklen_t length) {
     return peer_address_allowed(address, length, allow_loopback);
   };
-  request.want_body = [&fetch](const HttpResponse& head) {
-    return !redirect_location(head) && fetch.want_body(head);
-  };
+  request.want_body = [&fetch](const HttpResponse& head) { return !redirect_location(head) && fetch.want_body(head); };
   for (int hop = 0;; ++hop) {
     if (!website_url_allowed(url)) return fail("Invalid website URL");
     request.url = url.text;
@@ -102,7 +100,8 @@ Result<HttpResponse> get_checked(HttpClient& client, Url url, const Fetch& fetch
 // The home page's icon links, resolved against the website; none when the
 // page cannot be had.
 std::vector<std::string> page_candidates(HttpClient& client, const Url& website) {
-  Fetch fetch{kMaxHomePageBytes, true, [](const HttpResponse& head) { return head.status >= 200 && head.status <= 299; }};
+  Fetch fetch{kMaxHomePageBytes, true,
+              [](const HttpResponse& head) { return head.status >= 200 && head.status <= 299; }};
   auto page = get_checked(client, website, fetch);
   if (!page || !page->body_read || page->status < 200 || page->status > 299) return {};
   std::vector<std::string> candidates;

@@ -17,8 +17,11 @@ namespace {
 Result<std::string> write_catalog(const std::vector<downloads::CatalogEntry>& entries) {
   nlohmann::json list = nlohmann::json::array();
   for (const downloads::CatalogEntry& entry : entries) {
-    list.push_back(
-        {{"prefix", entry.prefix}, {"name", entry.name}, {"count", entry.count}, {"license", entry.license}, {"url", entry.url}});
+    list.push_back({{"prefix", entry.prefix},
+                    {"name", entry.name},
+                    {"count", entry.count},
+                    {"license", entry.license},
+                    {"url", entry.url}});
   }
   return write_json(list);
 }

@@ -67,7 +67,6 @@ void project_delete(Task& task);
 void project_rename(Task& task);
 void project_remove(Task& task);
 
-
 // Custom icon sets: asynchronous, each one blocking job (scan_svg_paths reads
 // files only and takes no AppState).
 void import_custom_icons(Task& task);

@@ -93,8 +93,7 @@ std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
   // name, say) or not UTF-8: no text. A pipe would otherwise hold the start,
   // which reads it on the main thread, until something wrote to it.
   std::optional<std::string> saved;
-  if (auto text = files::read_regular_file(data_dir / std::string(kShortcutFile));
-      text && text::is_valid_utf8(*text)) {
+  if (auto text = files::read_regular_file(data_dir / std::string(kShortcutFile)); text && text::is_valid_utf8(*text)) {
     saved = std::move(*text);
   }
   return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));

@@ -39,14 +39,9 @@ std::string debug_quoted(std::string_view s) {
       case U_PRIVATE_USE_CHAR:
       case U_UNASSIGNED:
       case U_LINE_SEPARATOR:
-      case U_PARAGRAPH_SEPARATOR:
-        visible = false;
-        break;
-      case U_SPACE_SEPARATOR:
-        visible = c == U' ';
-        break;
-      default:
-        visible = !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+      case U_PARAGRAPH_SEPARATOR: visible = false; break;
+      case U_SPACE_SEPARATOR: visible = c == U' '; break;
+      default: visible = !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
     }
     if (visible) {
       out.append(s.substr(start, pos - start));
@@ -183,15 +178,14 @@ Result<store::Asset> Decode<store::Asset>::read(const nlohmann::json& value) {
 Result<store::ImportedSvg> Decode<store::ImportedSvg>::read(const nlohmann::json& value) {
   using store::ImportedSvg;
   static constexpr Field<ImportedSvg> fields[] = {
-      {"id", &ImportedSvg::id},   {"name", &ImportedSvg::name},         {"title", &ImportedSvg::title},
+      {"id", &ImportedSvg::id},   {"name", &ImportedSvg::name},        {"title", &ImportedSvg::title},
       {"svg", &ImportedSvg::svg}, {"viewBox", &ImportedSvg::view_box}, {"collection", &ImportedSvg::collection}};
   return read_record<ImportedSvg>(value, expecting_imported_svg, fields, 5);
 }
 
 Result<store::CustomIconInput> Decode<store::CustomIconInput>::read(const nlohmann::json& value) {
   using store::CustomIconInput;
-  static constexpr Field<CustomIconInput> fields[] = {{"name", &CustomIconInput::name},
-                                                      {"svg", &CustomIconInput::svg}};
+  static constexpr Field<CustomIconInput> fields[] = {{"name", &CustomIconInput::name}, {"svg", &CustomIconInput::svg}};
   return read_record<CustomIconInput>(value, expecting_custom_icon_input, fields, 2);
 }
 
@@ -280,9 +274,7 @@ Result<std::string> write_json_texts(const std::vector<std::string>& texts) {
 }
 
 Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)
-    : call_(std::move(call)),
-      id_(id),
-      reply_(std::make_shared<Reply>(app, call_.responder, inline_answer, id)) {}
+    : call_(std::move(call)), id_(id), reply_(std::make_shared<Reply>(app, call_.responder, inline_answer, id)) {}
 
 void Task::Reply::answer(Result<std::string> outcome) {
   if (done.exchange(true)) return;  // answered already: a second answer is a bug, never sent

@@ -322,8 +322,8 @@ void db_command_with(Task& task, Write write, Operation operation, Key<T>... key
   auto db = task.db_path();
   if (!db) return;
   detail::run_command(
-      task, std::move(write),
-      [operation, db = std::move(*db)](const T&... values) { return operation(db, values...); }, keys...);
+      task, std::move(write), [operation, db = std::move(*db)](const T&... values) { return operation(db, values...); },
+      keys...);
 }
 
 // The same, answered by the value's kind.
@@ -355,9 +355,9 @@ Result<std::string> imported_svgs_to_json(const std::vector<Svg>& svgs) {
       collection = svg.collection;
     }
     if (i) out += ',';
-    for (auto r : {field("{\"id\":", svg.id), field(",\"name\":", svg.name), field(",\"title\":", svg.title),
-                   field(",\"svg\":", svg.svg), field(",\"viewBox\":", svg.view_box),
-                   field(",\"collection\":", collection)}) {
+    for (auto r :
+         {field("{\"id\":", svg.id), field(",\"name\":", svg.name), field(",\"title\":", svg.title),
+          field(",\"svg\":", svg.svg), field(",\"viewBox\":", svg.view_box), field(",\"collection\":", collection)}) {
       if (!r) return fail(std::move(r.error()));
     }
     out += '}';

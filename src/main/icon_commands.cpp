@@ -82,9 +82,7 @@ void removed_library_preview(Task& task) {
 
 void purge_library(Task& task) { db_command(task, store::purge_library_job, key<Text>("prefix")); }
 
-void rename_library(Task& task) {
-  db_command(task, store::rename_library_job, key<Text>("prefix"), key<Text>("name"));
-}
+void rename_library(Task& task) { db_command(task, store::rename_library_job, key<Text>("prefix"), key<Text>("name")); }
 
 void icon_aliases(Task& task) { db_command(task, store::icon_aliases_job, key<Integer>("id")); }
 

@@ -22,8 +22,8 @@ Result<std::string> write_trash(const store::TrashedIllustrations& trash) {
 }
 
 Result<std::string> write_import(const store::CustomImport& result) {
-  return write_json({{"prefix", result.prefix}, {"name", result.name}, {"count", result.count},
-                     {"total", result.total}});
+  return write_json(
+      {{"prefix", result.prefix}, {"name", result.name}, {"count", result.count}, {"total", result.total}});
 }
 
 Result<std::string> write_scan(const store::SvgScan& scan) {

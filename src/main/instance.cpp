@@ -126,8 +126,8 @@ InstanceClaim claim_data_folder(const std::filesystem::path& folder, const Insta
   if (!address) return claim_of(InstanceRole::alone);
   // Close-on-exec: a program the application starts (a browser for a link)
   // must not keep the folder claimed after the application ends.
-  Fd lock(::openat(folder_fd.get(), std::string(kInstanceLockName).c_str(),
-                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  Fd lock(::openat(folder_fd.get(), std::string(kInstanceLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                   0600));
   if (lock.get() < 0) return claim_of(InstanceRole::alone);
 
   const auto give_up_at = Clock::now() + waits.unreachable;

@@ -38,9 +38,8 @@ void await_network(Task& task, std::function<Result<T>()> fetch, Then then) {
 
 nlohmann::json app_update_json(const downloads::AppUpdateInfo& info) {
   return nlohmann::json{
-      {"currentVersion", info.current_version}, {"latestVersion", info.latest_version},
-      {"hasUpdate", info.has_update},           {"downloadUrl", info.download_url},
-      {"homepageUrl", info.homepage_url},       {"notes", info.notes},
+      {"currentVersion", info.current_version}, {"latestVersion", info.latest_version}, {"hasUpdate", info.has_update},
+      {"downloadUrl", info.download_url},       {"homepageUrl", info.homepage_url},     {"notes", info.notes},
       {"releasedAt", info.released_at},
   };
 }
@@ -60,16 +59,16 @@ void install(Task& task) {
       [db = std::move(*db)](Task& task, nlohmann::json document) {
         // The document's own prefix, equal to the one asked for, is written.
         auto shared = std::make_shared<const nlohmann::json>(std::move(document));
-        task.run_job<store::InstalledCollection>([db, shared] { return store::install_job(db, *shared); },
-                                                 [](const store::InstalledCollection& value) { return write_answer(value); });
+        task.run_job<store::InstalledCollection>(
+            [db, shared] { return store::install_job(db, *shared); },
+            [](const store::InstalledCollection& value) { return write_answer(value); });
       });
 }
 
 void check_app_update(Task& task) {
-  await_network<downloads::AppUpdateInfo>(task, downloads::check_app_update,
-                                          [](Task& task, const downloads::AppUpdateInfo& info) {
-                                            task.answer(write_json(app_update_json(info)));
-                                          });
+  await_network<downloads::AppUpdateInfo>(
+      task, downloads::check_app_update,
+      [](Task& task, const downloads::AppUpdateInfo& info) { task.answer(write_json(app_update_json(info))); });
 }
 
 }  // namespace commands

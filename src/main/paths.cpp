@@ -90,9 +90,7 @@ std::filesystem::path temp_dir() {
   return "/tmp";
 }
 
-std::filesystem::path drag_out_dir() {
-  return temp_dir() / ("kemrit-drag-" + std::to_string(::geteuid()));
-}
+std::filesystem::path drag_out_dir() { return temp_dir() / ("kemrit-drag-" + std::to_string(::geteuid())); }
 
 Result<std::filesystem::path> write_drag_out_file(const std::string& file_name, std::string_view svg) {
   const auto dir = drag_out_dir();

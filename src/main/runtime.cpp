@@ -22,12 +22,9 @@ namespace kemrit::app {
 std::string JoinError::text() const {
   const std::string task = "task " + std::to_string(task_id);
   switch (kind) {
-    case Kind::panicked:
-      return message ? task + " panicked with message " + *message : task + " panicked";
-    case Kind::cancelled:
-      return task + " was cancelled";
-    case Kind::not_started:
-      return task + " could not start a thread: " + message.value_or("unknown error");
+    case Kind::panicked: return message ? task + " panicked with message " + *message : task + " panicked";
+    case Kind::cancelled: return task + " was cancelled";
+    case Kind::not_started: return task + " could not start a thread: " + message.value_or("unknown error");
   }
   return task + " panicked";
 }
@@ -148,9 +145,8 @@ struct Runtime::BlockingPool {
       : owner(runtime), max_threads(max == 0 ? 1 : max), keep_alive(keep) {}
 
   void abandon(Entry entry, JoinError error) {
-    owner.scheduler_->push([abandon = std::move(entry.abandon), error = std::move(error)]() mutable {
-      abandon(std::move(error));
-    });
+    owner.scheduler_->push(
+        [abandon = std::move(entry.abandon), error = std::move(error)]() mutable { abandon(std::move(error)); });
   }
 
   void submit(Entry entry) {

@@ -101,8 +101,7 @@ std::optional<std::string> current_exception_message() noexcept;
 }  // namespace detail
 
 template <class T>
-void Runtime::spawn_blocking(std::function<T()> job,
-                             std::function<void(std::expected<T, JoinError>)> done) {
+void Runtime::spawn_blocking(std::function<T()> job, std::function<void(std::expected<T, JoinError>)> done) {
   using Outcome = std::expected<T, JoinError>;
   const std::uint64_t id = next_task_id();
   auto shared_done = std::make_shared<std::function<void(Outcome)>>(std::move(done));

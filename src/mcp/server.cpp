@@ -29,8 +29,7 @@ std::optional<json> parse_request(std::string_view text) {
   // nlohmann skips a byte-order mark silently; as JSON text it is invalid.
   if (text.starts_with(kBom)) return std::nullopt;
   int deepest = 0;
-  const json::parser_callback_t track_depth = [&deepest](int depth, json::parse_event_t,
-                                                         json&) {
+  const json::parser_callback_t track_depth = [&deepest](int depth, json::parse_event_t, json&) {
     if (depth > deepest) deepest = depth;
     return true;
   };
@@ -150,9 +149,8 @@ std::optional<std::string> reply_to_line(const std::string& db_path, std::string
   const auto id_member = request->find("id");
   const bool has_id = id_member != request->end();
   const auto method_member = request->find("method");
-  const std::string method = method_member != request->end() && method_member->is_string()
-                                 ? method_member->get<std::string>()
-                                 : std::string();
+  const std::string method =
+      method_member != request->end() && method_member->is_string() ? method_member->get<std::string>() : std::string();
 
   json reply = json::object();
   reply["jsonrpc"] = "2.0";

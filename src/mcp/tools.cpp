@@ -155,9 +155,7 @@ std::uint32_t search_limit(const json& arguments) {
 
 json search_item(const store::IconItem& icon) {
   // A stored size below zero is no size: the usual 24 stands in.
-  const auto size = [](std::int64_t value) {
-    return value < 0 ? kDefaultIconSize : static_cast<std::uint64_t>(value);
-  };
+  const auto size = [](std::int64_t value) { return value < 0 ? kDefaultIconSize : static_cast<std::uint64_t>(value); };
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
   svg += std::to_string(size(icon.width));
   svg += ' ';
@@ -165,12 +163,9 @@ json search_item(const store::IconItem& icon) {
   svg += "\" width=\"24\" height=\"24\" fill=\"currentColor\">";
   svg += icon.body;
   svg += "</svg>";
-  return json{{"id", icon.id},
-              {"name", icon.name},
-              {"library", icon.library},
-              {"libraryName", icon.library_name},
-              {"style", icon.style},
-              {"svg", std::move(svg)}};
+  return json{{"id", icon.id},           {"name", icon.name},
+              {"library", icon.library}, {"libraryName", icon.library_name},
+              {"style", icon.style},     {"svg", std::move(svg)}};
 }
 
 json assets_to_json(const std::vector<store::Asset>& assets) {

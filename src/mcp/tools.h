@@ -19,8 +19,7 @@ nlohmann::json tool_descriptors();
 // The result of one "tools/call": {"content":[{"text":…,"type":"text"}]}, the
 // text being the tool's output indented by two spaces, or the error text with
 // "isError": true. Never a protocol error.
-nlohmann::json call_tool(const std::string& db_path, std::string_view name,
-                         const nlohmann::json& arguments);
+nlohmann::json call_tool(const std::string& db_path, std::string_view name, const nlohmann::json& arguments);
 
 // The `limit` argument of search_icons: a non-negative integer clamped to
 // 1..50; anything else, or none, is 12.

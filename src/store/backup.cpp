@@ -58,8 +58,7 @@ constexpr const char* kForeignKeys =
 // backups.)
 constexpr std::array<std::string_view, 7> kIconColumns = {"id",    "library", "name",    "body",
                                                           "width", "height",  "favorite"};
-constexpr std::array<std::string_view, 5> kLibraryColumns = {"prefix", "name", "license", "url",
-                                                             "count"};
+constexpr std::array<std::string_view, 5> kLibraryColumns = {"prefix", "name", "license", "url", "count"};
 
 // The files SQLite keeps beside a database.
 constexpr std::array<std::string_view, 3> kSideSuffixes = {"-wal", "-shm", "-journal"};
@@ -181,8 +180,8 @@ Result<std::int64_t> read_int(sqlite3* db, const char* sql) {
 }
 
 Result<bool> is_intact(sqlite3* db) {
-  auto rows = read_rows<std::string>(db, "PRAGMA integrity_check", {},
-                                     [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
+  auto rows =
+      read_rows<std::string>(db, "PRAGMA integrity_check", {}, [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
   if (!rows) return fail(rows.error());
   return rows->size() == 1 && rows->front() == "ok";
 }
@@ -222,7 +221,7 @@ Result<void> check_backup(sqlite3* db) {
 
 // One entry of sqlite_master.
 struct SchemaObject {
-  std::string type;                // "table", "index", "view" or "trigger"
+  std::string type;  // "table", "index", "view" or "trigger"
   std::string name;
   std::optional<std::string> sql;  // none for an index SQLite makes for UNIQUE or PRIMARY KEY
   bool has_root = false;           // false for a virtual table (and a view or trigger)
@@ -260,9 +259,8 @@ struct Reference {
     return found == tables.end() ? nullptr : &*found;
   }
   bool has_index(const SchemaObject& index) const {
-    return std::ranges::any_of(indexes, [&](const SchemaObject& own) {
-      return own.name == index.name && own.sql == index.sql;
-    });
+    return std::ranges::any_of(indexes,
+                               [&](const SchemaObject& own) { return own.name == index.name && own.sql == index.sql; });
   }
 };
 
@@ -530,7 +528,8 @@ Result<void> export_backup_job(const std::string& db_path, const std::string& de
     return fail(message(kExportFailed, ok.error()));
   }
   if (::fsync(temp->fd()) != 0) return fail(message(kExportFailed, files::os_error_text(errno)));
-  if (::rename(temp->path().c_str(), dest->c_str()) != 0) return fail(message(kExportFailed, files::os_error_text(errno)));
+  if (::rename(temp->path().c_str(), dest->c_str()) != 0)
+    return fail(message(kExportFailed, files::os_error_text(errno)));
   temp->keep();
   if (auto ok = sync_folder(dest->parent_path()); !ok) return fail(message(kExportFailed, ok.error()));
   return {};

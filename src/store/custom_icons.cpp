@@ -117,9 +117,20 @@ std::string icon_style(std::string_view body) {
 // an outline icon (fill="none" stroke="currentColor" on the root, as most
 // editors export them) would otherwise be drawn as filled shapes.
 constexpr std::string_view kInheritedRootAttributes[] = {
-    "fill",           "fill-opacity",    "fill-rule",         "stroke",           "stroke-width",
-    "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
-    "stroke-opacity", "clip-rule",       "opacity",           "style",
+    "fill",
+    "fill-opacity",
+    "fill-rule",
+    "stroke",
+    "stroke-width",
+    "stroke-linecap",
+    "stroke-linejoin",
+    "stroke-miterlimit",
+    "stroke-dasharray",
+    "stroke-dashoffset",
+    "stroke-opacity",
+    "clip-rule",
+    "opacity",
+    "style",
 };
 
 std::string escape_attribute(std::string_view value) {

@@ -30,7 +30,7 @@ struct CustomIconRow {
 
 struct CustomImport {
   std::string prefix;
-  std::string name;       // the set name as stored
+  std::string name;        // the set name as stored
   std::int64_t count = 0;  // rows written by this import
   std::int64_t total = 0;  // icons the set holds after it
 };

@@ -158,8 +158,7 @@ Result<void> step_4(sqlite3* db) {
       if (auto ok = exec(db, "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line'"); !ok) return ok;
     }
     if (auto ok = classify_all(db, "SELECT id,library,name FROM icons"); !ok) return ok;
-    if (auto ok = exec(db, "CREATE INDEX IF NOT EXISTS icons_style_library_name ON icons(style,library,name)");
-        !ok) {
+    if (auto ok = exec(db, "CREATE INDEX IF NOT EXISTS icons_style_library_name ON icons(style,library,name)"); !ok) {
       return ok;
     }
     if (version < 2) {
@@ -187,9 +186,7 @@ Result<void> step_9(sqlite3* db) {
 
 }  // namespace
 
-Result<Db> open_db(const std::string& path) {
-  return open_with(path, kReadWriteFlags, kLongBusyMs);
-}
+Result<Db> open_db(const std::string& path) { return open_with(path, kReadWriteFlags, kLongBusyMs); }
 
 Result<Db> open_db_with_foreign_keys(const std::string& path) {
   auto db = open_with(path, kReadWriteFlags, kShortBusyMs);
@@ -198,17 +195,13 @@ Result<Db> open_db_with_foreign_keys(const std::string& path) {
   return db;
 }
 
-Result<Db> open_search_db(const std::string& path) {
-  return open_with(path, kReadOnlyFlags, kLongBusyMs);
-}
+Result<Db> open_search_db(const std::string& path) { return open_with(path, kReadOnlyFlags, kLongBusyMs); }
 
 Result<Db> open_checked_out_search_db(const std::string& path) {
   return open_with(path, kReadOnlyFlags | SQLITE_OPEN_NOMUTEX, kLongBusyMs);
 }
 
-Result<Db> open_backup_check_db(const std::string& path) {
-  return open_with(path, kReadOnlyFlags, kShortBusyMs);
-}
+Result<Db> open_backup_check_db(const std::string& path) { return open_with(path, kReadOnlyFlags, kShortBusyMs); }
 
 Result<std::int64_t> schema_version(sqlite3* db) {
   auto row = read_one_row<std::int64_t>(db, "PRAGMA user_version", {});

@@ -33,8 +33,7 @@ std::string spaced(std::string_view name) {
 
 // English concept word -> the groups that list it. The keywords are sorted
 // and deduplicated in the end, so the order of the groups does not matter.
-const std::unordered_map<std::string_view, std::vector<const chinese::ConceptGroup*>>&
-groups_by_english_word() {
+const std::unordered_map<std::string_view, std::vector<const chinese::ConceptGroup*>>& groups_by_english_word() {
   static const auto index = [] {
     std::unordered_map<std::string_view, std::vector<const chinese::ConceptGroup*>> map;
     for (const auto& group : chinese::concept_groups()) {

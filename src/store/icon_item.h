@@ -39,8 +39,7 @@ Result<IconItem> icon_row_to_json(sqlite3_stmt* stmt);
 
 // The icon's own columns of kIconColumns (without the three of `l`), in
 // their order; the set's three come from the caller.
-inline constexpr std::string_view kIconOwnColumns =
-    "i.id,i.library,i.name,i.body,i.width,i.height,i.favorite,i.style";
+inline constexpr std::string_view kIconOwnColumns = "i.id,i.library,i.name,i.body,i.width,i.height,i.favorite,i.style";
 struct SetColumns {
   std::string name;
   std::string license;
@@ -51,7 +50,6 @@ Result<IconItem> icon_row_with_set(sqlite3_stmt* stmt, const SetColumns& set);
 
 // Prepares `sql`, binds `params` by position (their number must match the
 // placeholders), steps every row and returns the items in row order.
-Result<std::vector<IconItem>> query_icon_rows(sqlite3* db, std::string_view sql,
-                                              const std::vector<SqlValue>& params);
+Result<std::vector<IconItem>> query_icon_rows(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params);
 
 }  // namespace kemrit::store

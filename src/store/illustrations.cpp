@@ -118,8 +118,8 @@ Result<void> run_with_id(sqlite3* db, std::initializer_list<const char*> stateme
 }
 
 Result<void> check_item(const ImportedSvg& item) {
-  const bool name_ok = item.name.size() == kNameDigits &&
-                       std::all_of(item.name.begin(), item.name.end(), text::is_hex_digit);
+  const bool name_ok =
+      item.name.size() == kNameDigits && std::all_of(item.name.begin(), item.name.end(), text::is_hex_digit);
   if (!name_ok || item.id.size() != kImportedPrefix.size() + kNameDigits || !item.id.starts_with(kImportedPrefix) ||
       item.id.compare(kImportedPrefix.size(), std::string::npos, item.name) != 0 ||
       item.title.size() > kMaxTitleBytes || item.svg.size() > kMaxSvgBytes) {
@@ -139,9 +139,8 @@ Result<void> check_item(const ImportedSvg& item) {
 
 Result<void> validate_illustration_id(std::string_view id) {
   const bool valid = !id.empty() && id.size() <= kMaxIdBytes && id.find('/') != std::string_view::npos &&
-                     std::all_of(id.begin(), id.end(), [](char c) {
-                       return text::is_ascii_alnum(c) || c == '-' || c == '_' || c == '/';
-                     });
+                     std::all_of(id.begin(), id.end(),
+                                 [](char c) { return text::is_ascii_alnum(c) || c == '-' || c == '_' || c == '/'; });
   if (!valid) return fail(kInvalidIdMessage);
   return {};
 }
@@ -209,8 +208,8 @@ Result<std::int64_t> import_illustrations_job(const std::string& db_path, const 
     if (auto ok = check_item(item); !ok) return fail(ok.error());
     sqlite3_stmt* stmt = insert->get();
     sqlite3_reset(stmt);
-    if (auto ok = bind_all(stmt, {item.id, item.name, item.title, item.svg, item.view_box,
-                                  normalize_collection(item.collection)});
+    if (auto ok = bind_all(
+            stmt, {item.id, item.name, item.title, item.svg, item.view_box, normalize_collection(item.collection)});
         !ok) {
       return fail(ok.error());
     }

@@ -99,19 +99,15 @@ std::string_view base_name(const json& document, std::string_view name) {
 // Half a size in the shortest decimal form: 24 gives 12, 25 gives 12.5.
 std::string half(std::int64_t size) {
   char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size) / 2.0,
-                                 std::chars_format::fixed)
-                       .ptr;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size) / 2.0, std::chars_format::fixed).ptr;
   return std::string(buffer, end);
 }
 
-ResolvedIcon resolve_entry(const json& document, const json& entry, std::string_view prefix,
-                           std::string_view name) {
+ResolvedIcon resolve_entry(const json& document, const json& entry, std::string_view prefix, std::string_view name) {
   ResolvedIcon icon;
-  icon.width = integer_member(entry, "width")
-                   .value_or(integer_member(document, "width").value_or(kDefaultSize));
-  icon.height = integer_member(entry, "height")
-                    .value_or(integer_member(document, "height").value_or(kDefaultSize));
+  icon.width = integer_member(entry, "width").value_or(integer_member(document, "width").value_or(kDefaultSize));
+  icon.height = integer_member(entry, "height").value_or(integer_member(document, "height").value_or(kDefaultSize));
   icon.style = styles::classify_style(prefix, base_name(document, name));
   const std::string* body = text_member(entry, "body");
   // Two's complement: the two lowest bits give -1 -> 3 and 5 -> 1.
@@ -129,8 +125,7 @@ ResolvedIcon resolve_entry(const json& document, const json& entry, std::string_
     add("translate(0 " + std::to_string(icon.height) + ") scale(1 -1)");
   }
   if (quarter_turns > 0) {
-    add("rotate(" + std::to_string(quarter_turns * 90) + " " + half(icon.width) + " " +
-        half(icon.height) + ")");
+    add("rotate(" + std::to_string(quarter_turns * 90) + " " + half(icon.width) + " " + half(icon.height) + ")");
   }
   if (transform.empty()) {
     if (body) icon.body = *body;
@@ -178,8 +173,7 @@ Result<void> write_icons(sqlite3* db, const json& document, const std::string& p
 
 // Deletes the set's icons whose names the document no longer has. The list is
 // read in full first so that the reading statement is closed before deleting.
-Result<void> delete_stale_icons(sqlite3* db, const std::string& prefix,
-                                const std::vector<std::string>& names) {
+Result<void> delete_stale_icons(sqlite3* db, const std::string& prefix, const std::vector<std::string>& names) {
   auto select = prepare(db, "SELECT id,name FROM icons WHERE library=?");
   if (!select) return fail(select.error());
   if (auto ok = bind(select->get(), 1, std::string_view(prefix)); !ok) return ok;
@@ -205,8 +199,7 @@ Result<void> delete_stale_icons(sqlite3* db, const std::string& prefix,
   return {};
 }
 
-Result<void> write_library(sqlite3* db, const json& document, const std::string& prefix,
-                           std::size_t count) {
+Result<void> write_library(sqlite3* db, const json& document, const std::string& prefix, std::size_t count) {
   const CollectionInfo info = read_collection_info(document, prefix);
   auto upsert = prepare(db, kUpsertLibrary);
   if (!upsert) return fail(upsert.error());
@@ -253,8 +246,7 @@ std::optional<json> find_icon_entry(const json& document, std::string_view name,
   return std::move(entry->merged);
 }
 
-Result<ResolvedIcon> resolve_icon(const json& document, std::string_view prefix,
-                                  std::string_view name) {
+Result<ResolvedIcon> resolve_icon(const json& document, std::string_view prefix, std::string_view name) {
   auto entry = lookup_entry(document, name, 0);
   if (!entry) return fail("Invalid icon " + std::string(name));
   return resolve_entry(document, entry->get(), prefix, name);
@@ -284,8 +276,7 @@ Result<InstalledCollection> install_collection(const std::string& path, const js
   auto tx = Transaction::begin(db->get());
   if (!tx) return fail(tx.error());
   // Installing a set the user removed makes it visible again.
-  if (auto ok = run_with_text(db->get(), "DELETE FROM removed_libraries WHERE prefix=?", prefix);
-      !ok) {
+  if (auto ok = run_with_text(db->get(), "DELETE FROM removed_libraries WHERE prefix=?", prefix); !ok) {
     return fail(ok.error());
   }
   if (auto ok = run_with_text(db->get(),

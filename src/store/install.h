@@ -37,12 +37,10 @@ Result<std::vector<std::string>> collection_icon_names(const nlohmann::json& doc
 // The entry of an icon, or of an alias merged over its parent's entry; none
 // when the name is unknown or its alias chain is longer than 10. Call with
 // depth 0.
-std::optional<nlohmann::json> find_icon_entry(const nlohmann::json& document,
-                                              std::string_view name, int depth);
+std::optional<nlohmann::json> find_icon_entry(const nlohmann::json& document, std::string_view name, int depth);
 
 // "Invalid icon {name}" when the name does not resolve.
-Result<ResolvedIcon> resolve_icon(const nlohmann::json& document, std::string_view prefix,
-                                  std::string_view name);
+Result<ResolvedIcon> resolve_icon(const nlohmann::json& document, std::string_view prefix, std::string_view name);
 
 CollectionInfo read_collection_info(const nlohmann::json& document, std::string_view prefix);
 

@@ -34,8 +34,7 @@ constexpr const char* kLoadLibraries =
 constexpr const char* kRemovedLibraries =
     "SELECT l.prefix,l.name,l.license,l.url,l.count FROM libraries l INNER JOIN removed_libraries "
     "r ON l.prefix=r.prefix ORDER BY l.name";
-constexpr const char* kPreview =
-    "SELECT id,name,width,height,body FROM icons WHERE library=? ORDER BY name LIMIT ?";
+constexpr const char* kPreview = "SELECT id,name,width,height,body FROM icons WHERE library=? ORDER BY name LIMIT ?";
 constexpr const char* kIconAliases =
     "SELECT a.label FROM icon_aliases a JOIN icons i ON i.library=a.library AND i.name=a.name "
     "WHERE i.id=? ORDER BY a.label";
@@ -65,16 +64,15 @@ constexpr const char* kLibraryUsage =
 
 // Prepares `sql` and binds `params` by position.
 // Opens a connection and runs one statement without results.
-Result<void> execute_once(const std::string& path, std::string_view sql,
-                          const std::vector<SqlValue>& params) {
+Result<void> execute_once(const std::string& path, std::string_view sql, const std::vector<SqlValue>& params) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
   return execute(db->get(), sql, params);
 }
 
 template <class Row, class Reader>
-Result<std::vector<Row>> read_list(const std::string& path, std::string_view sql,
-                                   const std::vector<SqlValue>& params, Reader read_row) {
+Result<std::vector<Row>> read_list(const std::string& path, std::string_view sql, const std::vector<SqlValue>& params,
+                                   Reader read_row) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
   return read_rows<Row>(db->get(), sql, params, read_row);
@@ -87,8 +85,8 @@ Result<LibraryInfo> library_row_to_json(sqlite3_stmt* stmt) {
   auto row = read_columns<Text, Text, Text, Text, Int, Int, Int>(stmt);
   if (!row) return fail(row.error());
   auto& [prefix, name, license, url, count, line_count, fill_count] = *row;
-  return LibraryInfo{std::move(prefix), std::move(name), std::move(license), std::move(url),
-                     count, line_count, fill_count};
+  return LibraryInfo{std::move(prefix), std::move(name), std::move(license), std::move(url), count,
+                     line_count,        fill_count};
 }
 
 Result<RemovedLibrary> read_removed_library_row(sqlite3_stmt* stmt) {
@@ -134,17 +132,14 @@ Result<std::vector<LibraryInfo>> load_libraries(const std::string& path) {
 }
 
 Result<void> favorite_job(const std::string& path, std::int64_t id, bool value) {
-  return execute_once(path, "UPDATE icons SET favorite=? WHERE id=?",
-                      {std::int64_t{value ? 1 : 0}, id});
+  return execute_once(path, "UPDATE icons SET favorite=? WHERE id=?", {std::int64_t{value ? 1 : 0}, id});
 }
 
 Result<void> remove_library_job(const std::string& path, const std::string& prefix) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
-  auto counts = read_rows<std::int64_t>(db->get(), "SELECT count(*) FROM libraries WHERE prefix=?",
-                                        {prefix}, [](sqlite3_stmt* stmt) {
-                                          return column_int(stmt, 0);
-                                        });
+  auto counts = read_rows<std::int64_t>(db->get(), "SELECT count(*) FROM libraries WHERE prefix=?", {prefix},
+                                        [](sqlite3_stmt* stmt) { return column_int(stmt, 0); });
   if (!counts) return fail(counts.error());
   if (counts->empty() || counts->front() == 0) return fail(std::string(kLibraryMissing));
   return execute(db->get(), "INSERT OR IGNORE INTO removed_libraries(prefix) VALUES(?)", {prefix});
@@ -177,15 +172,13 @@ Result<void> purge_library_job(const std::string& path, const std::string& prefi
   return tx->commit();
 }
 
-Result<void> rename_library_job(const std::string& path, const std::string& prefix,
-                                const std::string& name) {
+Result<void> rename_library_job(const std::string& path, const std::string& prefix, const std::string& name) {
   const std::string_view trimmed = text::trim(name);
   const std::size_t length = text::code_point_count(trimmed);
   if (length < 1 || length > kMaxLibraryName) return fail(std::string(kBadLibraryName));
   auto db = open_db(path);
   if (!db) return fail(db.error());
-  if (auto ok = execute(db->get(), "UPDATE libraries SET name=?1 WHERE prefix=?2",
-                        {std::string(trimmed), prefix});
+  if (auto ok = execute(db->get(), "UPDATE libraries SET name=?1 WHERE prefix=?2", {std::string(trimmed), prefix});
       !ok) {
     return ok;
   }
@@ -209,8 +202,7 @@ Result<std::vector<std::string>> icon_aliases_job(const std::string& path, std::
   return read_rows<std::string>(db->get(), kIconAliases, {id}, read_id_row);
 }
 
-Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
-                                  const std::vector<std::string>& labels) {
+Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id, const std::vector<std::string>& labels) {
   std::set<std::string> cleaned;
   for (const auto& label : labels) {
     std::string lower = text::to_lower(text::trim(label));
@@ -229,9 +221,7 @@ Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
   if (!key) return fail(key.error());
   const auto& [library, name] = *key;
 
-  if (auto ok = execute(db->get(), "DELETE FROM icon_aliases WHERE library=? AND name=?",
-                        {library, name});
-      !ok) {
+  if (auto ok = execute(db->get(), "DELETE FROM icon_aliases WHERE library=? AND name=?", {library, name}); !ok) {
     return ok;
   }
   auto insert = prepare(db->get(), "INSERT INTO icon_aliases VALUES(?1,?2,?3)");
@@ -256,8 +246,7 @@ Result<void> record_recent_icon_job(const std::string& path, std::int64_t icon_i
 }
 
 Result<std::vector<IconItem>> recent_icons_job(const std::string& path, std::optional<std::uint32_t> limit) {
-  const std::int64_t effective =
-      limit ? std::clamp<std::int64_t>(*limit, 1, kRecentKept) : std::int64_t{60};
+  const std::int64_t effective = limit ? std::clamp<std::int64_t>(*limit, 1, kRecentKept) : std::int64_t{60};
   auto db = open_db(path);
   if (!db) return fail(db.error());
   const std::string sql = "SELECT " + std::string(kIconColumns) + std::string(kRecentFrom);
@@ -272,8 +261,7 @@ Result<void> clear_recent_icons_job(const std::string& path) {
   return execute_once(path, "DELETE FROM recent_icons", {});
 }
 
-Result<void> record_library_use_job(const std::string& path, const std::string& prefix,
-                                    const std::string& action) {
+Result<void> record_library_use_job(const std::string& path, const std::string& prefix, const std::string& action) {
   std::int64_t copies = 0;
   std::int64_t exports = 0;
   if (action == "copy") {

@@ -64,34 +64,29 @@ Result<void> restore_library_job(const std::string& path, const std::string& pre
 // Deletes the set's icons and libraries row for good; a built-in prefix stays
 // marked as removed so that seeding does not bring it back.
 Result<void> purge_library_job(const std::string& path, const std::string& prefix);
-Result<void> rename_library_job(const std::string& path, const std::string& prefix,
-                                const std::string& name);
+Result<void> rename_library_job(const std::string& path, const std::string& prefix, const std::string& name);
 
 // Sets in the trash, by name.
 Result<std::vector<RemovedLibrary>> removed_libraries_job(const std::string& path);
 // The first icons of a set by name; 48 when `limit` is absent, else 1..120.
-Result<std::vector<PreviewIcon>> removed_library_preview_job(const std::string& path,
-                                                             const std::string& prefix,
+Result<std::vector<PreviewIcon>> removed_library_preview_job(const std::string& path, const std::string& prefix,
                                                              std::optional<std::int64_t> limit);
 
 // The icon's alias labels in byte order.
 Result<std::vector<std::string>> icon_aliases_job(const std::string& path, std::int64_t id);
 // Replaces the icon's labels (trimmed, lower-cased, at most 12 of at most 40
 // characters); an empty list removes them all.
-Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id,
-                                  const std::vector<std::string>& labels);
+Result<void> set_icon_aliases_job(const std::string& path, std::int64_t id, const std::vector<std::string>& labels);
 
 Result<void> record_recent_icon_job(const std::string& path, std::int64_t icon_id);
 // The most recently used icons of sets not removed, newest first; 60 when
 // `limit` is absent, else 1..100.
-Result<std::vector<IconItem>> recent_icons_job(const std::string& path,
-                                               std::optional<std::uint32_t> limit);
+Result<std::vector<IconItem>> recent_icons_job(const std::string& path, std::optional<std::uint32_t> limit);
 Result<void> remove_recent_icon_job(const std::string& path, std::int64_t id);
 Result<void> clear_recent_icons_job(const std::string& path);
 
 // Counts one "copy" or "export" of an icon of the set on today's local date.
-Result<void> record_library_use_job(const std::string& path, const std::string& prefix,
-                                    const std::string& action);
+Result<void> record_library_use_job(const std::string& path, const std::string& prefix, const std::string& action);
 // The sums over the last 30 local days, by set prefix.
 Result<std::map<std::string, LibraryUsage>> library_usage_job(const std::string& path);
 

@@ -14,11 +14,13 @@ namespace {
 constexpr std::string_view kInstalledSet =
     "SELECT name,license,url,count FROM libraries WHERE prefix=? AND prefix NOT IN (SELECT prefix FROM removed_libraries)";
 // BINARY collation: the same byte order as the document's sorted names.
-constexpr std::string_view kInstalledIcons = "SELECT name,body,width,height,style FROM icons WHERE library=? ORDER BY name";
+constexpr std::string_view kInstalledIcons =
+    "SELECT name,body,width,height,style FROM icons WHERE library=? ORDER BY name";
 
 }  // namespace
 
-Result<bool> check_library_update_job(const std::string& path, std::string_view prefix, const nlohmann::json& document) {
+Result<bool> check_library_update_job(const std::string& path, std::string_view prefix,
+                                      const nlohmann::json& document) {
   auto db = open_db(path);
   if (!db) return fail(db.error());
   // Never committed: the guard's rollback ends it.
@@ -26,7 +28,7 @@ Result<bool> check_library_update_job(const std::string& path, std::string_view 
   if (!snapshot) return fail(snapshot.error());
 
   auto row = read_one_row<std::string, std::string, std::string, std::int64_t>(db->get(), kInstalledSet,
-                                                                              {std::string(prefix)});
+                                                                               {std::string(prefix)});
   if (!row) return fail(row.error());
   // The name is read as the row's shape says, but never compared.
   [[maybe_unused]] const auto& [name, license, url, count] = *row;
@@ -48,8 +50,8 @@ Result<bool> check_library_update_job(const std::string& path, std::string_view 
     auto resolved = resolve_icon(document, prefix, icon_name);
     if (!resolved) return fail(resolved.error());
     const auto& [stored_name, body, width, height, style] = *icon;
-    if (stored_name != icon_name || body != resolved->body || width != resolved->width ||
-        height != resolved->height || style != resolved->style) {
+    if (stored_name != icon_name || body != resolved->body || width != resolved->width || height != resolved->height ||
+        style != resolved->style) {
       return true;
     }
   }

@@ -18,7 +18,6 @@ namespace kemrit::store {
 // Errors: "Query returned no rows" for a set that is not installed or is in
 // the trash, "Collection has no icons", "Invalid icon {name}", and the
 // database's texts.
-Result<bool> check_library_update_job(const std::string& path, std::string_view prefix,
-                                      const nlohmann::json& document);
+Result<bool> check_library_update_job(const std::string& path, std::string_view prefix, const nlohmann::json& document);
 
 }  // namespace kemrit::store

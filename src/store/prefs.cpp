@@ -7,8 +7,7 @@ namespace kemrit::store {
 
 namespace {
 
-constexpr const char* kCreatePrefs =
-    "CREATE TABLE IF NOT EXISTS app_prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+constexpr const char* kCreatePrefs = "CREATE TABLE IF NOT EXISTS app_prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)";
 constexpr const char* kLoadPrefs = "SELECT key, value FROM app_prefs";
 constexpr const char* kSavePref = "INSERT OR REPLACE INTO app_prefs(key, value) VALUES(?1, ?2)";
 

@@ -53,8 +53,7 @@ Result<Project> read_project_row(sqlite3_stmt* stmt) {
 
 Result<Asset> read_asset_row(sqlite3_stmt* stmt) {
   Asset asset;
-  std::string* fields[] = {&asset.key,     &asset.title,   &asset.kind,
-                           &asset.svg,     &asset.license, &asset.source};
+  std::string* fields[] = {&asset.key, &asset.title, &asset.kind, &asset.svg, &asset.license, &asset.source};
   for (int i = 0; i < 6; ++i) {
     auto value = column_text(stmt, i);
     if (!value) return fail(value.error());
@@ -64,16 +63,15 @@ Result<Asset> read_asset_row(sqlite3_stmt* stmt) {
 }
 
 // Runs one statement that returns no rows, with its parameters.
-Result<void> run_one(const std::string& db_path, const char* sql,
-                     const std::vector<SqlValue>& params) {
+Result<void> run_one(const std::string& db_path, const char* sql, const std::vector<SqlValue>& params) {
   auto db = open_db_with_foreign_keys(db_path);
   if (!db) return fail(db.error());
   return execute(db->get(), sql, params);
 }
 
 template <class Row, class Reader>
-Result<std::vector<Row>> read_all(const std::string& db_path, const char* sql,
-                                  const std::vector<SqlValue>& params, Reader reader) {
+Result<std::vector<Row>> read_all(const std::string& db_path, const char* sql, const std::vector<SqlValue>& params,
+                                  Reader reader) {
   auto db = open_db_with_foreign_keys(db_path);
   if (!db) return fail(db.error());
   return read_rows<Row>(db->get(), sql, params, reader);
@@ -99,8 +97,7 @@ Result<std::int64_t> project_create_job(const std::string& db_path, std::string_
   return std::get<0>(*id);
 }
 
-Result<void> project_rename_job(const std::string& db_path, std::int64_t project,
-                                std::string_view name) {
+Result<void> project_rename_job(const std::string& db_path, std::int64_t project, std::string_view name) {
   auto trimmed = checked_name(name);
   if (!trimmed) return fail(trimmed.error());
   auto db = open_db_with_foreign_keys(db_path);
@@ -122,12 +119,10 @@ Result<void> project_add_job(const std::string& db_path, std::int64_t project, c
   }
   if (!is_svg_document(asset.svg)) return fail(kInvalidSvgMessage);
   return run_one(db_path, kAddAsset,
-                 {project, asset.key, asset.title, asset.kind, asset.svg, asset.license,
-                  asset.source});
+                 {project, asset.key, asset.title, asset.kind, asset.svg, asset.license, asset.source});
 }
 
-Result<void> project_remove_job(const std::string& db_path, std::int64_t project,
-                                std::string_view key) {
+Result<void> project_remove_job(const std::string& db_path, std::int64_t project, std::string_view key) {
   return run_one(db_path, kRemoveAsset, {project, std::string(key)});
 }
 

@@ -34,13 +34,11 @@ Result<std::vector<Asset>> load_project_assets(const std::string& db_path, std::
 
 // The id of the project with the trimmed name, created when missing.
 Result<std::int64_t> project_create_job(const std::string& db_path, std::string_view name);
-Result<void> project_rename_job(const std::string& db_path, std::int64_t project,
-                                std::string_view name);
+Result<void> project_rename_job(const std::string& db_path, std::int64_t project, std::string_view name);
 Result<void> project_delete_job(const std::string& db_path, std::int64_t project);
 // Adds the asset, or replaces title, SVG, licence and source of the one with
 // the same key (its kind and place stay).
 Result<void> project_add_job(const std::string& db_path, std::int64_t project, const Asset& asset);
-Result<void> project_remove_job(const std::string& db_path, std::int64_t project,
-                                std::string_view key);
+Result<void> project_remove_job(const std::string& db_path, std::int64_t project, std::string_view key);
 
 }  // namespace kemrit::store

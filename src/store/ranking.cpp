@@ -11,10 +11,9 @@ namespace kemrit::store {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kLeadingStyleWords = {"baseline", "outline", "round",
-                                                                "sharp", "twotone"};
-constexpr std::array<std::string_view, 9> kTrailingStyleSuffixes = {
-    "outline", "outlined", "fill", "filled", "solid", "regular", "line", "twotone", "duotone"};
+constexpr std::array<std::string_view, 5> kLeadingStyleWords = {"baseline", "outline", "round", "sharp", "twotone"};
+constexpr std::array<std::string_view, 9> kTrailingStyleSuffixes = {"outline", "outlined", "fill",    "filled", "solid",
+                                                                    "regular", "line",     "twotone", "duotone"};
 
 // Names that mean the same picture across sets; a concept uses the first row
 // that lists it, and only that row.
@@ -69,8 +68,7 @@ std::int64_t relevance(std::string_view name, const Names& preferred) {
 }
 
 // The single argument as UTF-8 text, or none after failing the statement.
-std::optional<std::string_view> text_argument(sqlite3_context* context, sqlite3_value* value,
-                                              const char* function) {
+std::optional<std::string_view> text_argument(sqlite3_context* context, sqlite3_value* value, const char* function) {
   if (sqlite3_value_type(value) != SQLITE_TEXT) {
     sqlite3_result_error(context, (std::string(function) + "() needs a text argument").c_str(), -1);
     return std::nullopt;
@@ -82,8 +80,7 @@ std::optional<std::string_view> text_argument(sqlite3_context* context, sqlite3_
   }
   const std::string_view text(data, static_cast<std::size_t>(sqlite3_value_bytes(value)));
   if (!text::is_valid_utf8(text)) {
-    sqlite3_result_error(context, (std::string(function) + "() needs valid UTF-8 text").c_str(),
-                         -1);
+    sqlite3_result_error(context, (std::string(function) + "() needs valid UTF-8 text").c_str(), -1);
     return std::nullopt;
   }
   return text;
@@ -93,8 +90,7 @@ void icon_concept_function(sqlite3_context* context, int, sqlite3_value** args) 
   const auto name = text_argument(context, args[0], "icon_concept");
   if (!name) return;
   const std::string_view concept_text = icon_concept_key(*name);
-  sqlite3_result_text64(context, concept_text.data(), concept_text.size(), SQLITE_TRANSIENT,
-                        SQLITE_UTF8);
+  sqlite3_result_text64(context, concept_text.data(), concept_text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 void icon_relevance_function(sqlite3_context* context, int, sqlite3_value** args) {
@@ -145,9 +141,8 @@ std::string_view icon_concept_key(std::string_view name) {
 }
 
 Result<void> register_icon_concept(sqlite3* db) {
-  if (sqlite3_create_function_v2(db, "icon_concept", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                 nullptr, icon_concept_function, nullptr, nullptr,
-                                 nullptr) != SQLITE_OK) {
+  if (sqlite3_create_function_v2(db, "icon_concept", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 icon_concept_function, nullptr, nullptr, nullptr) != SQLITE_OK) {
     return fail(error_text(db));
   }
   return {};
@@ -158,9 +153,8 @@ Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_
   // From here the connection owns the state: SQLite calls free_preferred
   // when the function is replaced or the connection closes, and also when
   // the registration itself fails.
-  if (sqlite3_create_function_v2(db, "icon_relevance", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                 state, icon_relevance_function, nullptr, nullptr,
-                                 free_preferred) != SQLITE_OK) {
+  if (sqlite3_create_function_v2(db, "icon_relevance", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, state,
+                                 icon_relevance_function, nullptr, nullptr, free_preferred) != SQLITE_OK) {
     return fail(error_text(db));
   }
   return {};
@@ -194,17 +188,16 @@ Result<std::vector<IconItem>> similar_icons_job(const std::string& path, std::in
   }
   if (auto ok = register_icon_relevance(db->get(), names); !ok) return fail(ok.error());
 
-  const std::string sql =
-      "SELECT " + std::string(kIconColumns) +
-      " FROM icons i JOIN libraries l ON l.prefix=i.library\n"
-      "        WHERE i.id != ? AND i.library NOT IN (SELECT prefix FROM removed_libraries)\n"
-      "        AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)\n"
-      "        ORDER BY (icon_relevance(i.name) >= 1000), (i.style=?) DESC, "
-      "icon_relevance(i.name),\n"
-      "        (i.library=?) ASC, length(i.name), i.name, i.library LIMIT 12";
-  return query_icon_rows(db->get(), sql,
-                         {SqlValue(id), SqlValue(std::move(match)), SqlValue(std::move(style)),
-                          SqlValue(std::move(library))});
+  const std::string sql = "SELECT " + std::string(kIconColumns) +
+                          " FROM icons i JOIN libraries l ON l.prefix=i.library\n"
+                          "        WHERE i.id != ? AND i.library NOT IN (SELECT prefix FROM removed_libraries)\n"
+                          "        AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)\n"
+                          "        ORDER BY (icon_relevance(i.name) >= 1000), (i.style=?) DESC, "
+                          "icon_relevance(i.name),\n"
+                          "        (i.library=?) ASC, length(i.name), i.name, i.library LIMIT 12";
+  return query_icon_rows(
+      db->get(), sql,
+      {SqlValue(id), SqlValue(std::move(match)), SqlValue(std::move(style)), SqlValue(std::move(library))});
 }
 
 }  // namespace kemrit::store

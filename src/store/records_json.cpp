@@ -75,9 +75,7 @@ void to_json(json& out, const PreviewIcon& icon) {
   out = json{{"id", icon.id}, {"width", icon.width}, {"height", icon.height}, {"name", icon.name}, {"body", icon.body}};
 }
 
-void to_json(json& out, const LibraryUsage& usage) {
-  out = json{{"copies", usage.copies}, {"exports", usage.exports}};
-}
+void to_json(json& out, const LibraryUsage& usage) { out = json{{"copies", usage.copies}, {"exports", usage.exports}}; }
 
 void to_json(json& out, const InstalledCollection& installed) {
   out = json{{"prefix", installed.prefix}, {"count", installed.count}};

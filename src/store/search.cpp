@@ -65,8 +65,7 @@ bool one_substitution_or_swap(const A& a, const B& b) {
     if (++differences == 1) first = i;
   }
   if (differences == 1) return true;
-  return differences == 2 && first + 1 < a.size() &&
-         char32_t(a[first + 1]) != char32_t(b[first + 1]) &&
+  return differences == 2 && first + 1 < a.size() && char32_t(a[first + 1]) != char32_t(b[first + 1]) &&
          char32_t(a[first]) == char32_t(b[first + 1]) && char32_t(a[first + 1]) == char32_t(b[first]);
 }
 
@@ -135,8 +134,7 @@ struct FuzzyWord {
 
   // Lower is closer; none when `candidate` (of `length` characters, with the
   // byte mask `mask`) is not close enough.
-  std::optional<int> closeness(std::string_view candidate, std::int64_t length,
-                               std::uint64_t candidate_mask) const {
+  std::optional<int> closeness(std::string_view candidate, std::int64_t length, std::uint64_t candidate_mask) const {
     const auto n = static_cast<std::int64_t>(chars.size());
     // Bytes of the word the candidate lacks: with any, it can neither begin
     // with nor contain the word; an ASCII word one edit away lacks one at most.
@@ -213,10 +211,9 @@ struct FuzzyWords {
       if (word.scored.empty()) return std::nullopt;
       auto& scored = word.scored;
       const auto kept = std::min(scored.size(), kFuzzyTermsPerWord);
-      std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept),
-                        scored.end(), [](const Scored& a, const Scored& b) {
-                          return a.score != b.score ? a.score < b.score : a.term < b.term;
-                        });
+      std::partial_sort(
+          scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(),
+          [](const Scored& a, const Scored& b) { return a.score != b.score ? a.score < b.score : a.term < b.term; });
       if (!joined.empty()) joined += " AND ";
       joined += '(';
       for (std::size_t i = 0; i < kept; ++i) {
@@ -293,8 +290,7 @@ Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_vi
     if (!data) continue;  // fts5vocab never yields a NULL term
     const std::string_view candidate(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
     const std::string& copy = kept.emplace_back(candidate);
-    if (!fuzzy.score(copy, static_cast<std::int64_t>(text::code_point_count(candidate)),
-                     byte_mask(candidate))) {
+    if (!fuzzy.score(copy, static_cast<std::int64_t>(text::code_point_count(candidate)), byte_mask(candidate))) {
       kept.pop_back();
     }
   }

@@ -30,7 +30,7 @@ struct FileStamp {
 // new inode, size or time; SQLite itself only writes it when it checkpoints,
 // so a change costs at most a new connection now and then.
 std::optional<FileStamp> stamp_of(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return FileStamp{info.st_dev, info.st_ino, info.st_size,
                    std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -103,9 +103,7 @@ void hand_back(std::unique_ptr<KeptConnection> kept) {
 
 SearchConnection::SearchConnection(KeptConnection* kept) : kept_(kept) {}
 
-SearchConnection::SearchConnection(SearchConnection&& other) noexcept : kept_(other.kept_) {
-  other.kept_ = nullptr;
-}
+SearchConnection::SearchConnection(SearchConnection&& other) noexcept : kept_(other.kept_) { other.kept_ = nullptr; }
 
 SearchConnection::~SearchConnection() {
   if (kept_) hand_back(std::unique_ptr<KeptConnection>(kept_));

@@ -20,14 +20,14 @@ namespace kemrit::store {
 
 // The request of one search after the checks, and what follows from it.
 struct PreparedSearch {
-  std::string_view query;       // as given
-  std::string_view trimmed;     // without white space at the ends
-  std::string lq;               // trimmed and lower-cased
-  std::string like;             // LIKE pattern finding lq anywhere, \ % _ taken literally
-  std::string exact;            // lq's words joined with "-"
-  std::string expression;       // the query's match expression (empty for a blank query)
-  bool aliases = false;         // schema version 8 or later: alias labels take part
-  std::optional<std::string> style;  // "line" or "fill"; none for "all"
+  std::string_view query;                               // as given
+  std::string_view trimmed;                             // without white space at the ends
+  std::string lq;                                       // trimmed and lower-cased
+  std::string like;                                     // LIKE pattern finding lq anywhere, \ % _ taken literally
+  std::string exact;                                    // lq's words joined with "-"
+  std::string expression;                               // the query's match expression (empty for a blank query)
+  bool aliases = false;                                 // schema version 8 or later: alias labels take part
+  std::optional<std::string> style;                     // "line" or "fill"; none for "all"
   const std::optional<std::string>* library = nullptr;  // points at the SearchRequest's
   bool favorites = false;
   std::uint32_t page = 0;
@@ -64,8 +64,7 @@ Result<std::vector<IconItem>> read_icons_by_id(sqlite3* db, const std::vector<st
                                                SetColumnsCache* sets = nullptr);
 // The same for the ids a statement selects, in its order.
 Result<std::vector<IconItem>> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                                const std::vector<SqlValue>& params,
-                                                SetColumnsCache* sets = nullptr);
+                                                const std::vector<SqlValue>& params, SetColumnsCache* sets = nullptr);
 
 // The search by its statements: count, retries, ordering and page.
 Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& request);

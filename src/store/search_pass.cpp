@@ -217,8 +217,9 @@ Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const PassO
   } else {
     // "i.id IN (full-text matches)" as a join: full-text row ids are unique,
     // so each icon comes once, and the matches are not gathered first.
-    sql += " FROM icons_fts f JOIN icons i INDEXED BY icons_search_row ON i.id=f.rowid WHERE "
-           "icons_fts MATCH ? AND ";
+    sql +=
+        " FROM icons_fts f JOIN icons i INDEXED BY icons_search_row ON i.id=f.rowid WHERE "
+        "icons_fts MATCH ? AND ";
     sql += kNotRemoved;
     params.emplace_back(expression);
   }
@@ -228,8 +229,7 @@ Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const PassO
   sqlite3_stmt* row = stmt->get();
 
   const int alias_at = 5;
-  const std::uint64_t keep =
-      static_cast<std::uint64_t>(request.offset()) + request.page_size;
+  const std::uint64_t keep = static_cast<std::uint64_t>(request.offset()) + request.page_size;
   TopCandidates top(keep);
   std::vector<Candidate> all;  // a business term ranks within concepts first
   Pass pass;
@@ -258,8 +258,14 @@ Result<Pass> ranked_pass(sqlite3* db, const PreparedSearch& request, const PassO
     } else if (!top.wants(view)) {
       continue;  // turned away before its names are copied
     }
-    Candidate candidate{sqlite3_column_int64(row, 0), false, view.alias, view.exact, view.relevance,
-                        view.length, std::string(view.name), std::string(view.library),
+    Candidate candidate{sqlite3_column_int64(row, 0),
+                        false,
+                        view.alias,
+                        view.exact,
+                        view.relevance,
+                        view.length,
+                        std::string(view.name),
+                        std::string(view.library),
                         std::string(concept_key)};
     if (ranking.business) {
       all.push_back(std::move(candidate));

@@ -16,8 +16,7 @@ namespace kemrit::store {
 namespace {
 
 constexpr std::string_view kNotRemoved = "i.library NOT IN (SELECT prefix FROM removed_libraries)";
-constexpr std::string_view kTextMatch =
-    "i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
+constexpr std::string_view kTextMatch = "i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
 constexpr std::string_view kTextOrAliasMatch =
     "i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT matched.id FROM "
     "icon_aliases a JOIN icons matched ON matched.library=a.library AND matched.name=a.name WHERE "
@@ -54,8 +53,8 @@ Result<std::int64_t> count_matches(sqlite3_stmt* stmt, const std::vector<SqlValu
 Result<std::vector<IconItem>> read_page(sqlite3* db, const std::string& where, const std::string& order,
                                         const std::vector<SqlValue>& params) {
   return read_listed_icons(db,
-                           "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
-                               " ORDER BY " + order + " LIMIT ? OFFSET ?",
+                           "SELECT i.id FROM icons i JOIN libraries l ON l.prefix=i.library" + where + " ORDER BY " +
+                               order + " LIMIT ? OFFSET ?",
                            params);
 }
 
@@ -95,9 +94,8 @@ Result<std::vector<IconItem>> read_icons_by_id(sqlite3* db, const std::vector<st
     }
     sqlite3_stmt* row = set_row.get();
     std::optional<SetColumns> columns;
-    if (store::bind(row, 1, prefix) && sqlite3_step(row) == SQLITE_ROW &&
-        sqlite3_column_type(row, 0) == SQLITE_TEXT && sqlite3_column_type(row, 1) == SQLITE_TEXT &&
-        sqlite3_column_type(row, 2) == SQLITE_TEXT) {
+    if (store::bind(row, 1, prefix) && sqlite3_step(row) == SQLITE_ROW && sqlite3_column_type(row, 0) == SQLITE_TEXT &&
+        sqlite3_column_type(row, 1) == SQLITE_TEXT && sqlite3_column_type(row, 2) == SQLITE_TEXT) {
       const auto text = [row](int column) {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
         return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
@@ -231,8 +229,8 @@ Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& re
       alias_first = kAliasFirst;
     }
     params.emplace_back(request.exact);
-    order = std::string(concept_first) + std::string(alias_first) + "(i.name=?) DESC," +
-            std::string(relevance) + "length(i.name),i.name,i.library";
+    order = std::string(concept_first) + std::string(alias_first) + "(i.name=?) DESC," + std::string(relevance) +
+            "length(i.name),i.name,i.library";
   }
 
   params.emplace_back(static_cast<std::int64_t>(request.page_size));

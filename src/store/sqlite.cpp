@@ -42,8 +42,7 @@ Result<void> exec(sqlite3* db, const char* sql) { return text_only(try_exec(db, 
 
 Result<Stmt> prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
     return fail(error_text(db));
   }
@@ -64,13 +63,10 @@ Result<void> bind(sqlite3_stmt* stmt, int index, std::int64_t value) {
 }
 
 Result<void> bind(sqlite3_stmt* stmt, int index, std::string_view value) {
-  return check_bind(stmt, sqlite3_bind_text64(stmt, index, value.data(), value.size(),
-                                              SQLITE_TRANSIENT, SQLITE_UTF8));
+  return check_bind(stmt, sqlite3_bind_text64(stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-Result<void> bind_null(sqlite3_stmt* stmt, int index) {
-  return check_bind(stmt, sqlite3_bind_null(stmt, index));
-}
+Result<void> bind_null(sqlite3_stmt* stmt, int index) { return check_bind(stmt, sqlite3_bind_null(stmt, index)); }
 
 Result<void> bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value)) return bind(stmt, index, *number);
@@ -83,8 +79,8 @@ Result<void> bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
 Result<void> bind_all(sqlite3_stmt* stmt, const std::vector<SqlValue>& values) {
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(values.size())) {
-    return fail("Wrong number of parameters passed to query. Got " +
-                std::to_string(values.size()) + ", needed " + std::to_string(expected));
+    return fail("Wrong number of parameters passed to query. Got " + std::to_string(values.size()) + ", needed " +
+                std::to_string(expected));
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (auto ok = bind(stmt, static_cast<int>(i + 1), values[i]); !ok) return ok;
@@ -122,12 +118,9 @@ Result<void> execute(sqlite3* db, std::string_view sql, const std::vector<SqlVal
 
 Result<bool> step(sqlite3_stmt* stmt) {
   switch (sqlite3_step(stmt)) {
-    case SQLITE_ROW:
-      return true;
-    case SQLITE_DONE:
-      return false;
-    default:
-      return fail(error_text(sqlite3_db_handle(stmt)));
+    case SQLITE_ROW: return true;
+    case SQLITE_DONE: return false;
+    default: return fail(error_text(sqlite3_db_handle(stmt)));
   }
 }
 
@@ -142,23 +135,18 @@ Result<void> run(sqlite3_stmt* stmt) {
 namespace {
 const char* type_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER:
-      return "Integer";
-    case SQLITE_FLOAT:
-      return "Real";
-    case SQLITE_TEXT:
-      return "Text";
-    case SQLITE_BLOB:
-      return "Blob";
-    default:
-      return "Null";
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
   }
 }
 
 std::string wrong_type(sqlite3_stmt* stmt, int index, int type) {
   const char* name = sqlite3_column_name(stmt, index);
-  return std::string("Invalid column type ") + type_name(type) + " at index: " +
-         std::to_string(index) + ", name: " + (name ? name : "");
+  return std::string("Invalid column type ") + type_name(type) + " at index: " + std::to_string(index) +
+         ", name: " + (name ? name : "");
 }
 }  // namespace
 

@@ -143,8 +143,8 @@ Result<std::tuple<T...>> read_one_row(sqlite3* db, std::string_view sql, const s
 // Every row of a statement through `read_row` (sqlite3_stmt* -> Result<Row>),
 // in row order; the first error ends the reading.
 template <class Row, class Reader>
-Result<std::vector<Row>> read_rows(sqlite3* db, std::string_view sql,
-                                   const std::vector<SqlValue>& params, Reader read_row) {
+Result<std::vector<Row>> read_rows(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& params,
+                                   Reader read_row) {
   auto stmt = prepare_bound(db, sql, params);
   if (!stmt) return fail(stmt.error());
   std::vector<Row> rows;

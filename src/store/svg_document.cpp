@@ -21,15 +21,14 @@ namespace {
 // Raw text (no escapes, no line-end or attribute normalisation) so that the
 // references can be checked as written; every node kind is kept so that the
 // top level can be checked too.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_declaration | pugi::parse_doctype |
-                                   pugi::parse_fragment;
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration |
+                                   pugi::parse_doctype | pugi::parse_fragment;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool is_xml_char(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool only_xml_chars(std::string_view s) {
@@ -309,8 +308,7 @@ bool valid_comment(std::string_view body) {
 }
 
 bool reserved_pi_target(std::string_view target) {
-  return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
-         (target[2] | 0x20) == 'l';
+  return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
 }
 
 // A comment holds no "--" and does not end with "-"; a processing instruction
@@ -337,8 +335,7 @@ bool valid_nodes(const pugi::xml_node& root) {
       case pugi::node_pi:
         if (!valid_comment_or_pi(node)) return false;
         break;
-      case pugi::node_cdata:
-        break;
+      case pugi::node_cdata: break;
       default:  // a declaration or a document type inside an element
         return false;
     }
@@ -386,8 +383,8 @@ std::ptrdiff_t markup_start(const pugi::xml_node& node) {
 // into its DOM as markup: it sanitises it with DOMPurify and shows it only as
 // an <img> under a content security policy, and those are the guard. This
 // list is the import's own, kept as the stored files expect.
-constexpr std::array<std::string_view, 7> kUnsupportedElements = {
-    "script", "foreignObject", "image", "a", "animate", "animateTransform", "set"};
+constexpr std::array<std::string_view, 7> kUnsupportedElements = {"script",  "foreignObject",    "image", "a",
+                                                                  "animate", "animateTransform", "set"};
 
 }  // namespace
 
@@ -485,8 +482,8 @@ std::expected<SvgDocument, SvgFault> read_svg_document(std::string_view text) {
   // (only comments, processing instructions and blanks can), and its start
   // tag ends at the last ">" before its first child or its end tag.
   const std::ptrdiff_t root_at = markup_start(root);
-  const std::ptrdiff_t after = root.next_sibling() ? markup_start(root.next_sibling())
-                                                   : static_cast<std::ptrdiff_t>(body.size());
+  const std::ptrdiff_t after =
+      root.next_sibling() ? markup_start(root.next_sibling()) : static_cast<std::ptrdiff_t>(body.size());
   const std::ptrdiff_t child_at = root.first_child() ? markup_start(root.first_child()) : after;
   if (root_at < 0 || after < 0 || child_at < 0) return not_xml;
   const std::size_t end_tag = body.rfind("</", static_cast<std::size_t>(after));
@@ -495,8 +492,7 @@ std::expected<SvgDocument, SvgFault> read_svg_document(std::string_view text) {
     parsed->content = body.substr(static_cast<std::size_t>(after), 0);
     parsed->end_tag = parsed->content;
   } else {
-    const std::size_t start_end =
-        body.rfind('>', std::min(static_cast<std::size_t>(child_at), end_tag) - 1);
+    const std::size_t start_end = body.rfind('>', std::min(static_cast<std::size_t>(child_at), end_tag) - 1);
     parsed->content = body.substr(start_end + 1, end_tag - start_end - 1);
     parsed->end_tag = body.substr(end_tag, body.find('>', end_tag) - end_tag + 1);
   }

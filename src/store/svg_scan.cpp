@@ -79,7 +79,7 @@ class Scan {
   explicit Scan(const ScanLimits& limits) : limits_(limits) {}
 
   void add_path(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     // A path with a NUL byte names no file (the system would read a shorter one).
     const bool exists = path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -111,7 +111,7 @@ class Scan {
   }
 
   static std::optional<FolderId> folder_id(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     return FolderId{st.st_dev, st.st_ino};
   }
@@ -156,7 +156,7 @@ class Scan {
 
     for (const auto& name : names) {
       if (folder_full()) break;
-      struct stat st{};
+      struct stat st {};
       if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         Fd child(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
@@ -172,7 +172,7 @@ class Scan {
   // Reads one regular file whole, at most one byte past the limit, and adds
   // it when it is small enough and UTF-8 text.
   void add_file(int fd, std::string_view file_name) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (static_cast<std::uint64_t>(st.st_size) > limits_.max_file_bytes) return;
     if (bytes_read_ >= limits_.max_total_bytes) return;

@@ -20,10 +20,10 @@ struct SvgScan {
 // Bounds of one scan. Links are followed, so these (with each folder entered
 // once and no link back into an enclosing folder) end every scan.
 struct ScanLimits {
-  std::size_t max_folder_items = 500;     // a folder adds nothing once the list holds this many
-  std::size_t max_file_bytes = 5242880;   // larger files are passed over
-  int max_depth = 64;                     // folder levels below a given folder
-  std::size_t max_entries = 100000;       // folder entries looked at
+  std::size_t max_folder_items = 500;            // a folder adds nothing once the list holds this many
+  std::size_t max_file_bytes = 5242880;          // larger files are passed over
+  int max_depth = 64;                            // folder levels below a given folder
+  std::size_t max_entries = 100000;              // folder entries looked at
   std::uint64_t max_total_bytes = 256ull << 20;  // bytes read; no file is read after this
 };
 

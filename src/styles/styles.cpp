@@ -38,9 +38,7 @@ const AliasTable& ant_design_aliases() {
 
 bool ends(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 bool starts(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
-bool contains(std::string_view s, std::string_view part) {
-  return s.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 std::string_view by_name(std::string_view name) {
   if (name.size() < 5) return kOther;
@@ -55,8 +53,7 @@ std::string_view by_name(std::string_view name) {
 
 // Steps after the alias pass: two-tone names, prefix rules, known sets, names.
 std::string_view classify_resolved(std::string_view prefix, std::string_view name) {
-  if (ends(name, "-twotone") || ends(name, "-duotone") || ends(name, "-two-tone") ||
-      contains(name, "-duotone-")) {
+  if (ends(name, "-twotone") || ends(name, "-duotone") || ends(name, "-two-tone") || contains(name, "-duotone-")) {
     return kOther;
   }
   if (ends(prefix, "-solid") || prefix == "simple-icons") return kFill;

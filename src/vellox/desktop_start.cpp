@@ -42,11 +42,14 @@ Result<context::Context> build_context_on_thread(context::UiAssetTable table) {
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStack);
   pthread_t thread;
-  int started = pthread_create(&thread, &attr, +[](void* p) -> void* {
-    auto* job = static_cast<ContextJob*>(p);
-    job->result = context::build_context_thunk(std::move(job->table));
-    return nullptr;
-  }, &job);
+  int started = pthread_create(
+      &thread, &attr,
+      +[](void* p) -> void* {
+        auto* job = static_cast<ContextJob*>(p);
+        job->result = context::build_context_thunk(std::move(job->table));
+        return nullptr;
+      },
+      &job);
   pthread_attr_destroy(&attr);
   if (started != 0) stop_start("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);

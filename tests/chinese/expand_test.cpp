@@ -49,25 +49,21 @@ const std::vector<Case> kExpansions = {
     {"zuojiantou", R"(("arrow left"* OR "chevron left"*))"},
     {"左对齐", R"(("align left"*))"},
     // Business term: its nine names, then the keyword-map words of 开单.
-    {"开单",
-     R"(("receipt"* OR "invoice"* OR "receipt text"* OR "file invoice"* OR "receipt add"* OR )"
-     R"("receipt plus"* OR "file plus"* OR "file add"* OR "order"* OR "receipt"* OR "invoice"* OR )"
-     R"("clipboard"*))"},
-    {"kaidan",
-     R"(("receipt"* OR "invoice"* OR "receipt text"* OR "file invoice"* OR "receipt add"* OR )"
-     R"("receipt plus"* OR "file plus"* OR "file add"* OR "order"* OR "receipt"* OR "invoice"* OR )"
-     R"("clipboard"*))"},
+    {"开单", R"(("receipt"* OR "invoice"* OR "receipt text"* OR "file invoice"* OR "receipt add"* OR )"
+             R"("receipt plus"* OR "file plus"* OR "file add"* OR "order"* OR "receipt"* OR "invoice"* OR )"
+             R"("clipboard"*))"},
+    {"kaidan", R"(("receipt"* OR "invoice"* OR "receipt text"* OR "file invoice"* OR "receipt add"* OR )"
+               R"("receipt plus"* OR "file plus"* OR "file add"* OR "order"* OR "receipt"* OR "invoice"* OR )"
+               R"("clipboard"*))"},
     // Keyword map without preferred names: hyphens kept.
     {"pdf", R"(("file-text"* OR "file-type"*))"},
     {" PDF ", R"(("file-text"* OR "file-type"*))"},
     {"AI写作", R"(("pen-tool"* OR "sparkles"* OR "wand"* OR "file-text"*))"},
     // Keyword map with preferred names: the names, then the words, all spaced.
-    {"ranking list",
-     R"(("leaderboard"* OR "podium"* OR "trophy"* OR "chart bar"* OR "list ordered"* OR "medal"* OR )"
-     R"("award"* OR "leaderboard"* OR "podium"* OR "trophy"* OR "medal"* OR "award"*))"},
-    {"Leaderboard",
-     R"(("leaderboard"* OR "podium"* OR "trophy"* OR "chart bar"* OR "list ordered"* OR "medal"* OR )"
-     R"("award"* OR "leaderboard"* OR "podium"* OR "trophy"* OR "medal"* OR "award"*))"},
+    {"ranking list", R"(("leaderboard"* OR "podium"* OR "trophy"* OR "chart bar"* OR "list ordered"* OR "medal"* OR )"
+                     R"("award"* OR "leaderboard"* OR "podium"* OR "trophy"* OR "medal"* OR "award"*))"},
+    {"Leaderboard", R"(("leaderboard"* OR "podium"* OR "trophy"* OR "chart bar"* OR "list ordered"* OR "medal"* OR )"
+                    R"("award"* OR "leaderboard"* OR "podium"* OR "trophy"* OR "medal"* OR "award"*))"},
     // A second blank makes it no key: plain segments.
     {"ranking  list", R"("ranking"* AND "list"*)"},
     // Segmentation.
@@ -189,10 +185,12 @@ TEST(NormalizeChineseQuery, GivesTheCoreTerm) {
 
 TEST(LookupPinyin, IgnoresBlanksAndCaseButNothingElse) {
   const std::vector<std::pair<std::string, std::optional<std::string_view>>> cases = {
-      {"shouye", "首页"},       {"SHOUYE", "首页"},      {" shou ye ", "首页"},
-      {"shou\tye\r\n\f", "首页"}, {"jiqiren", "机器人"},  {"zuojiantou", "左箭头"},
-      {"shou\vye", std::nullopt}, {"shouye1", std::nullopt}, {"shou-ye", std::nullopt},
-      {"shouy", std::nullopt},    {"首页", std::nullopt},    {"", std::nullopt},
+      {"shouye", "首页"},         {"SHOUYE", "首页"},
+      {" shou ye ", "首页"},      {"shou\tye\r\n\f", "首页"},
+      {"jiqiren", "机器人"},      {"zuojiantou", "左箭头"},
+      {"shou\vye", std::nullopt}, {"shouye1", std::nullopt},
+      {"shou-ye", std::nullopt},  {"shouy", std::nullopt},
+      {"首页", std::nullopt},     {"", std::nullopt},
       {"  ", std::nullopt},       {"ｓｈｏｕｙｅ", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
@@ -215,8 +213,8 @@ using Names = std::vector<std::string_view>;
 TEST(BusinessTermNames, MatchesATrimmedBusinessWordExactly) {
   const Names order = {"receipt",      "invoice",   "receipt-text", "file-invoice", "receipt-add",
                        "receipt-plus", "file-plus", "file-add",     "order"};
-  const Names customer = {"contact", "address-book", "user",    "user-round", "users",  "user-profile",
-                          "id-card", "user-card",    "person",  "profile",    "account"};
+  const Names customer = {"contact", "address-book", "user",   "user-round", "users",  "user-profile",
+                          "id-card", "user-card",    "person", "profile",    "account"};
   EXPECT_EQ(business_term_names("开单"), order);
   EXPECT_EQ(business_term_names("新开单"), order);
   EXPECT_EQ(business_term_names(" 客户中心\u3000"), customer);
@@ -227,11 +225,9 @@ TEST(BusinessTermNames, MatchesATrimmedBusinessWordExactly) {
 
 TEST(PreferredIconNames, BusinessTermsFirstThenTheFirstRowHoldingTheWord) {
   const Names bell = {"bell", "bell-ring", "notification", "notifications", "alarm", "megaphone"};
-  const Names ranking = {"leaderboard", "podium", "trophy", "chart-bar", "list-ordered", "medal",
-                         "award"};
+  const Names ranking = {"leaderboard", "podium", "trophy", "chart-bar", "list-ordered", "medal", "award"};
   const Names vip = {"crown", "vip", "diamond", "gem", "badge", "id-card", "membership"};
-  const Names member = {"vip", "crown", "membership", "member-card", "vip-2",
-                        "gem", "diamond", "badge",      "id-card"};
+  const Names member = {"vip", "crown", "membership", "member-card", "vip-2", "gem", "diamond", "badge", "id-card"};
   EXPECT_EQ(preferred_icon_names("提醒"), bell);  // also in a later row
   EXPECT_EQ(preferred_icon_names("ranking list"), ranking);
   EXPECT_EQ(preferred_icon_names(" RANKING LIST "), ranking);

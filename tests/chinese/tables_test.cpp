@@ -98,8 +98,7 @@ TEST(WordTables, PhrasesAndBusinessGroups) {
     EXPECT_EQ(business_groups()[i].names.size(), sizes[i].second) << "group " << i + 1;
   }
   EXPECT_EQ(join(business_groups()[0].words), "开单 销售开单 开订单 销售单 新建订单 新开单");
-  EXPECT_EQ(join(business_groups()[2].names),
-            "vip crown membership member-card vip-2 gem diamond badge id-card");
+  EXPECT_EQ(join(business_groups()[2].names), "vip crown membership member-card vip-2 gem diamond badge id-card");
 }
 
 TEST(WordTables, PinyinKeysAreUniqueLowerCaseLetters) {
@@ -113,8 +112,7 @@ TEST(WordTables, PinyinKeysAreUniqueLowerCaseLetters) {
   for (const auto& row : rows) {
     EXPECT_TRUE(keys.insert(row.key).second) << "repeated key " << row.key;
     EXPECT_FALSE(row.key.empty());
-    EXPECT_TRUE(std::all_of(row.key.begin(), row.key.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
-        << row.key;
+    EXPECT_TRUE(std::all_of(row.key.begin(), row.key.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) << row.key;
     // A value that were a key again would send the expansion round in circles.
     EXPECT_TRUE(all_cjk(row.word)) << row.key << " -> " << row.word;
   }
@@ -167,13 +165,16 @@ TEST(WordTables, ConceptGroupsKeepTheirSizesAndGivenRows) {
   EXPECT_EQ(capitalised, (WordSet{"AI", "B站", "GitHub", "GitLab", "QQ", "VIP", "Windows"}));
 
   const std::map<int, std::pair<std::string, std::string>> given = {
-      {1, {"user person account profile",
-           "我 我的 个人中心 用户中心 个人信息 个人资料 账号管理 账户管理 账号 账户 注册 登录 注册账号"}},
+      {1,
+       {"user person account profile",
+        "我 我的 个人中心 用户中心 个人信息 个人资料 账号管理 账户管理 账号 账户 注册 登录 注册账号"}},
       {2, {"users people team group", "组织架构 通讯录 团队管理 用户管理 成员管理 群组 多人 协作 好友 家庭"}},
-      {3, {"crown gem diamond vip premium",
-           "会员中心 会员权益 开通会员 超级会员 付费会员 会员等级 续费 高级版 专业版 尊贵 特权"}},
-      {4, {"check tick done success approved",
-           "对 勾 钩 对号 对勾 打勾 打钩 正确 成功 完成 已完成 已通过 审核通过 已认证 确定 确认 提交成功"}},
+      {3,
+       {"crown gem diamond vip premium",
+        "会员中心 会员权益 开通会员 超级会员 付费会员 会员等级 续费 高级版 专业版 尊贵 特权"}},
+      {4,
+       {"check tick done success approved",
+        "对 勾 钩 对号 对勾 打勾 打钩 正确 成功 完成 已完成 已通过 审核通过 已认证 确定 确认 提交成功"}},
       {5, {"x cross close cancel failed error", "叉 错 叉号 打叉 错误 失败 未通过 审核失败 不通过 取消 关闭"}},
       {36, {"search find magnify magnifier", "找 查 查询 检索 搜索框 搜索一下 查找内容 放大镜"}},
       {38, {"settings cog gear wrench tool", "系统设置 设置中心 管理设置 系统管理 参数设置 偏好 配置 工具箱"}},
@@ -330,9 +331,8 @@ TEST(KeywordMap, KeysAreUniqueAndAsciiOrMixedOnlyWhereListed) {
     }
   }
   EXPECT_EQ(keyword_map().size(), lines.size());
-  EXPECT_EQ(ascii, (WordSet{"excel", "leaderboard", "leaderboards", "offer", "pdf", "podium", "ppt",
-                            "rank", "ranking", "ranking list", "rankings", "top", "top list",
-                            "top ranking", "word"}));
+  EXPECT_EQ(ascii, (WordSet{"excel", "leaderboard", "leaderboards", "offer", "pdf", "podium", "ppt", "rank", "ranking",
+                            "ranking list", "rankings", "top", "top list", "top ranking", "word"}));
   EXPECT_EQ(mixed, (WordSet{"ab测试", "ai写作", "ai绘画", "hr邀约"}));
 }
 
@@ -350,8 +350,8 @@ TEST(KeywordMap, KeepsTheGivenLines) {
       {"pdf", "file-text file-type"},
   };
   for (const auto& [key, words] : given) EXPECT_EQ(lookup_keyword_map(key), words) << key;
-  for (auto key : {"leaderboard", "leaderboards", "podium", "rank", "ranking", "ranking list",
-                   "rankings", "top", "top list", "top ranking"}) {
+  for (auto key : {"leaderboard", "leaderboards", "podium", "rank", "ranking", "ranking list", "rankings", "top",
+                   "top list", "top ranking"}) {
     EXPECT_EQ(lookup_keyword_map(key), "leaderboard podium trophy medal award") << key;
   }
   for (auto key : {"excel", "word", "ppt", "offer", "ai绘画", "ab测试"}) {
@@ -373,8 +373,7 @@ TEST(KeywordMap, LeavesTheExamplesQueriesAlone) {
 TEST(KeywordMap, WordsHaveTheFormOfIconNames) {
   for (const auto& [key, words] : keyword_map()) {
     for (auto word : split_words(words)) {
-      bool ok = !word.starts_with('-') && !word.ends_with('-') &&
-                word.find("--") == std::string_view::npos;
+      bool ok = !word.starts_with('-') && !word.ends_with('-') && word.find("--") == std::string_view::npos;
       for (char ch : word) ok = ok && ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-');
       EXPECT_TRUE(ok) << key << ": [" << word << "]";
     }

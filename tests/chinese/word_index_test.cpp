@@ -42,7 +42,7 @@ TEST(WordIndex, FindsEachKeyAsTheFileReads) {
       {"home", "house-line"},  // a later line replaces the value
       {"user", "person"},      // without the CR of a CRLF ending
       {"hr邀约", "mail-open"},
-      {"last", "end"},         // no line feed after the last line
+      {"last", "end"},  // no line feed after the last line
       {"no tab here", std::nullopt},
       {"hom", std::nullopt},
       {"", std::nullopt},
@@ -70,8 +70,7 @@ TEST(WordIndex, KnowsTheAsciiLettersThatBeginAConceptWordOrSynonymKey) {
 }
 
 TEST(WordIndex, EmbeddedTableIsTheOneTheWordFilesGive) {
-  const auto index =
-      build_word_index(data_file("keywords.tsv"), data_file("concepts.tsv"), data_file("synonyms.tsv"));
+  const auto index = build_word_index(data_file("keywords.tsv"), data_file("concepts.tsv"), data_file("synonyms.tsv"));
   const std::string_view embedded = KEMRIT_EMBEDDED(word_index_bin);
   ASSERT_EQ(embedded.size(), index.size() * 4);
   EXPECT_EQ(std::memcmp(embedded.data(), index.data(), embedded.size()), 0);

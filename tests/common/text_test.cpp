@@ -49,9 +49,9 @@ TEST(Text, AsciiClassesTakeNothingBeyondAscii) {
     bool alnum;
   };
   const Row rows[] = {
-      {U'0', true, true},   {U'9', true, true},   {U'a', true, true},    {U'f', true, true},
-      {U'F', true, true},   {U'g', false, true},  {U'z', false, true},   {U'Z', false, true},
-      {U'/', false, false}, {U':', false, false}, {U'@', false, false},  {U'`', false, false},
+      {U'0', true, true},   {U'9', true, true},   {U'a', true, true},        {U'f', true, true},
+      {U'F', true, true},   {U'g', false, true},  {U'z', false, true},       {U'Z', false, true},
+      {U'/', false, false}, {U':', false, false}, {U'@', false, false},      {U'`', false, false},
       {U'-', false, false}, {U'é', false, false}, {U'\u0663', false, false}, {U'\uFF41', false, false},
   };
   for (const Row& row : rows) {

@@ -101,16 +101,17 @@ TEST(Context, AllowListHoldsOnlyThePagesFacilitiesForMain) {
   auto context = generate_context(UiAssetTable{});
   ASSERT_TRUE(context);
   const CommandAllowList& allow = context->allow_list;
-  for (const char* command : {"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|write_file",
-                              "plugin:fs|write_text_file", "plugin:clipboard-manager|write_text",
-                              "plugin:clipboard-manager|write_image", "plugin:image|new", "plugin:event|listen",
-                              "plugin:event|unlisten", "plugin:window|start_dragging",
-                              "plugin:window|internal_toggle_maximize"}) {
+  for (const char* command :
+       {"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|write_file", "plugin:fs|write_text_file",
+        "plugin:clipboard-manager|write_text", "plugin:clipboard-manager|write_image", "plugin:image|new",
+        "plugin:event|listen", "plugin:event|unlisten", "plugin:window|start_dragging",
+        "plugin:window|internal_toggle_maximize"}) {
     EXPECT_TRUE(allow.allows(command, "main")) << command;
     EXPECT_FALSE(allow.allows(command, "other")) << command;
   }
-  for (const char* command : {"plugin:fs|read_file", "plugin:fs|open", "plugin:tray|new", "plugin:webview|internal_toggle_devtools",
-                              "plugin:window|close", "plugin:shell|open", "plugin:dialog|OPEN", "get_global_shortcut"}) {
+  for (const char* command :
+       {"plugin:fs|read_file", "plugin:fs|open", "plugin:tray|new", "plugin:webview|internal_toggle_devtools",
+        "plugin:window|close", "plugin:shell|open", "plugin:dialog|OPEN", "get_global_shortcut"}) {
     EXPECT_FALSE(allow.allows(command, "main")) << command;
   }
 }

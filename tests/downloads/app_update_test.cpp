@@ -77,7 +77,8 @@ TEST(AppUpdateInfo, AnswerFromTheVersionDocument) {
 
   const std::vector<std::pair<json, std::string>> urls = {
       {"https://kemrit.vellox-labs.com/download", "https://kemrit.vellox-labs.com/download"},
-      {"https://kemrit-apps.pages.dev/d/Kemrit.dmg?arch=arm64#x", "https://kemrit-apps.pages.dev/d/Kemrit.dmg?arch=arm64#x"},
+      {"https://kemrit-apps.pages.dev/d/Kemrit.dmg?arch=arm64#x",
+       "https://kemrit-apps.pages.dev/d/Kemrit.dmg?arch=arm64#x"},
       {"https://kemrit.vellox-labs.com/", "https://kemrit.vellox-labs.com/"},
       {"https://kemrit.vellox-labs.com", kSite},  // the root without its "/"
       {"http://kemrit.vellox-labs.com/download", kSite},
@@ -94,7 +95,8 @@ TEST(AppUpdateInfo, AnswerFromTheVersionDocument) {
     EXPECT_EQ(info.homepage_url, expected) << given;
   }
 
-  const auto full = app_update_info("0.2.4", {{"notes", {"first", 2, nullptr, "second"}}, {"releasedAt", "2025-03-01"}});
+  const auto full =
+      app_update_info("0.2.4", {{"notes", {"first", 2, nullptr, "second"}}, {"releasedAt", "2025-03-01"}});
   EXPECT_EQ(full.notes, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(full.released_at, "2025-03-01");
   const auto none = app_update_info("0.2.4", {{"notes", "just text"}, {"releasedAt", 20250301}});
@@ -118,14 +120,22 @@ TEST(CheckAppUpdate, AsksTheServersInOrder) {
     std::string error;  // empty: an answer with latestVersion 9.0.0
   };
   const std::vector<Row> rows = {
-      {"server 1 answers", json::array({{{"path", "/site/version.json"}, {"json", newer}}}),
-       {site, mirror}, {"/site/version.json"}, ""},
-      {"server 1 fails, server 2 answers", json::array({{{"path", "/site-mirror/version.json"}, {"json", newer}}}),
-       {site, mirror}, {"/site/version.json", "/site-mirror/version.json"}, ""},
-      {"server 1 unreachable, server 2 404", json::array(), {closed, mirror},
-       {"/site-mirror/version.json"}, "下载源返回 HTTP 404"},
-      {"server 1 404, server 2 unreachable", json::array(), {site, closed},
-       {"/site/version.json"}, "无法连接下载源"},
+      {"server 1 answers",
+       json::array({{{"path", "/site/version.json"}, {"json", newer}}}),
+       {site, mirror},
+       {"/site/version.json"},
+       ""},
+      {"server 1 fails, server 2 answers",
+       json::array({{{"path", "/site-mirror/version.json"}, {"json", newer}}}),
+       {site, mirror},
+       {"/site/version.json", "/site-mirror/version.json"},
+       ""},
+      {"server 1 unreachable, server 2 404",
+       json::array(),
+       {closed, mirror},
+       {"/site-mirror/version.json"},
+       "下载源返回 HTTP 404"},
+      {"server 1 404, server 2 unreachable", json::array(), {site, closed}, {"/site/version.json"}, "无法连接下载源"},
   };
   for (const Row& row : rows) {
     harness.set_routes(row.routes);

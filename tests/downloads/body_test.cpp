@@ -13,11 +13,7 @@ using kemrit::downloads::Body;
 
 TEST(Body, KeepsTheBytesInOrderAcrossPieces) {
   const std::vector<std::vector<std::size_t>> appends = {
-      {},
-      {5},
-      {1 << 20},
-      {(1 << 20) - 1, 2},
-      {10, 1 << 20, 3, (3 << 20) + 7, 1},
+      {}, {5}, {1 << 20}, {(1 << 20) - 1, 2}, {10, 1 << 20, 3, (3 << 20) + 7, 1},
   };
   for (const auto& sizes : appends) {
     Body body;

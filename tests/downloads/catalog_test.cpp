@@ -30,7 +30,8 @@ std::string entries_text(const Result<std::vector<CatalogEntry>>& entries) {
   if (!entries) return "error: " + entries.error();
   json list = json::array();
   for (const CatalogEntry& e : entries.value()) {
-    list.push_back({{"prefix", e.prefix}, {"name", e.name}, {"count", e.count}, {"license", e.license}, {"url", e.url}});
+    list.push_back(
+        {{"prefix", e.prefix}, {"name", e.name}, {"count", e.count}, {"license", e.license}, {"url", e.url}});
   }
   return list.dump();
 }
@@ -50,7 +51,8 @@ class Catalog : public ::testing::Test {
   // The files in the logo folder, so a failed write can be seen to leave no temporary file.
   std::string folder_listing() const {
     std::string out;
-    for (const auto& entry : std::filesystem::directory_iterator(folder())) out += entry.path().filename().string() + " ";
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+      out += entry.path().filename().string() + " ";
     return out;
   }
 
@@ -177,8 +179,8 @@ TEST_F(Catalog, ConcurrentCallsReplaceSourcesWhole) {
 }
 
 TEST_F(Catalog, FetchedThroughTheDownloadClient) {
-  HttpsHarness harness(json::array({{{"path", "/api/collections"},
-                                     {"json", {{"b", {{"name", "Beta"}}}, {"a", {{"name", "alpha"}}}}}}}));
+  HttpsHarness harness(
+      json::array({{{"path", "/api/collections"}, {"json", {{"b", {{"name", "Beta"}}}, {"a", {{"name", "alpha"}}}}}}}));
   EnvVar network("KEMRIT_TEST_NETWORK", harness.network_file());
   EXPECT_EQ(prefixes(catalog(db())), "a b ");
   EXPECT_EQ(harness.requested_paths(), std::vector<std::string>{"/api/collections"});

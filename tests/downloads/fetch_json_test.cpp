@@ -48,7 +48,8 @@ std::string expand(std::string text, const HttpsHarness& harness) {
       {"{tarpit}", harness.base("tarpitPort")},
   };
   for (const auto& [name, value] : names) {
-    for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, std::string(name).size(), value);
+    for (std::size_t at; (at = text.find(name)) != std::string::npos;)
+      text.replace(at, std::string(name).size(), value);
   }
   return text;
 }
@@ -89,7 +90,7 @@ TEST(FetchJson, AnswersAndFailuresGiveTheirTexts) {
       route("/bom", {{"body", bom + " {\"b\":true} \n"}}),
       route("/two-boms", {{"body", bom + bom + "{}"}}),
       route("/bom-and-a-half", {{"bodyBase64", "77u/77t7fQ=="}}),  // EF BB BF EF BB {}
-      route("/half-a-bom", {{"bodyBase64", "73t9"}}),  // EF {}
+      route("/half-a-bom", {{"bodyBase64", "73t9"}}),              // EF {}
       route("/404", {{"status", 404}, {"body", "{\"not\":\"read\"}"}}),
       // Announces a body that never comes: only the status may be read.
       route("/503", {{"status", 503}, {"announce", 100}, {"stallAfter", 0}}),
@@ -114,8 +115,9 @@ TEST(FetchJson, AnswersAndFailuresGiveTheirTexts) {
   });
   // /hop/N redirects to /hop/N-1; /hop/0 is the document.
   for (int n = 1; n <= 11; ++n) {
-    routes.push_back(route("/hop/" + std::to_string(n), {{"status", n % 2 ? 302 : 308},
-                                                         {"headers", {{"Location", "/hop/" + std::to_string(n - 1)}}}}));
+    routes.push_back(
+        route("/hop/" + std::to_string(n),
+              {{"status", n % 2 ? 302 : 308}, {"headers", {{"Location", "/hop/" + std::to_string(n - 1)}}}}));
   }
   routes.push_back(route("/hop/0", {{"json", {{"hops", "done"}}}}));
   HttpsHarness harness(routes);
@@ -281,8 +283,9 @@ TEST(HttpClient, PlainGetHandsBackStatusHeadersAndBody) {
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->status, 301);
   EXPECT_EQ(moved->body.text(), "moved");
-  EXPECT_NE(std::find(moved->headers.begin(), moved->headers.end(), std::pair<std::string, std::string>("Location", "/ok")),
-            moved->headers.end());
+  EXPECT_NE(
+      std::find(moved->headers.begin(), moved->headers.end(), std::pair<std::string, std::string>("Location", "/ok")),
+      moved->headers.end());
 
   request.url = harness.base() + "/ok";
   request.max_body_bytes = 9;
@@ -346,13 +349,15 @@ TEST(HttpClient, ProxiesComeFromTheEnvironmentInOrder) {
       {"HTTP_PROXY never", {{"HTTP_PROXY", closed}, {"http_proxy", closed}}, false},
       {"NO_PROXY", {{"HTTPS_PROXY", closed}, {"NO_PROXY", "127.0.0.1"}}, false},
       {"no_proxy", {{"HTTPS_PROXY", closed}, {"no_proxy", "127.0.0.1"}}, false},
-      {"NO_PROXY before no_proxy", {{"HTTPS_PROXY", proxy}, {"NO_PROXY", "example.com"}, {"no_proxy", "127.0.0.1"}}, true},
+      {"NO_PROXY before no_proxy",
+       {{"HTTPS_PROXY", proxy}, {"NO_PROXY", "example.com"}, {"no_proxy", "127.0.0.1"}},
+       true},
       {"empty NO_PROXY is unset", {{"HTTPS_PROXY", closed}, {"NO_PROXY", ""}, {"no_proxy", "*"}}, false},
       // The address, password included, never shows in the text.
       {"closed proxy", {{"HTTPS_PROXY", closed}}, false, kConnect},
   };
-  const char* names[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "HTTP_PROXY",
-                         "http_proxy",  "NO_PROXY",    "no_proxy"};
+  const char* names[] = {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
+                         "HTTP_PROXY",  "http_proxy",  "NO_PROXY",  "no_proxy"};
   for (const Row& row : rows) {
     std::vector<std::unique_ptr<EnvVar>> env;
     for (const char* name : names) {
@@ -439,10 +444,10 @@ TEST(HttpClient, TestNetworkFileIsReadStrictly) {
 TEST(HttpClient, ConnectToRoutesNamesToTheHarness) {
   HttpsHarness harness(json::array({route("/ok", {{"json", {{"via", "connectTo"}}}})}));
   const std::string port = std::to_string(harness.port());
-  EnvVar network("KEMRIT_TEST_NETWORK",
-                 harness.network_file({{"connectTo", {"localhost:443:127.0.0.1:" + port,
-                                                      "wrong.example:443:127.0.0.1:" + port}},
-                                       {"allowLoopback", true}}));
+  EnvVar network(
+      "KEMRIT_TEST_NETWORK",
+      harness.network_file({{"connectTo", {"localhost:443:127.0.0.1:" + port, "wrong.example:443:127.0.0.1:" + port}},
+                            {"allowLoopback", true}}));
   auto client = build_download_client();
   ASSERT_TRUE(client);
   EXPECT_TRUE(client->allow_loopback());

@@ -77,7 +77,8 @@ TEST(WebsiteUrl, ParseAndResolve) {
 }
 
 TEST(WebsiteUrl, HasScheme) {
-  for (const char* text : {"data:x", "https://a", "javascript:void(0)", "a+b-c.d:"}) EXPECT_TRUE(has_scheme(text)) << text;
+  for (const char* text : {"data:x", "https://a", "javascript:void(0)", "a+b-c.d:"})
+    EXPECT_TRUE(has_scheme(text)) << text;
   for (const char* text : {"", "/a:b", "1http:", "icon.png", "./a:b", "?x:y"}) EXPECT_FALSE(has_scheme(text)) << text;
 }
 

@@ -110,11 +110,14 @@ TEST_F(WebsiteLogo, CandidatesInOrderFirstFiveOnly) {
   const std::string five = link("/1.png") + link("/2.png") + link("/3.png") + link("/4.png") + link("/5.png");
   const std::string four = link("/1.png") + link("/2.png") + link("/3.png") + link("/4.png");
   const std::vector<Row> rows = {
-      {"five links: no favicon address", {page("/docs/", five)},
+      {"five links: no favicon address",
+       {page("/docs/", five)},
        {"site /docs/", "site /1.png", "site /2.png", "site /3.png", "site /4.png", "site /5.png"}},
-      {"four links: favicon.ico beside the page, not at the root", {page("/docs/", four)},
+      {"four links: favicon.ico beside the page, not at the root",
+       {page("/docs/", four)},
        {"site /docs/", "site /1.png", "site /2.png", "site /3.png", "site /4.png", "site /docs/favicon.ico"}},
-      {"a 404 home page: both favicon addresses", {route("/docs/", {{"status", 404}, {"body", five}})},
+      {"a 404 home page: both favicon addresses",
+       {route("/docs/", {{"status", 404}, {"body", five}})},
        {"site /docs/", "site /docs/favicon.ico", "site /favicon.ico"}},
       {"a data: link takes a place among the five and is never asked for",
        {page("/docs/", link("data:image/png;base64,iVBORw==") + link("/2.png") + link("/3.png") + link("/4.png"))},
@@ -142,8 +145,8 @@ TEST_F(WebsiteLogo, WhatIsAcceptedAndCached) {
   const std::string gif = body_file("gif", "GIF89a", 100);
   struct Row {
     const char* label;
-    json logo_route;         // served at /logo.png, the one page candidate
-    std::string expected;    // the data URL, or the error
+    json logo_route;       // served at /logo.png, the one page candidate
+    std::string expected;  // the data URL, or the error
   };
   const std::vector<Row> rows = {
       {"500 KB PNG", {{"bodyFile", png500}}, data_url_of(png500)},
@@ -152,12 +155,14 @@ TEST_F(WebsiteLogo, WhatIsAcceptedAndCached) {
       {"600 KB PNG without a length", {{"bodyFile", png600}, {"mode", "chunked"}}, kUnavailable},
       {"gzip inflating past 512 KiB", {{"bodyFile", png600}, {"encoding", "gzip"}}, kUnavailable},
       {"gzip within the limit (its length is no exact length)",
-       {{"bodyFile", png500}, {"encoding", "gzip"}}, data_url_of(png500)},
+       {{"bodyFile", png500}, {"encoding", "gzip"}},
+       data_url_of(png500)},
       {"a GIF", {{"bodyFile", gif}}, kUnavailable},
       {"404 with a PNG body", {{"bodyFile", png500}, {"status", 404}}, kUnavailable},
       {"500 with a PNG body", {{"bodyFile", png500}, {"status", 500}}, kUnavailable},
       {"203 with a PNG body: accepted", {{"bodyFile", png500}, {"status", 203}}, data_url_of(png500)},
-      {"an SVG", {{"body", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}},
+      {"an SVG",
+       {{"body", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}},
        logo_data_url("image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>")},
       {"an SVG with a script", {{"body", "<svg><SCRIPT>x</SCRIPT></svg>"}}, kUnavailable},
   };
@@ -307,8 +312,9 @@ TEST_F(WebsiteLogo, RedirectChainSharesOneTotalTimeout) {
   const std::string png = png_file(1000);
   json routes = {page("/docs/", link("/d0"))};
   for (int i = 0; i < 4; ++i) {
-    routes.push_back(route("/d" + std::to_string(i),
-                           {{"status", 302}, {"delayMs", 600}, {"headers", {{"Location", "/d" + std::to_string(i + 1)}}}}));
+    routes.push_back(
+        route("/d" + std::to_string(i),
+              {{"status", 302}, {"delayMs", 600}, {"headers", {{"Location", "/d" + std::to_string(i + 1)}}}}));
   }
   routes.push_back(route("/d4", {{"bodyFile", png}, {"delayMs", 600}}));
   harness_.set_routes(routes);
@@ -338,7 +344,8 @@ TEST_F(WebsiteLogo, HomePageReadUpToTwoMebibytes) {
   std::filesystem::remove(folder() / "demo.json");
   std::string late = std::string(kMaxHomePageBytes - 10, ' ') + link("/late.png");
   write(dir_.file("late.html"), late);
-  harness_.set_routes({route("/docs/", {{"bodyFile", dir_.file("late.html")}}), route("/late.png", {{"bodyFile", png}})});
+  harness_.set_routes(
+      {route("/docs/", {{"bodyFile", dir_.file("late.html")}}), route("/late.png", {{"bodyFile", png}})});
   EXPECT_EQ(fetch(), kUnavailable);
   EXPECT_EQ(asked(), (std::vector<std::string>{"site /docs/", "site /docs/favicon.ico", "site /favicon.ico"}));
 }
@@ -365,13 +372,15 @@ TEST_F(WebsiteLogo, LoopbackPeersRefusedUnlessThroughAProxy) {
     // directly, and checked: the page and the redirect come through the
     // proxy, the hop to 127.0.0.1 is refused.
     std::filesystem::remove(folder() / "demo.json");
-    harness_.set_routes({page("/docs/", link("/r")),
-                         route("/r", {{"status", 302}, {"headers", {{"Location", "https://cdn.kemrit.test/logo.png"}}}}),
-                         route("/logo.png", {{"bodyFile", png}})});
+    harness_.set_routes(
+        {page("/docs/", link("/r")),
+         route("/r", {{"status", 302}, {"headers", {{"Location", "https://cdn.kemrit.test/logo.png"}}}}),
+         route("/logo.png", {{"bodyFile", png}})});
     {
       EnvVar no_proxy("NO_PROXY", "cdn.kemrit.test");
       EXPECT_EQ(fetch(), kUnavailable);
-      EXPECT_EQ(asked(), (std::vector<std::string>{"site /docs/", "site /r", "site /docs/favicon.ico", "site /favicon.ico"}));
+      EXPECT_EQ(asked(),
+                (std::vector<std::string>{"site /docs/", "site /r", "site /docs/favicon.ico", "site /favicon.ico"}));
     }
     // Every host direct: nothing is sent at all.
     EnvVar no_proxy("NO_PROXY", "kemrit.test");

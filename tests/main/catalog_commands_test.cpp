@@ -38,9 +38,13 @@ class CatalogCommands : public ::testing::Test {
         {{"path", "/mirror1/npm/@iconify-json/demo/icons.json"}, {"json", kIcons}},
         {{"path", "/mirror1/npm/@iconify-json/demo/info.json"}, {"json", kInfo}},
         {{"path", "/api/collections"},
-         {"json", {{"demo", {{"name", "Demo"}, {"total", 2}, {"license", {{"title", "MIT"}, {"url", "u"}}},
-                             {"author", {{"url", "https://site.kemrit.test/"}}}}},
-                   {"abc", {{"name", "abc"}}}}}},
+         {"json",
+          {{"demo",
+            {{"name", "Demo"},
+             {"total", 2},
+             {"license", {{"title", "MIT"}, {"url", "u"}}},
+             {"author", {{"url", "https://site.kemrit.test/"}}}}},
+           {"abc", {{"name", "abc"}}}}}},
         {{"path", "/"}, {"host", "site.kemrit.test"}, {"body", "<link rel=icon href=/i.svg>"}},
         {{"path", "/i.svg"}, {"body", "<svg/>"}},
     });
@@ -57,8 +61,8 @@ class CatalogCommands : public ::testing::Test {
 
   HttpsHarness harness_;
   EnvVar network_{"KEMRIT_TEST_NETWORK",
-                  harness_.network_file({{"connectTo", {"::127.0.0.1:" + std::to_string(harness_.port())}},
-                                         {"allowLoopback", true}})};
+                  harness_.network_file(
+                      {{"connectTo", {"::127.0.0.1:" + std::to_string(harness_.port())}}, {"allowLoopback", true}})};
   TempDir dir_;
   std::string db_ = dir_.file("icons.sqlite");
   FakeShell shell_;
@@ -86,7 +90,8 @@ TEST_F(CatalogCommands, Answers) {
       {"check_library_update", {{"prefix", "demo"}, {"background", true}}, "ok:false"},
       {"check_library_update", {{"prefix", "demo"}, {"background", false}}, "ok:false"},
       {"check_library_update", {{"prefix", "demo"}, {"background", nullptr}}, "ok:false"},
-      {"check_library_update", {{"prefix", "demo"}, {"background", "true"}},
+      {"check_library_update",
+       {{"prefix", "demo"}, {"background", "true"}},
        "err:invalid args `background` for command `check_library_update`: invalid type: string \"true\", expected a boolean"},
       {"check_library_update", json::object(),
        "err:invalid args `prefix` for command `check_library_update`: command check_library_update missing required key prefix"},
@@ -98,7 +103,8 @@ TEST_F(CatalogCommands, Answers) {
       {"library_logo", {{"prefix", "abc"}}, "err:Bad scheme"},
       {"library_logo", {{"prefix", "demo-"}}, "err:No website for this collection"},
       {"library_logo", {{"prefix", "a_b"}}, "err:Invalid library prefix"},
-      {"library_logo", {{"prefix", 5}},
+      {"library_logo",
+       {{"prefix", 5}},
        "err:invalid args `prefix` for command `library_logo`: invalid type: integer `5`, expected a string"},
   };
   for (const Row& row : rows) EXPECT_EQ(call(row.name, row.args), row.answer) << row.name << " " << row.args.dump();

@@ -8,9 +8,9 @@
 
 using namespace std::string_literals;
 
+#include "common/text.h"
 #include "main/commands.h"
 #include "main/dispatcher.h"
-#include "common/text.h"
 #include "main/paths.h"
 #include "support/env_var.h"
 #include "support/fake_shell.h"
@@ -27,9 +27,7 @@ using testing::EnvVar;
 using testing::FakeShell;
 using testing::TempDir;
 
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Calls synchronous commands the way the shell does: on the main thread,
 // expecting the answer before invoke_handler returns.
@@ -91,7 +89,7 @@ TEST(DragFileNameTest, SanitisedNames) {
   const std::string four = "\U00020000";  // 𠀀, a letter of four bytes
   std::string long_name;
   for (int i = 0; i < 70; ++i) long_name += four;
-  EXPECT_EQ(drag_file_name(long_name).size(), 248u);  // 62 characters
+  EXPECT_EQ(drag_file_name(long_name).size(), 248u);         // 62 characters
   EXPECT_EQ(drag_file_name("ab" + long_name).size(), 250u);  // 2 + 62 × 4
   EXPECT_EQ(drag_file_name("图" + long_name).size(), 251u);  // 3 + 62 × 4: the file name is 255 bytes
 }
@@ -132,10 +130,15 @@ TEST_F(DesktopTest, StartSvgDragRefusals) {
       {{{"name", "a"}, {"svg", limit + "x"}}, "main", "err:无效的 SVG 内容"},
       {{{"name", "a"}, {"svg", "<svg/>"}}, "", "err:current webview is not a WebviewWindow"},
       {{{"name", "a"}, {"svg", "<svg/>"}}, "other", "err:current webview is not a WebviewWindow"},
-      {{{"name", "a"}}, "main", "err:invalid args `svg` for command `start_svg_drag`: command start_svg_drag missing required key svg"},
-      {{{"name", 5}, {"svg", "<svg/>"}}, "main", "err:invalid args `name` for command `start_svg_drag`: invalid type: integer `5`, expected a string"},
+      {{{"name", "a"}},
+       "main",
+       "err:invalid args `svg` for command `start_svg_drag`: command start_svg_drag missing required key svg"},
+      {{{"name", 5}, {"svg", "<svg/>"}},
+       "main",
+       "err:invalid args `name` for command `start_svg_drag`: invalid type: integer `5`, expected a string"},
   };
-  for (const auto& c : cases) EXPECT_EQ(call("start_svg_drag", c.args, c.window), c.expected) << c.args.dump().substr(0, 80);
+  for (const auto& c : cases)
+    EXPECT_EQ(call("start_svg_drag", c.args, c.window), c.expected) << c.args.dump().substr(0, 80);
   EXPECT_TRUE(shell.drags_.empty());
   EXPECT_EQ(call("start_svg_drag", {{"name", "big"}, {"svg", limit}}), "ok:null");
   EXPECT_EQ(fs::file_size(drag_dir() / "big.svg"), limit.size());
@@ -243,8 +246,9 @@ TEST_F(DesktopTest, SetGlobalShortcutRegistersThenSaves) {
   EXPECT_TRUE(shell.registered_[0].alt && !shell.registered_[0].super && !shell.registered_[0].shift);
   EXPECT_EQ(testing::read_bytes(saved), "alt+i");
 
-  EXPECT_EQ(call("set_global_shortcut", json::object()),
-            "err:invalid args `preset` for command `set_global_shortcut`: command set_global_shortcut missing required key preset");
+  EXPECT_EQ(
+      call("set_global_shortcut", json::object()),
+      "err:invalid args `preset` for command `set_global_shortcut`: command set_global_shortcut missing required key preset");
 }
 
 TEST_F(DesktopTest, SetGlobalShortcutWithoutDataFolderStillSucceeds) {
@@ -281,9 +285,9 @@ TEST_F(DesktopTest, GlobalShortcutShowsOrHidesTheMainWindow) {
   const Case cases[] = {
       {true, true, false, false, ShortcutState::pressed, {"hide main"}, 0},
       {false, false, false, false, ShortcutState::pressed, bring_forward, 1},
-      {true, false, false, false, ShortcutState::pressed, bring_forward, 1},   // behind another program
-      {true, true, true, false, ShortcutState::pressed, bring_forward, 1},     // minimised
-      {true, true, false, true, ShortcutState::pressed, bring_forward, 1},     // queries fail: counts as false
+      {true, false, false, false, ShortcutState::pressed, bring_forward, 1},  // behind another program
+      {true, true, true, false, ShortcutState::pressed, bring_forward, 1},    // minimised
+      {true, true, false, true, ShortcutState::pressed, bring_forward, 1},    // queries fail: counts as false
       {true, true, false, false, ShortcutState::released, {}, 0},
       {false, false, false, false, ShortcutState::released, {}, 0},
   };
@@ -308,10 +312,10 @@ TEST_F(DesktopTest, GlobalShortcutShowsOrHidesTheMainWindow) {
 
 TEST_F(DesktopTest, SecondStartBringsTheMainWindowForwardWithoutFocusSearch) {
   const testing::FakeWindow cases[] = {
-      {.visible = false, .focused = false},                    // hidden through the menu or hide_main_window
-      {.visible = true, .focused = true, .minimized = true},   // minimised
-      {.visible = true, .focused = false},                     // behind another program
-      {.visible = true, .focused = true},                      // already in front: focused again all the same
+      {.visible = false, .focused = false},                   // hidden through the menu or hide_main_window
+      {.visible = true, .focused = true, .minimized = true},  // minimised
+      {.visible = true, .focused = false},                    // behind another program
+      {.visible = true, .focused = true},                     // already in front: focused again all the same
   };
   for (const auto& window : cases) {
     shell.windows_["main"] = window;
@@ -375,8 +379,9 @@ TEST_F(DesktopTest, SetAlwaysOnTopAndHideMainWindow) {
   EXPECT_EQ(call("set_always_on_top", {{"pinned", false}}), "ok:false");
   EXPECT_FALSE(shell.windows_["main"].on_top);
   shell.windows_["main"].on_top = true;
-  EXPECT_EQ(call("set_always_on_top", json::object()),
-            "err:invalid args `pinned` for command `set_always_on_top`: command set_always_on_top missing required key pinned");
+  EXPECT_EQ(
+      call("set_always_on_top", json::object()),
+      "err:invalid args `pinned` for command `set_always_on_top`: command set_always_on_top missing required key pinned");
   EXPECT_EQ(call("set_always_on_top", {{"pinned", 1}}),
             "err:invalid args `pinned` for command `set_always_on_top`: invalid type: integer `1`, expected a boolean");
   EXPECT_EQ(call("set_always_on_top", {{"pinned", false}}, ""), "err:current webview is not a WebviewWindow");
@@ -394,9 +399,9 @@ TEST_F(DesktopTest, SetAlwaysOnTopAndHideMainWindow) {
 TEST_F(DesktopTest, NamesThatAreNoCommandAreNotHandled) {
   const std::string not_commands[] = {
       "",
-      "hide_",                          // 5 bytes
-      "hide_main_window ",              // trailing blank
-      "Hide_main_window",               // capital first letter
+      "hide_",              // 5 bytes
+      "hide_main_window ",  // trailing blank
+      "Hide_main_window",   // capital first letter
       "hide_main_windoW",
       "get_global_shortcut\0"s,         // 20 bytes with the NUL
       "restore_hidden_illustrationz",   // 28 bytes, no such command

@@ -88,7 +88,8 @@ TEST(ReaderTest, MessagesByKindAndValue) {
       // How strings are shown: quotes, backslashes and invisible characters escaped.
       {"integer", R"("a\"b\\c")", R"(error: invalid type: string "a\"b\\c", expected i64)"},
       {"integer", R"("l1\nl2\tx\r\u0000")", R"(error: invalid type: string "l1\nl2\tx\r\0", expected i64)"},
-      {"integer", R"("\u0007\u007f\u200b\u00a0")", R"(error: invalid type: string "\u{7}\u{7f}\u{200b}\u{a0}", expected i64)"},
+      {"integer", R"("\u0007\u007f\u200b\u00a0")",
+       R"(error: invalid type: string "\u{7}\u{7f}\u{200b}\u{a0}", expected i64)"},
       {"integer", R"("e\u0301 图标 'q' /")", R"(error: invalid type: string "e\u{301} 图标 'q' /", expected i64)"},
   };
   for (const auto& c : cases) {
@@ -169,7 +170,8 @@ TEST(ReaderTest, RecordsFromObjectsAndArrays) {
       {"svgs", "[]", ""},
       {"svgs", R"([["a","n","t","s","v"],{"id":"b","name":"n","title":"t","svg":"s","viewBox":"v","collection":"c"}])",
        "[a|][b|c]"},
-      {"svgs", R"([["a","n","t","s","v"],["b"],null])", "error: invalid length 1, expected struct ImportedSvg with 6 elements"},
+      {"svgs", R"([["a","n","t","s","v"],["b"],null])",
+       "error: invalid length 1, expected struct ImportedSvg with 6 elements"},
       {"svgs", R"({"id":"a"})", "error: invalid type: map, expected a sequence"},
       {"svgs", "null", "error: invalid type: null, expected a sequence"},
   };
@@ -191,7 +193,8 @@ TEST(ArgsTest, RecordArgumentsNameTheKeyAndTheCommand) {
   project_args.get<std::int64_t>("project");
   project_args.get<store::Asset>("asset");
   ASSERT_FALSE(project_args);
-  EXPECT_EQ(project_args.error(), "invalid args `asset` for command `project_add`: command project_add missing required key asset");
+  EXPECT_EQ(project_args.error(),
+            "invalid args `asset` for command `project_add`: command project_add missing required key asset");
 }
 
 TEST(ArgsTest, MissingWrongTypeOptionalAndFirstFailureOnly) {
@@ -206,9 +209,11 @@ TEST(ArgsTest, MissingWrongTypeOptionalAndFirstFailureOnly) {
       {R"({"page":1})", "invalid args `query` for command `search`: command search missing required key query"},
       {R"({"query":"a","page":"2"})",
        R"(invalid args `page` for command `search`: invalid type: string "2", expected u32)"},
-      {R"({"query":null,"page":1})", "invalid args `query` for command `search`: invalid type: null, expected a string"},
+      {R"({"query":null,"page":1})",
+       "invalid args `query` for command `search`: invalid type: null, expected a string"},
       // The first failure ends the reading: the bad page is never looked at.
-      {R"({"query":1,"page":"x"})", "invalid args `query` for command `search`: invalid type: integer `1`, expected a string"},
+      {R"({"query":1,"page":"x"})",
+       "invalid args `query` for command `search`: invalid type: integer `1`, expected a string"},
       {R"({"query":"a","page":1,"library":3})",
        "invalid args `library` for command `search`: invalid type: integer `3`, expected a string"},
       // A payload that is no object: every key is missing.
@@ -263,9 +268,10 @@ TEST(WriterTest, ImportedSvgsKeepFieldOrder) {
       {"imported/ab", "n", "He said \"hi\"\nbye", "<svg/>", "0 0 24 24", std::nullopt},
       {"imported/cd", "m", "t", "<svg></svg>", "0 0 1 1", "c"},
   };
-  EXPECT_EQ(*imported_svgs_to_json(svgs),
-            R"([{"id":"imported/ab","name":"n","title":"He said \"hi\"\nbye","svg":"<svg/>","viewBox":"0 0 24 24","collection":""},)"
-            R"({"id":"imported/cd","name":"m","title":"t","svg":"<svg></svg>","viewBox":"0 0 1 1","collection":"c"}])");
+  EXPECT_EQ(
+      *imported_svgs_to_json(svgs),
+      R"([{"id":"imported/ab","name":"n","title":"He said \"hi\"\nbye","svg":"<svg/>","viewBox":"0 0 24 24","collection":""},)"
+      R"({"id":"imported/cd","name":"m","title":"t","svg":"<svg></svg>","viewBox":"0 0 1 1","collection":"c"}])");
   svgs[1].title = "\xc3";
   EXPECT_FALSE(imported_svgs_to_json(svgs));
 }
@@ -350,7 +356,10 @@ TEST_F(TaskTest, WithoutAppStateTheCallIsRejectedBeforeAnyJob) {
   run_async([&](Task& t) {
     auto db = t.db_path();
     if (!db) return;
-    t.run_job([&]() -> Result<void> { job_ran = true; return {}; });
+    t.run_job([&]() -> Result<void> {
+      job_ran = true;
+      return {};
+    });
   });
   auto a = wait_one();
   EXPECT_FALSE(a.ok);

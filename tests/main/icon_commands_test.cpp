@@ -100,7 +100,7 @@ TEST_F(IconCommands, FrameCases) {
       {"library", "{}", "not handled"},
       {"restore_hidden_illustrationz", "{}", "not handled"},
       {"removed_library_previews_xxx", "{}", "not handled"},
-      {"removed_library_preview_xxxx", "{}", "not handled"},  // 28 bytes, no such command
+      {"removed_library_preview_xxxx", "{}", "not handled"},   // 28 bytes, no such command
       {"removed_library_preview_xxxxx", "{}", "not handled"},  // 29 bytes
       // Missing keys, wrong types, ranges.
       {"search", R"({"query":"","favorites":false,"page":"2","style":"all","pageSize":10})",
@@ -192,8 +192,9 @@ TEST_F(IconCommands, EachResultShapeKeepsItsKeyOrder) {
   ASSERT_EQ(libraries.size(), 2u);
   EXPECT_EQ(libraries[0]["prefix"], "shapes");  // by name: "Alpha Shapes" first
   EXPECT_EQ(keys_of(libraries[0]), "count,fillCount,license,lineCount,name,prefix,url");
-  EXPECT_EQ(libraries[1].dump(),
-            R"({"count":3,"fillCount":1,"license":"MIT","lineCount":1,"name":"Zed Tools","prefix":"tools","url":"https://l/"})");
+  EXPECT_EQ(
+      libraries[1].dump(),
+      R"({"count":3,"fillCount":1,"license":"MIT","lineCount":1,"name":"Zed Tools","prefix":"tools","url":"https://l/"})");
 
   EXPECT_EQ(ok_text("favorite", {{"id", hammer}, {"value", true}}), "null");
   EXPECT_EQ(ok_text("record_recent_icon", {{"iconId", hammer}}), "null");
@@ -214,8 +215,8 @@ TEST_F(IconCommands, EachResultShapeKeepsItsKeyOrder) {
 
   auto preview = ordered_json::parse(ok_text("removed_library_preview", {{"prefix", "shapes"}, {"limit", 1}}));
   ASSERT_EQ(preview.size(), 1u);
-  EXPECT_EQ(preview[0].dump(), R"({"body":"<c/>","height":16,"id":)" + std::to_string(circle) +
-                                   R"(,"name":"circle","width":16})");
+  EXPECT_EQ(preview[0].dump(),
+            R"({"body":"<c/>","height":16,"id":)" + std::to_string(circle) + R"(,"name":"circle","width":16})");
 
   EXPECT_EQ(ok_text("remove_library", {{"prefix", "tools"}}), "null");
   auto removed = ordered_json::parse(ok_text("removed_libraries", json::object()));
@@ -239,7 +240,8 @@ TEST_F(IconCommands, SearchAnswersAndItsOptionalLibrary) {
   EXPECT_EQ(all["total"], 5);
   EXPECT_EQ(all["matchedQuery"], "");
   ASSERT_EQ(all["items"].size(), 5u);
-  EXPECT_EQ(keys_of(all["items"][0]), "body,favorite,height,id,library,libraryName,license,licenseUrl,name,style,width");
+  EXPECT_EQ(keys_of(all["items"][0]),
+            "body,favorite,height,id,library,libraryName,license,licenseUrl,name,style,width");
   EXPECT_EQ(all["items"][0]["name"], "circle");  // blank query: by name
 
   json with_null = blank;
@@ -278,8 +280,8 @@ TEST_F(IconCommands, SearchAnswersAndItsOptionalLibrary) {
 }
 
 // The page's start-up call as it sends it.
-const json kStartup = {{"query", ""},   {"library", nullptr}, {"favorites", false},
-                       {"page", 0},     {"style", "all"},     {"pageSize", 480}};
+const json kStartup = {{"query", ""}, {"library", nullptr}, {"favorites", false},
+                       {"page", 0},   {"style", "all"},     {"pageSize", 480}};
 
 TEST_F(IconCommands, TheStartUpSearchWorkedOutAheadHasTheShapeOfAnyAnswer) {
   warm_first_search(app, db_);
@@ -313,8 +315,9 @@ TEST_F(IconCommands, OnlyACommandThatWritesTheDatabaseSpoilsTheSearchWorkedOutAh
   for (const Case& c : cases) {
     App fresh{shell, Runtime::Options{.workers = 2}};
     fresh.manage(AppState{db_});
-    fresh.first_search().start(fresh.runtime(), startup_search_request(),
-                               [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+    fresh.first_search().start(
+        fresh.runtime(), startup_search_request(),
+        [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
     auto send_to = [&](const std::string& name, const json& args) {
       const std::size_t index = answers.size();
       EXPECT_TRUE(invoke_handler(fresh, Call{name, args, "main", answers.responder(shell)}));
@@ -333,8 +336,9 @@ TEST_F(IconCommands, OnlyACommandThatWritesTheDatabaseSpoilsTheSearchWorkedOutAh
 }
 
 TEST_F(IconCommands, TheSearchWorkedOutAheadServesOnlyTheSameQuestion) {
-  app.first_search().start(app.runtime(), startup_search_request(),
-                           [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
+  app.first_search().start(
+      app.runtime(), startup_search_request(),
+      [](const store::SearchRequest&) -> Result<std::string> { return std::string(R"({"ahead":1})"); });
   json other = kStartup;
   other["pageSize"] = 483;
   EXPECT_NE(ok_text("search", other), R"({"ahead":1})");
@@ -346,7 +350,8 @@ TEST_F(IconCommands, WithoutAppStateNoJobRuns) {
   const std::size_t index = answers.size();
   ASSERT_TRUE(invoke_handler(bare, Call{"clear_recent_icons", json::object(), "main", answers.responder(shell)}));
   ASSERT_TRUE(shell.run_until([&] { return answers.at(index).times > 0; }));
-  EXPECT_EQ(answers.at(index).text, "state not managed for command `clear_recent_icons`: AppState is not registered yet");
+  EXPECT_EQ(answers.at(index).text,
+            "state not managed for command `clear_recent_icons`: AppState is not registered yet");
 }
 
 TEST_F(IconCommands, ASlowCallDoesNotHoldUpAFastOne) {
@@ -369,13 +374,17 @@ TEST_F(IconCommands, ASlowCallDoesNotHoldUpAFastOne) {
 TEST_F(IconCommands, HundredsOfCallsAtOnceAreEachAnsweredOnce) {
   const std::vector<std::int64_t> ids = {id_of("hammer"), id_of("circle"), id_of("square"), id_of("saw-line")};
   std::vector<std::pair<std::size_t, std::string>> sent;  // index, what it expects
-  constexpr int kRounds = 100;  // eight calls each
+  constexpr int kRounds = 100;                            // eight calls each
   for (int i = 0; i < kRounds; ++i) {
     const auto id = ids[i % ids.size()];
     sent.emplace_back(send("favorite", {{"id", id}, {"value", i % 2 == 0}}), "null");
     sent.emplace_back(send("libraries", json::object()), "[");
-    sent.emplace_back(send("search", {{"query", i % 2 ? "saw" : ""}, {"library", nullptr}, {"favorites", i % 3 == 0},
-                                      {"page", 0}, {"style", "all"}, {"pageSize", 50}}),
+    sent.emplace_back(send("search", {{"query", i % 2 ? "saw" : ""},
+                                      {"library", nullptr},
+                                      {"favorites", i % 3 == 0},
+                                      {"page", 0},
+                                      {"style", "all"},
+                                      {"pageSize", 50}}),
                       "{\"elapsedMs\":");
     sent.emplace_back(send("record_recent_icon", {{"iconId", id}}), "null");
     sent.emplace_back(send("recent_icons", {{"limit", 10}}), "[");

@@ -34,20 +34,19 @@ TEST(IllustrationCommands, ScanNeedsNoAppStateAndTheOthersDo) {
   };
   auto scan = call("scan_svg_paths", {{"paths", {dir.file("a.svg")}}});
   EXPECT_TRUE(scan.ok);
-  EXPECT_EQ(scan.text, R"({"items":[{"name":"a","svg":"<svg/>"}],"suggestedName":")" +
-                           dir.path().filename().string() + R"("})");
+  EXPECT_EQ(scan.text,
+            R"({"items":[{"name":"a","svg":"<svg/>"}],"suggestedName":")" + dir.path().filename().string() + R"("})");
   auto missing = call("scan_svg_paths", json::object());
   EXPECT_EQ(missing.text,
             "invalid args `paths` for command `scan_svg_paths`: command scan_svg_paths missing required key paths");
 
-  for (const char* name : {"illustration_favorites", "illustration_favorite", "imported_illustrations",
-                           "import_illustrations", "remove_illustration", "restore_illustration", "purge_illustration",
-                           "hidden_illustrations", "restore_hidden_illustrations", "trashed_illustrations",
-                           "import_custom_icons"}) {
+  for (const char* name :
+       {"illustration_favorites", "illustration_favorite", "imported_illustrations", "import_illustrations",
+        "remove_illustration", "restore_illustration", "purge_illustration", "hidden_illustrations",
+        "restore_hidden_illustrations", "trashed_illustrations", "import_custom_icons"}) {
     auto answer = call(name, json::object());
     EXPECT_FALSE(answer.ok) << name;
-    EXPECT_EQ(answer.text, std::string("state not managed for command `") + name +
-                               "`: AppState is not registered yet");
+    EXPECT_EQ(answer.text, std::string("state not managed for command `") + name + "`: AppState is not registered yet");
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no database appeared
 }
@@ -83,8 +82,9 @@ TEST(IllustrationCommands, FavouritesAnswerAsTheListReadFirstWould) {
   };
 
   EXPECT_EQ(check("none").text, "[]");
-  testing::raw_sql(db, "INSERT INTO illustration_favorites VALUES ('b/2'),('a/1'),('q\"uote/\\'),"
-                       "(CAST(X'632F0A09E4B8AD' AS TEXT)),('')");
+  testing::raw_sql(db,
+                   "INSERT INTO illustration_favorites VALUES ('b/2'),('a/1'),('q\"uote/\\'),"
+                   "(CAST(X'632F0A09E4B8AD' AS TEXT)),('')");
   EXPECT_EQ(check("texts").text, "[\"\",\"a/1\",\"b/2\",\"c/\\n\\t中\",\"q\\\"uote/\\\\\"]");
 
   // Not UTF-8: the writer's own message.

@@ -152,7 +152,12 @@ TEST(RuntimeTest, ShutdownCancelsQueuedJobsAndFinishesRunningOnes) {
   Gate gate;
   {
     auto runtime = std::make_unique<Runtime>(Runtime::Options{.workers = 1, .max_blocking_threads = 1});
-    runtime->spawn_blocking<int>([&] { gate.pass(); return 1; }, outcomes.sink());
+    runtime->spawn_blocking<int>(
+        [&] {
+          gate.pass();
+          return 1;
+        },
+        outcomes.sink());
     ASSERT_TRUE(gate.wait_waiting(1));
     // Queued behind the running job: the only pool thread is busy.
     runtime->spawn_blocking<int>([] { return 2; },
@@ -176,10 +181,11 @@ TEST(RuntimeTest, ThousandsOfJobsEachDeliveredOnce) {
   std::atomic<int> delivered{0};
   for (int i = 0; i < kJobs; ++i) {
     runtime.spawn([&, i] {
-      runtime.spawn_blocking<int>([i] { return i; }, [&](std::expected<int, JoinError> o) {
-        ++seen[*o];
-        ++delivered;
-      });
+      runtime.spawn_blocking<int>([i] { return i; },
+                                  [&](std::expected<int, JoinError> o) {
+                                    ++seen[*o];
+                                    ++delivered;
+                                  });
     });
   }
   for (int i = 0; i < 3000 && delivered < kJobs; ++i) std::this_thread::sleep_for(10ms);

@@ -30,8 +30,7 @@ TEST(DatabasePath, FromTheEnvironment) {
       {nullptr, "/home/u/", "/home/u/Library/Application Support/dev.vellox.desktop/icons.sqlite"},
       {nullptr, "/", "/Library/Application Support/dev.vellox.desktop/icons.sqlite"},
       {nullptr, "", "Library/Application Support/dev.vellox.desktop/icons.sqlite"},
-      {"/bad/\xff.sqlite", "/home/u",
-       "/home/u/Library/Application Support/dev.vellox.desktop/icons.sqlite"},
+      {"/bad/\xff.sqlite", "/home/u", "/home/u/Library/Application Support/dev.vellox.desktop/icons.sqlite"},
       {"/bad/\xff.sqlite", "/h\xc3", "icons.sqlite"},
       {nullptr, nullptr, "icons.sqlite"},
   };
@@ -43,11 +42,20 @@ TEST(DatabasePath, FromTheEnvironment) {
 
 TEST(SearchLimit, ClampsNonNegativeIntegersAndDefaultsTheRest) {
   const std::pair<const char*, std::uint32_t> cases[] = {
-      {R"({"limit":0})", 1},      {R"({"limit":1})", 1},     {R"({"limit":12})", 12},
-      {R"({"limit":50})", 50},    {R"({"limit":51})", 50},   {R"({"limit":1000})", 50},
-      {R"({"limit":18446744073709551615})", 50},             {R"({"limit":-5})", 12},
-      {R"({"limit":5.5})", 12},   {R"({"limit":5.0})", 12},  {R"({"limit":"5"})", 12},
-      {R"({"limit":null})", 12},  {R"({"limit":true})", 12}, {R"({})", 12},
+      {R"({"limit":0})", 1},
+      {R"({"limit":1})", 1},
+      {R"({"limit":12})", 12},
+      {R"({"limit":50})", 50},
+      {R"({"limit":51})", 50},
+      {R"({"limit":1000})", 50},
+      {R"({"limit":18446744073709551615})", 50},
+      {R"({"limit":-5})", 12},
+      {R"({"limit":5.5})", 12},
+      {R"({"limit":5.0})", 12},
+      {R"({"limit":"5"})", 12},
+      {R"({"limit":null})", 12},
+      {R"({"limit":true})", 12},
+      {R"({})", 12},
   };
   for (const auto& [arguments, expected] : cases) {
     EXPECT_EQ(search_limit(json::parse(arguments)), expected) << arguments;
@@ -92,8 +100,7 @@ class ProjectTools : public ::testing::Test {
   // The tool's text and whether it failed.
   std::pair<std::string, bool> call(const std::string& name, const std::string& arguments) {
     const json result = call_tool(path, name, json::parse(arguments));
-    return {result.at("content").at(0).at("text").get<std::string>(),
-            result.value("isError", false)};
+    return {result.at("content").at(0).at("text").get<std::string>(), result.value("isError", false)};
   }
 
   TempDir dir;
@@ -103,8 +110,8 @@ class ProjectTools : public ::testing::Test {
 TEST_F(ProjectTools, ListAndAssetsAsIndentedJson) {
   auto p = store::project_create_job(path, "设计");
   ASSERT_TRUE(p.has_value());
-  ASSERT_TRUE(store::project_add_job(path, *p, {"icon:lucide/a", "A \"q\"", "icon", "<svg/>", "ISC", "Lucide"})
-                  .has_value());
+  ASSERT_TRUE(
+      store::project_add_job(path, *p, {"icon:lucide/a", "A \"q\"", "icon", "<svg/>", "ISC", "Lucide"}).has_value());
 
   EXPECT_EQ(call("list_projects", "{}"),
             std::make_pair(std::string("[\n  {\n    \"id\": 1,\n    \"name\": \"设计\"\n  }\n]"), false));
@@ -140,11 +147,9 @@ TEST_F(ProjectTools, DatabaseErrorsAndTextThatIsNotUtf8BecomeFailedResults) {
 }
 
 TEST(ReplyToLine, DeeplyNestedRequestsGetNoReply) {
-  const std::string ok = R"({"id":)" + std::string(100, '[') + std::string(100, ']') +
-                         R"(,"method":"ping"})";
+  const std::string ok = R"({"id":)" + std::string(100, '[') + std::string(100, ']') + R"(,"method":"ping"})";
   EXPECT_TRUE(reply_to_line("unused.sqlite", ok).has_value());
-  const std::string deep = R"({"id":)" + std::string(200000, '[') +
-                           std::string(200000, ']') + R"(,"method":"ping"})";
+  const std::string deep = R"({"id":)" + std::string(200000, '[') + std::string(200000, ']') + R"(,"method":"ping"})";
   EXPECT_FALSE(reply_to_line("unused.sqlite", deep).has_value());
   EXPECT_FALSE(reply_to_line("unused.sqlite", "\xEF\xBB\xBF{\"id\":1,\"method\":\"ping\"}"));
 }

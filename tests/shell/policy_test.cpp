@@ -148,9 +148,9 @@ TEST(Policy, PickedPathsAreResolvedThroughLinks) {
   const std::string r = root.string();
   const std::pair<std::string, std::optional<std::string>> files[] = {
       {r + "/real/new.svg", r + "/real/new.svg"},
-      {r + "/linked/new.svg", r + "/real/new.svg"},             // a new file in a linked folder
-      {r + "/link-to-file.svg", r + "/real/there.svg"},         // a link to a file
-      {r + "/dangling.svg", r + "/real/not-yet.svg"},           // a link to a file yet to be made
+      {r + "/linked/new.svg", r + "/real/new.svg"},      // a new file in a linked folder
+      {r + "/link-to-file.svg", r + "/real/there.svg"},  // a link to a file
+      {r + "/dangling.svg", r + "/real/not-yet.svg"},    // a link to a file yet to be made
       {r + "/link-to-dangling.svg", r + "/real/not-yet.svg"},
       {r + "/missing/new.svg", std::nullopt},
       {r + "/loop-a.svg", std::nullopt},
@@ -174,7 +174,8 @@ TEST(Policy, StartScriptCarriesTheKeyAndTheFactsAsJson) {
       // Quotes, backslashes and line breaks stay inside their strings.
       {"/tmp/a\"b\\c\nd", "A\"B",
        R"({"executable":"/tmp/a\"b\\c\nd","siteRoot":"https://site.test/","systemFont":"A\"B"})"},
-      {"/home/用户/vellox", "", R"({"executable":"/home/用户/vellox","siteRoot":"https://site.test/","systemFont":""})"},
+      {"/home/用户/vellox", "",
+       R"({"executable":"/home/用户/vellox","siteRoot":"https://site.test/","systemFont":""})"},
       // A byte that is not UTF-8 becomes U+FFFD instead of breaking the script.
       {"/tmp/\xff/vellox", "Noto Sans,\xff",
        R"({"executable":"/tmp/�/vellox","siteRoot":"https://site.test/","systemFont":"Noto Sans,�"})"},

@@ -27,11 +27,10 @@ using testing::TempDir;
 // then stamped with `version` (a backup from an older or newer program).
 void write_database(const std::string& path, const std::string& prefix, int icons, int version) {
   ASSERT_TRUE(init_db(path).has_value());
-  std::string sql = "INSERT INTO libraries VALUES('" + prefix + "','Set','MIT','',"
-                    + std::to_string(icons) + ");";
+  std::string sql = "INSERT INTO libraries VALUES('" + prefix + "','Set','MIT',''," + std::to_string(icons) + ");";
   for (int i = 0; i < icons; ++i) {
-    sql += "INSERT INTO icons(library,name,body,width,height) VALUES('" + prefix + "','icon-"
-           + std::to_string(i) + "','<path d=\"M0 0h1\"/>',24,24);";
+    sql += "INSERT INTO icons(library,name,body,width,height) VALUES('" + prefix + "','icon-" + std::to_string(i) +
+           "','<path d=\"M0 0h1\"/>',24,24);";
   }
   sql += "PRAGMA user_version=" + std::to_string(version) + ";";
   raw_sql(path, sql);
@@ -90,11 +89,10 @@ TEST_P(RestoreVersion, OlderMigratesSameRestoresNewerIsRefusedUntouched) {
   EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, RestoreVersion,
-    ::testing::Values(RestoreCase{0, ""}, RestoreCase{4, ""}, RestoreCase{kSchemaVersion, ""},
-                      RestoreCase{kSchemaVersion + 1, kNewer}, RestoreCase{42, kNewer}),
-    [](const auto& info) { return "version_" + std::to_string(info.param.backup_version); });
+INSTANTIATE_TEST_SUITE_P(Versions, RestoreVersion,
+                         ::testing::Values(RestoreCase{0, ""}, RestoreCase{4, ""}, RestoreCase{kSchemaVersion, ""},
+                                           RestoreCase{kSchemaVersion + 1, kNewer}, RestoreCase{42, kNewer}),
+                         [](const auto& info) { return "version_" + std::to_string(info.param.backup_version); });
 
 // The version is asked before the columns: a newer schema may have changed
 // them, and "not a Kemrit backup" would send the user the wrong way.

@@ -45,8 +45,8 @@ TEST(InitDb, NewFileEndsAtCurrentVersionInWalModeWithWholeSchema) {
             "index|icons_favorite\n"
             "table|icons_fts\n"
             "index|icons_library_name\n"
-            "index|icons_name_library\n"   // the search's own (search_tables.h)
-            "index|icons_search_row\n"     // the search's own
+            "index|icons_name_library\n"  // the search's own (search_tables.h)
+            "index|icons_search_row\n"    // the search's own
             "index|icons_style_library_name\n"
             "table|icons_vocab\n"
             "table|libraries\n"
@@ -57,8 +57,9 @@ TEST(InitDb, NewFileEndsAtCurrentVersionInWalModeWithWholeSchema) {
             "index|recent_icons_used_at\n"
             "table|removed_libraries\n"
             "table|search_terms\n");  // the search's own
-  EXPECT_EQ(query_text(path, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('icons') "
-                             "WHERE name='style'"),
+  EXPECT_EQ(query_text(path,
+                       "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('icons') "
+                       "WHERE name='style'"),
             "style|TEXT|1|'line'\n");
   EXPECT_EQ(query_text(path, "SELECT count(*) FROM icons_fts"), "0\n");
   EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
@@ -114,8 +115,9 @@ void write_versioned_fixture(const std::string& path, int version, bool with_sty
       " (3,'custom-mine','star-fill','',24,24);"
       "INSERT INTO icons_fts(rowid,name,keywords) VALUES(999,'stale','stale');";
   if (with_style) {
-    sql += "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line';"
-           "UPDATE icons SET style='other';";
+    sql +=
+        "ALTER TABLE icons ADD COLUMN style TEXT NOT NULL DEFAULT 'line';"
+        "UPDATE icons SET style='other';";
   }
   sql += "PRAGMA user_version=" + std::to_string(version) + ";";
   raw_sql(path, sql);
@@ -153,17 +155,15 @@ TEST_P(InitDbMigration, RunsExactlyTheStepsOfItsVersion) {
 const std::string kRebuilt = "1|log in\n2|outline home\n3|star fill\n";
 const std::string kStale = "999|stale\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, InitDbMigration,
-    ::testing::Values(
-        MigrationCase{0, false, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
-        MigrationCase{2, false, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
-        MigrationCase{3, true, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
-        MigrationCase{4, true, "1|line\n2|line\n3|other\n", kRebuilt, 9},
-        MigrationCase{8, true, "1|line\n2|line\n3|other\n", kStale, 8 + 1},
-        MigrationCase{9, true, "1|other\n2|other\n3|other\n", kStale, 9},
-        MigrationCase{10, true, "1|other\n2|other\n3|other\n", kStale, 10}),
-    [](const auto& info) { return "version_" + std::to_string(info.param.version); });
+INSTANTIATE_TEST_SUITE_P(Versions, InitDbMigration,
+                         ::testing::Values(MigrationCase{0, false, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
+                                           MigrationCase{2, false, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
+                                           MigrationCase{3, true, "1|line\n2|line\n3|fill\n", kRebuilt, 9},
+                                           MigrationCase{4, true, "1|line\n2|line\n3|other\n", kRebuilt, 9},
+                                           MigrationCase{8, true, "1|line\n2|line\n3|other\n", kStale, 8 + 1},
+                                           MigrationCase{9, true, "1|other\n2|other\n3|other\n", kStale, 9},
+                                           MigrationCase{10, true, "1|other\n2|other\n3|other\n", kStale, 10}),
+                         [](const auto& info) { return "version_" + std::to_string(info.param.version); });
 
 TEST(InitDbMigration, RebuiltRowsCarryKeywordsOfTheSubstringRules) {
   TempDir dir;
@@ -196,8 +196,7 @@ TEST(InitDbFailure, StepFourClearsFullTextRowsOnlyBelowVersionTwo) {
     EXPECT_EQ(result.error(), "full-text rows are locked");
     // Step 4 rolled back whole: the version and the missing column are as before.
     EXPECT_EQ(query_text(path, "PRAGMA user_version"), std::to_string(version) + "\n");
-    EXPECT_EQ(query_text(path, "SELECT count(*) FROM pragma_table_info('icons') WHERE name='style'"),
-              "0\n");
+    EXPECT_EQ(query_text(path, "SELECT count(*) FROM pragma_table_info('icons') WHERE name='style'"), "0\n");
   }
   TempDir dir;
   const auto path = dir.file("icons.sqlite");

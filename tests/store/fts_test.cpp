@@ -51,7 +51,7 @@ TEST(IconKeywords, WholeWordsOfTheNameAndSubstringRules) {
   };
   const std::vector<Case> cases = {
       {"user-check", {1, 4, 6, 184, 209}, {}},
-      {"users", {2, 185}, {}},          // not the rows of user
+      {"users", {2, 185}, {}},  // not the rows of user
       {"magnify", {36}, {}},
       {"arrow-left", {95, 188}, {}},
       {"log-in", {52}, {"登录"}},
@@ -61,7 +61,7 @@ TEST(IconKeywords, WholeWordsOfTheNameAndSubstringRules) {
       {"eye-off", {54, 240}, {"隐藏"}},
       {"blog-inbox", {28, 200}, {"登录"}},  // log-in inside longer words
       {"login", {53, 259}, {}},
-      {"User", {}, {}},                 // case-sensitive
+      {"User", {}, {}},  // case-sensitive
       {"zzz-qqq", {}, {}},
       {"", {}, {}},
       {"--", {}, {}},
@@ -113,10 +113,8 @@ TEST_F(RebuildIconFts, OneSetGetsSpacedNamesAndKeywords) {
                 "2|zzz qqq|\n"
                 "6|search|寻找 找 搜索 搜索一下 搜索框 放大镜 查 查找 查找内容 查询 检索\n");
   // The rows are found by the full-text index as the search queries it.
-  EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"arrow left\"*'"),
-            "1\n");
-  EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"查找\"*' ORDER BY rowid"),
-            "6\n");
+  EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"arrow left\"*'"), "1\n");
+  EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"查找\"*' ORDER BY rowid"), "6\n");
 }
 
 TEST_F(RebuildIconFts, AllSetsIncludingCustomAndRemovedOnes) {
@@ -126,8 +124,7 @@ TEST_F(RebuildIconFts, AllSetsIncludingCustomAndRemovedOnes) {
             "1|arrow left\n2|zzz qqq\n3|log in\n4|home\n5|eye off\n6|search\n");
   EXPECT_EQ(query_text(path, "SELECT keywords FROM icons_fts WHERE rowid=4"),
             "主界面 主页 住房 家 家居 房产 房屋 首页\n");
-  EXPECT_EQ(query_text(path, "SELECT keywords FROM icons_fts WHERE rowid=3"),
-            expected_keywords({52}, {"登录"}) + "\n");
+  EXPECT_EQ(query_text(path, "SELECT keywords FROM icons_fts WHERE rowid=3"), expected_keywords({52}, {"登录"}) + "\n");
   EXPECT_EQ(query_text(path, "SELECT rowid FROM icons_fts WHERE icons_fts MATCH '\"隐藏\"*'"), "5\n");
 }
 

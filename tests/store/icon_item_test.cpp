@@ -13,8 +13,8 @@ namespace {
 using testing::raw_sql;
 using testing::TempDir;
 
-const std::string kSelect = "SELECT " + std::string(kIconColumns) +
-                            " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id=?";
+const std::string kSelect =
+    "SELECT " + std::string(kIconColumns) + " FROM icons i JOIN libraries l ON l.prefix=i.library WHERE i.id=?";
 
 // Tables without NOT NULL constraints, so that a fixture can hold the NULLs
 // and wrong types that an older or damaged file may carry.

@@ -59,11 +59,10 @@ TEST(ResolveIcon, AppliesFlipsRotationAndSizesAsTheDocumentSays) {
       {"h-flip", R"x(<g transform="translate(24 0) scale(-1 1)"><path/></g>)x", 24, 24},
       {"v-flip", R"x(<g transform="translate(0 24) scale(1 -1)"><path/></g>)x", 24, 24},
       {"h-flip-text", "<path/>", 24, 24},
-      {"flip-turn", R"x(<g transform="translate(24 0) scale(-1 1) rotate(90 12 12)"><path/></g>)x",
-       24, 24},
+      {"flip-turn", R"x(<g transform="translate(24 0) scale(-1 1) rotate(90 12 12)"><path/></g>)x", 24, 24},
       {"all-three",
-       R"x(<g transform="translate(24 0) scale(-1 1) translate(0 24) scale(1 -1) rotate(90 12 12)"><path/></g>)x",
-       24, 24},
+       R"x(<g transform="translate(24 0) scale(-1 1) translate(0 24) scale(1 -1) rotate(90 12 12)"><path/></g>)x", 24,
+       24},
       {"turn-4", "<path/>", 24, 24},
       {"turn-minus-1", R"x(<g transform="rotate(270 12 12)"><path/></g>)x", 24, 24},
       {"turn-5", R"x(<g transform="rotate(90 12 12)"><path/></g>)x", 24, 24},
@@ -125,8 +124,8 @@ TEST(ResolveIcon, AliasChainsReachTheirIconThroughAtMostTenAliases) {
 }
 
 TEST(CollectionInfo, DefaultsForMissingOrNonTextMembers) {
-  const auto full = read_collection_info(
-      json::parse(R"({"info":{"name":"N","license":{"title":"MIT","url":"u"}}})"), "p");
+  const auto full =
+      read_collection_info(json::parse(R"({"info":{"name":"N","license":{"title":"MIT","url":"u"}}})"), "p");
   EXPECT_EQ(full.name, "N");
   EXPECT_EQ(full.license, "MIT");
   EXPECT_EQ(full.url, "u");
@@ -137,8 +136,8 @@ TEST(CollectionInfo, DefaultsForMissingOrNonTextMembers) {
 }
 
 TEST(CollectionIconNames, SortedByBytesWithoutDuplicates) {
-  const json document = json::parse(
-      R"({"icons":{"b":{},"a":{},"Z":{},"é":{}},"aliases":{"a":{"parent":"b"},"c":{"parent":"b"}}})");
+  const json document =
+      json::parse(R"({"icons":{"b":{},"a":{},"Z":{},"é":{}},"aliases":{"a":{"parent":"b"},"c":{"parent":"b"}}})");
   EXPECT_EQ(*collection_icon_names(document), (std::vector<std::string>{"Z", "a", "b", "c", "é"}));
 }
 
@@ -160,8 +159,7 @@ TEST_F(Install, DocumentErrorsInTheirOrderChangeNothing) {
             R"({"count":1,"prefix":"test"})");
   ASSERT_TRUE(remove_library_job(path_, "test").has_value());
   const std::string before = sql("SELECT * FROM icons") + sql("SELECT * FROM libraries") +
-                             sql("SELECT * FROM removed_libraries") +
-                             sql("SELECT rowid,* FROM icons_fts");
+                             sql("SELECT * FROM removed_libraries") + sql("SELECT rowid,* FROM icons_fts");
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"([1,2])", "Collection prefix missing"},
@@ -172,15 +170,14 @@ TEST_F(Install, DocumentErrorsInTheirOrderChangeNothing) {
       {R"({"prefix":"test","icons":{"a":{"body":"<new/>"}},"aliases":{"lost":{"parent":"gone"}}})",
        "Invalid icon lost"},
       {R"({"prefix":"test","icons":{"a":{}},"aliases":{"odd":{"parent":3}}})", "Invalid icon odd"},
-      {R"({"prefix":"test","icons":{"a":{}},"aliases":{"x":{"parent":"y"},"y":{"parent":"x"}}})",
-       "Invalid icon x"},
+      {R"({"prefix":"test","icons":{"a":{}},"aliases":{"x":{"parent":"y"},"y":{"parent":"x"}}})", "Invalid icon x"},
   };
   for (const auto& [document, error] : cases) {
     EXPECT_EQ(install(json::parse(document)), "error: " + error) << document;
   }
   EXPECT_EQ(install(alias_chain(11)), "error: Invalid icon c1");
-  EXPECT_EQ(sql("SELECT * FROM icons") + sql("SELECT * FROM libraries") +
-                sql("SELECT * FROM removed_libraries") + sql("SELECT rowid,* FROM icons_fts"),
+  EXPECT_EQ(sql("SELECT * FROM icons") + sql("SELECT * FROM libraries") + sql("SELECT * FROM removed_libraries") +
+                sql("SELECT rowid,* FROM icons_fts"),
             before);
 }
 
@@ -225,14 +222,12 @@ TEST_F(Install, ReinstallKeepsIdsFavouritesAndTheUsersName) {
   // The vanished icon takes its recent entry along; its aliases stay.
   EXPECT_EQ(sql("SELECT count(*) FROM recent_icons"), "0\n");
   EXPECT_EQ(sql("SELECT label FROM icon_aliases WHERE name='c'"), "see\n");
-  EXPECT_EQ(sql("SELECT f.name FROM icons_fts f JOIN icons i ON i.id=f.rowid ORDER BY f.name"),
-            "a\nb\nd\n");
+  EXPECT_EQ(sql("SELECT f.name FROM icons_fts f JOIN icons i ON i.id=f.rowid ORDER BY f.name"), "a\nb\nd\n");
   EXPECT_EQ(sql("SELECT count(*) FROM icons_fts"), "3\n");
 }
 
 TEST_F(Install, AnEmptyIconsObjectEmptiesTheSet) {
-  ASSERT_EQ(install(json::parse(R"({"prefix":"test","icons":{"a":{},"b":{}}})")),
-            R"({"count":2,"prefix":"test"})");
+  ASSERT_EQ(install(json::parse(R"({"prefix":"test","icons":{"a":{},"b":{}}})")), R"({"count":2,"prefix":"test"})");
   EXPECT_EQ(install(json::parse(R"({"prefix":"test","icons":{}})")), R"({"count":0,"prefix":"test"})");
   EXPECT_EQ(sql("SELECT count(*) FROM icons") + sql("SELECT count(*) FROM icons_fts"), "0\n0\n");
   EXPECT_EQ(sql("SELECT count FROM libraries"), "0\n");
@@ -257,8 +252,7 @@ TEST_F(Install, SeedingInstallsTheSixSetsOnceAndNeverARemovedOne) {
   EXPECT_EQ(sql("SELECT library, count(*) FROM icons GROUP BY library ORDER BY library"),
             "eva|490\nic|11914\nlucide|2161\nmingcute|3364\ntabler|6462\nuil|1244\n");
   EXPECT_EQ(sql("SELECT count(*) FROM icons_fts"), "25635\n");
-  EXPECT_EQ(sql("SELECT prefix FROM libraries ORDER BY rowid"),
-            "eva\nlucide\nic\nmingcute\ntabler\nuil\n");
+  EXPECT_EQ(sql("SELECT prefix FROM libraries ORDER BY rowid"), "eva\nlucide\nic\nmingcute\ntabler\nuil\n");
 
   const std::string snapshot = sql("SELECT max(id), count(*) FROM icons");
   ASSERT_TRUE(seed_builtin_libraries(path_).has_value());
@@ -267,8 +261,7 @@ TEST_F(Install, SeedingInstallsTheSixSetsOnceAndNeverARemovedOne) {
   ASSERT_TRUE(remove_library_job(path_, "uil").has_value());
   ASSERT_TRUE(purge_library_job(path_, "eva").has_value());
   ASSERT_TRUE(seed_builtin_libraries(path_).has_value());
-  EXPECT_EQ(sql("SELECT prefix FROM libraries ORDER BY prefix"),
-            "ic\nlucide\nmingcute\ntabler\nuil\n");
+  EXPECT_EQ(sql("SELECT prefix FROM libraries ORDER BY prefix"), "ic\nlucide\nmingcute\ntabler\nuil\n");
   EXPECT_EQ(sql("SELECT prefix FROM removed_libraries ORDER BY prefix"), "eva\nuil\n");
   EXPECT_EQ(sql("SELECT count(*) FROM icons WHERE library='eva'"), "0\n");
 }

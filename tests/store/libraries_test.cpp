@@ -62,9 +62,8 @@ TEST_F(Libraries, ListByNameWithStyleCountsLeavingOutRemovedSets) {
   // Byte order: "Zed Tools" comes before "custom-mine".
   EXPECT_EQ(prefixes(list), "shapes tools custom-mine ");
   // "hammer" is neither line nor fill.
-  EXPECT_EQ((*list)[1].dump(),
-            R"({"count":3,"fillCount":1,"license":"MIT","lineCount":1,"name":"Zed Tools",)"
-            R"("prefix":"tools","url":"u"})");
+  EXPECT_EQ((*list)[1].dump(), R"({"count":3,"fillCount":1,"license":"MIT","lineCount":1,"name":"Zed Tools",)"
+                               R"("prefix":"tools","url":"u"})");
 
   ASSERT_TRUE(remove_library_job(path_, "shapes").has_value());
   EXPECT_EQ(prefixes(as_json(load_libraries(path_))), "tools custom-mine ");
@@ -86,11 +85,10 @@ TEST_F(Libraries, RemoveRestoreAndTheTrashList) {
   ASSERT_TRUE(remove_library_job(path_, "custom-mine").has_value());
   auto trash = as_json(removed_libraries_job(path_));
   ASSERT_TRUE(trash.has_value()) << trash.error();
-  EXPECT_EQ(trash->dump(),
-            R"([{"count":3,"custom":false,"license":"MIT","name":"Zed Tools","prefix":"tools",)"
-            R"("url":"u"},)"
-            R"({"count":1,"custom":true,"license":"查看来源许可","name":"custom-mine",)"
-            R"("prefix":"custom-mine","url":""}])");
+  EXPECT_EQ(trash->dump(), R"([{"count":3,"custom":false,"license":"MIT","name":"Zed Tools","prefix":"tools",)"
+                           R"("url":"u"},)"
+                           R"({"count":1,"custom":true,"license":"查看来源许可","name":"custom-mine",)"
+                           R"("prefix":"custom-mine","url":""}])");
   ASSERT_TRUE(restore_library_job(path_, "tools").has_value());
   ASSERT_TRUE(restore_library_job(path_, "unknown").has_value());
   EXPECT_EQ(prefixes(as_json(removed_libraries_job(path_))), "custom-mine ");
@@ -130,11 +128,10 @@ TEST_F(Libraries, AFailedPurgeLeavesEverythingInPlace) {
   raw_sql(path_,
           "CREATE TRIGGER keep_libraries BEFORE DELETE ON libraries "
           "BEGIN SELECT RAISE(ABORT, 'libraries are kept'); END;");
-  const std::string before = sql("SELECT * FROM icons") + sql("SELECT rowid FROM icons_fts") +
-                             sql("SELECT * FROM removed_libraries");
+  const std::string before =
+      sql("SELECT * FROM icons") + sql("SELECT rowid FROM icons_fts") + sql("SELECT * FROM removed_libraries");
   EXPECT_EQ(purge_library_job(path_, "tools").error(), "libraries are kept");
-  EXPECT_EQ(sql("SELECT * FROM icons") + sql("SELECT rowid FROM icons_fts") +
-                sql("SELECT * FROM removed_libraries"),
+  EXPECT_EQ(sql("SELECT * FROM icons") + sql("SELECT rowid FROM icons_fts") + sql("SELECT * FROM removed_libraries"),
             before);
 }
 
@@ -174,9 +171,9 @@ TEST_F(Libraries, PreviewLimitsAndNameOrder) {
     EXPECT_EQ((*preview)[0]["name"], "n1000");
     EXPECT_EQ(preview->back()["name"], "n" + std::to_string(1000 + size - 1));
   }
-  EXPECT_EQ(as_json(removed_library_preview_job(path_, "shapes", 1))->dump(),
-            R"([{"body":"<c/>","height":16,"id":)" + std::to_string(id_of("circle")) +
-                R"(,"name":"circle","width":16}])");
+  EXPECT_EQ(
+      as_json(removed_library_preview_job(path_, "shapes", 1))->dump(),
+      R"([{"body":"<c/>","height":16,"id":)" + std::to_string(id_of("circle")) + R"(,"name":"circle","width":16}])");
 }
 
 TEST_F(Libraries, AliasLabelsAreCleanedAndCheckedBeforeWriting) {
@@ -195,7 +192,8 @@ TEST_F(Libraries, AliasLabelsAreCleanedAndCheckedBeforeWriting) {
       {{"\u3000Zoom\u00a0", "zoom"}, "", {"zoom"}},
       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}, too_many, {"zoom"}},
       {{forty + "y"}, too_many, {"zoom"}},
-      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "12", " 1 "}, "",
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "12", " 1 "},
+       "",
        {"1", "10", "11", "12", "2", "3", "4", "5", "6", "7", "8", "9"}},
       {{forty, forty_chinese}, "", {forty, forty_chinese}},
       {{"  ", ""}, "", {}},
@@ -221,19 +219,17 @@ TEST_F(Libraries, RecentIconsKeepTheNewestHundred) {
   for (int i = 0; i < 101; ++i) many["icons"]["n" + std::to_string(1000 + i)] = {{"body", ""}};
   install(many.dump());
   // Older uses with distinct times, n1000 the oldest.
-  raw_sql(path_, "INSERT INTO recent_icons SELECT id, 1000 + id FROM icons WHERE library='many' "
-                 "AND name<>'n1100'");
+  raw_sql(path_,
+          "INSERT INTO recent_icons SELECT id, 1000 + id FROM icons WHERE library='many' "
+          "AND name<>'n1100'");
   ASSERT_TRUE(record_recent_icon_job(path_, id_of("n1100")).has_value());
   EXPECT_EQ(sql("SELECT count(*) FROM recent_icons"), "100\n");
-  EXPECT_EQ(sql("SELECT count(*) FROM recent_icons WHERE icon_id=" + std::to_string(id_of("n1000"))),
-            "0\n");
+  EXPECT_EQ(sql("SELECT count(*) FROM recent_icons WHERE icon_id=" + std::to_string(id_of("n1000"))), "0\n");
 
   // A second use keeps one entry, with the later time.
-  const auto first = sql("SELECT used_at FROM recent_icons WHERE icon_id=" +
-                         std::to_string(id_of("n1100")));
+  const auto first = sql("SELECT used_at FROM recent_icons WHERE icon_id=" + std::to_string(id_of("n1100")));
   ASSERT_TRUE(record_recent_icon_job(path_, id_of("n1100")).has_value());
-  EXPECT_GE(std::stoll(sql("SELECT used_at FROM recent_icons WHERE icon_id=" +
-                           std::to_string(id_of("n1100")))),
+  EXPECT_GE(std::stoll(sql("SELECT used_at FROM recent_icons WHERE icon_id=" + std::to_string(id_of("n1100")))),
             std::stoll(first));
   EXPECT_EQ(sql("SELECT count(*) FROM recent_icons"), "100\n");
   // An unknown id records nothing.
@@ -369,8 +365,7 @@ TEST(LibrariesOnLaxTables, ANullInAColumnFailsTheCall) {
   };
   const auto labels = icon_aliases_job(path, 1);
   const std::vector<Case> cases = {
-      {"load_libraries", as_json(load_libraries(path)),
-       "Invalid column type Null at index: 2, name: license"},
+      {"load_libraries", as_json(load_libraries(path)), "Invalid column type Null at index: 2, name: license"},
       {"removed_libraries_job", as_json(removed_libraries_job(path)),
        "Invalid column type Null at index: 4, name: count"},
       {"removed_library_preview_job", as_json(removed_library_preview_job(path, "a", std::nullopt)),

@@ -113,8 +113,9 @@ TEST_F(LibraryUpdate, NotInstalledOrRemovedSetsHaveNoRow) {
 }
 
 TEST_F(LibraryUpdate, ExtraStoredRowAndBadColumns) {
-  raw_sql(path_, "INSERT INTO icons(library,name,body,width,height,style) VALUES('demo','zz-extra','',1,1,'other');"
-                 "UPDATE libraries SET count=count+1 WHERE prefix='demo'");
+  raw_sql(path_,
+          "INSERT INTO icons(library,name,body,width,height,style) VALUES('demo','zz-extra','',1,1,'other');"
+          "UPDATE libraries SET count=count+1 WHERE prefix='demo'");
   json document = installed_document();
   // Counting the extra row in: every name matches, then one row is left.
   EXPECT_EQ(check(document), "true");

@@ -33,8 +33,7 @@ class Projects : public ::testing::Test {
     return id.value_or(-1);
   }
 
-  static Asset asset(std::string key, std::string kind = "icon", std::string title = "t",
-                     std::string svg = kSvg) {
+  static Asset asset(std::string key, std::string kind = "icon", std::string title = "t", std::string svg = kSvg) {
     return Asset{std::move(key), std::move(title), std::move(kind), std::move(svg), "MIT", "src"};
   }
 
@@ -54,8 +53,7 @@ TEST_F(Projects, CreateTrimsAndReturnsTheSameIdForTheSameName) {
   const auto id = create("  设计 稿\t");
   EXPECT_EQ(create("设计 稿"), id);
   EXPECT_EQ(create("\u3000设计 稿 "), id);
-  EXPECT_EQ(query_text(path, "SELECT id||'|'||name FROM projects"),
-            std::to_string(id) + "|设计 稿\n");
+  EXPECT_EQ(query_text(path, "SELECT id||'|'||name FROM projects"), std::to_string(id) + "|设计 稿\n");
   EXPECT_NE(create("设计"), id);
 }
 
@@ -72,8 +70,7 @@ TEST_F(Projects, NameLengthIsCheckedInCharactersAfterTrimming) {
   }
   // Rejected before the database is opened: a path that cannot be opened
   // still gets the length message.
-  EXPECT_EQ(error_of(project_create_job(dir.file("missing/x.sqlite"), "")),
-            "项目名称需为 1–60 个字符");
+  EXPECT_EQ(error_of(project_create_job(dir.file("missing/x.sqlite"), "")), "项目名称需为 1–60 个字符");
 }
 
 TEST_F(Projects, RenameOntoAnotherNameFailsAndChangesNothing) {
@@ -101,8 +98,7 @@ TEST_F(Projects, ReaddedKeyKeepsKindAndPlaceWithNewContent) {
   ASSERT_TRUE(project_add_job(path, p, asset("a", "icon", "first")).has_value());
   ASSERT_TRUE(project_add_job(path, p, asset("b")).has_value());
   const std::string svg2 = "<svg viewBox=\"0 0 1 1\"/>";
-  ASSERT_TRUE(project_add_job(path, p, Asset{"a", "second", "illustration", svg2, "L2", "S2"})
-                  .has_value());
+  ASSERT_TRUE(project_add_job(path, p, Asset{"a", "second", "illustration", svg2, "L2", "S2"}).has_value());
 
   auto assets = load_project_assets(path, p);
   ASSERT_TRUE(assets.has_value());
@@ -144,8 +140,7 @@ TEST_F(Projects, AssetLimits) {
       {"svg 5 MiB", asset("k", "icon", "t", sized_svg(5242880)), ""},
       {"svg 5 MiB + 1", asset("k", "icon", "t", sized_svg(5242881)), "素材信息无效或 SVG 超过 5 MB"},
       // The size check comes before the XML check.
-      {"bad xml, too big", asset("k", "icon", "t", std::string(5242881, '<')),
-       "素材信息无效或 SVG 超过 5 MB"},
+      {"bad xml, too big", asset("k", "icon", "t", std::string(5242881, '<')), "素材信息无效或 SVG 超过 5 MB"},
       {"not xml", asset("k", "icon", "t", "not xml"), "无效的 SVG"},
       {"root not svg", asset("k", "icon", "t", "<html/>"), "无效的 SVG"},
       {"doctype", asset("k", "icon", "t", "<!DOCTYPE svg><svg/>"), "无效的 SVG"},
@@ -157,16 +152,16 @@ TEST_F(Projects, AssetLimits) {
     EXPECT_EQ(error_of(added), c.error) << c.what;
   }
   // Key "k" was stored as an illustration and then replaced in place.
-  EXPECT_EQ(query_text(path, "SELECT asset_key='k', kind, length(svg) FROM project_assets "
-                             "ORDER BY rowid"),
+  EXPECT_EQ(query_text(path,
+                       "SELECT asset_key='k', kind, length(svg) FROM project_assets "
+                       "ORDER BY rowid"),
             "1|illustration|5242880\n0|icon|62\n");
 }
 
 TEST_F(Projects, UnknownProjectFailsWithTheForeignKeyError) {
   auto added = project_add_job(path, 42, asset("a"));
   ASSERT_FALSE(added.has_value());
-  EXPECT_NE(added.error().find("FOREIGN KEY constraint failed"), std::string::npos)
-      << added.error();
+  EXPECT_NE(added.error().find("FOREIGN KEY constraint failed"), std::string::npos) << added.error();
   EXPECT_EQ(query_text(path, "SELECT count(*) FROM project_assets"), "0\n");
 }
 
@@ -183,8 +178,7 @@ TEST_F(Projects, DeleteTakesTheAssetsAndRemoveTakesOne) {
   EXPECT_TRUE(project_delete_job(path, p).has_value());
   EXPECT_TRUE(project_delete_job(path, 999).has_value());
 
-  EXPECT_EQ(query_text(path, "SELECT project_id, asset_key FROM project_assets"),
-            std::to_string(q) + "|b\n");
+  EXPECT_EQ(query_text(path, "SELECT project_id, asset_key FROM project_assets"), std::to_string(q) + "|b\n");
   auto gone = load_project_assets(path, p);
   ASSERT_TRUE(gone.has_value());
   EXPECT_TRUE(gone->empty());
@@ -260,21 +254,21 @@ TEST(SvgDocument, XmlDeclarationAsXml10WritesIt) {
       {"<?xml version = \"1.0\"\n\tencoding=\"ISO-8859-1\" standalone=\"yes\"?>", true},
       {"<?xml version=\"1.0\" encoding=\"x_a.b-9\"?>", true},
       {"<?xml?>", false},
-      {"<?xml encoding=\"UTF-8\"?>", false},                               // no version
+      {"<?xml encoding=\"UTF-8\"?>", false},  // no version
       {"<?xml standalone=\"yes\"?>", false},
       {"<?xml version=\"2.0\"?>", false},
       {"<?xml version=\"1.\"?>", false},
       {"<?xml version=\"1.0a\"?>", false},
       {"<?xml version=1.0?>", false},
       {"<?xml version=\"1.0'?>", false},
-      {"<?xml version=\"1.0\"encoding=\"UTF-8\"?>", false},               // no blank between
+      {"<?xml version=\"1.0\"encoding=\"UTF-8\"?>", false},  // no blank between
       {"<?xml version=\"1.0\" standalone=\"maybe\"?>", false},
       {"<?xml version=\"1.0\" standalone=\"YES\"?>", false},
-      {"<?xml version=\"1.0\" foo=\"bar\"?>", false},                     // unknown pseudo-attribute
+      {"<?xml version=\"1.0\" foo=\"bar\"?>", false},                           // unknown pseudo-attribute
       {"<?xml version=\"1.0\" standalone=\"no\" encoding=\"UTF-8\"?>", false},  // wrong order
       {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>", false},
       {"<?xml version=\"1.0\" version=\"1.0\"?>", false},
-      {"<?xml version=\"1.0\" encoding=\"UTF 8\"?>", false},               // invalid encoding names
+      {"<?xml version=\"1.0\" encoding=\"UTF 8\"?>", false},  // invalid encoding names
       {"<?xml version=\"1.0\" encoding=\"8bit\"?>", false},
       {"<?xml version=\"1.0\" encoding=\"\"?>", false},
       {"<?xml version=\"1.0\" encoding=\"utf-8?\"?>", false},
@@ -298,15 +292,15 @@ TEST(SvgDocument, NamespacesAsNamespacesInXmlSays) {
       {"<svg xmlns:a=\"u\" xmlns:b=\"v\" a:x=\"1\" b:x=\"2\" x=\"3\"/>", true},
       {"<svg><g xmlns:p=\"u\"><p:a p:b=\"1\"/></g></svg>", true},
       {"<p:svg p:x=\"1\" xmlns:p=\"u\"/>", true},  // declared after its use on the same element
-      {"<s:svg/>", false},                           // undeclared prefixes
+      {"<s:svg/>", false},                         // undeclared prefixes
       {"<svg xlink:href=\"#a\"/>", false},
       {"<svg><g xmlns:p=\"u\"/><p:a/></svg>", false},  // out of scope
       {"<svg><g xmlns:p=\"u\"/><a p:b=\"1\"/></svg>", false},
-      {"<a:b:svg xmlns:a=\"u\"/>", false},             // not a QName
+      {"<a:b:svg xmlns:a=\"u\"/>", false},  // not a QName
       {"<svg xmlns:a=\"u\" a:=\"1\"/>", false},
       {"<svg xmlns:=\"u\"/>", false},
-      {"<svg xmlns:p=\"\"/>", false},                  // a prefix cannot be undeclared
-      {"<svg xmlns:xmlns=\"u\"/>", false},             // reserved prefixes and names
+      {"<svg xmlns:p=\"\"/>", false},       // a prefix cannot be undeclared
+      {"<svg xmlns:xmlns=\"u\"/>", false},  // reserved prefixes and names
       {"<xmlns:svg xmlns:xmlns=\"u\"/>", false},
       {"<svg xmlns:xml=\"u\"/>", false},
       {"<svg xmlns:x=\"http://www.w3.org/XML/1998/namespace\"/>", false},
@@ -315,7 +309,7 @@ TEST(SvgDocument, NamespacesAsNamespacesInXmlSays) {
       {"<svg xmlns=\"http://www.w3.org/2000/xmlns/\"/>", false},
       {"<svg xmlns:a=\"u\" xmlns:b=\"u\" a:x=\"1\" b:x=\"2\"/>", false},  // one expanded name twice
       {"<svg xmlns:a=\"&#x75;\" xmlns:b=\"u\" a:x=\"1\" b:x=\"2\"/>", false},
-      {"<svg><?a:b x?></svg>", false},               // a colon in a processing instruction's target
+      {"<svg><?a:b x?></svg>", false},  // a colon in a processing instruction's target
   };
   for (const Case& c : cases) EXPECT_EQ(is_svg_document(c.text), c.accepted) << c.text;
 }

@@ -22,12 +22,12 @@ TEST(IconConceptKey, DropsOneStyleWordInFrontAndOneSuffixBehind) {
       {"round-home-filled", "home"},
       {"home-alt", "home-alt"},
       {"outline", "outline"},
-      {"fill-home", "fill-home"},        // fill is a suffix, not a leading word
-      {"round-fill", "fill"},            // the leading word goes first
+      {"fill-home", "fill-home"},  // fill is a suffix, not a leading word
+      {"round-fill", "fill"},      // the leading word goes first
       {"outline-", ""},
-      {"home-outline-fill", "home-outline"},  // only one suffix
+      {"home-outline-fill", "home-outline"},   // only one suffix
       {"sharp-twotone-home", "twotone-home"},  // only one leading word
-      {"Outline-home", "Outline-home"},       // case-sensitive
+      {"Outline-home", "Outline-home"},        // case-sensitive
       {"home-Fill", "home-Fill"},
       {"baseline-check-circle-duotone", "check-circle"},
       {"home--line", "home-"},
@@ -66,10 +66,10 @@ class Functions : public ::testing::Test {
 TEST_F(Functions, RelevanceAgainstPreferredNames) {
   ASSERT_TRUE(register_icon_relevance(db.get(), {"home", "house"}).has_value());
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"home", "0"},        {"house", "3"},         {"home-outline", "7"},
-      {"outline-house", "10"}, {"home-alt", "1000"}, {"smart-home", "1000"},
-      {"house-door", "1003"}, {"settings", "2000"}, {"outline-home-alt", "1007"},
-      {"homes", "2000"},    {"my-house-2", "1003"}, {"", "2000"},
+      {"home", "0"},           {"house", "3"},         {"home-outline", "7"},
+      {"outline-house", "10"}, {"home-alt", "1000"},   {"smart-home", "1000"},
+      {"house-door", "1003"},  {"settings", "2000"},   {"outline-home-alt", "1007"},
+      {"homes", "2000"},       {"my-house-2", "1003"}, {"", "2000"},
       {"Home", "2000"},
   };
   for (const auto& [name, rank] : cases) {
@@ -98,8 +98,7 @@ TEST_F(Functions, NonTextOrInvalidUtf8FailsTheStatement) {
     for (const std::string argument :
          {"1", "2.5", "NULL", "x'686f6d65'", "CAST(x'ff' AS TEXT)", "CAST(x'686fc3' AS TEXT)"}) {
       const std::string value = eval(function + "(" + argument + ")");
-      EXPECT_EQ(value.rfind("error: " + function + "()", 0), 0u)
-          << function << "(" << argument << ") gave " << value;
+      EXPECT_EQ(value.rfind("error: " + function + "()", 0), 0u) << function << "(" << argument << ") gave " << value;
     }
     // Wrong argument counts are refused when the statement is prepared.
     EXPECT_EQ(eval(function + "()").rfind("error: wrong number of arguments", 0), 0u);
@@ -111,20 +110,20 @@ class SimilarIcons : public ::testing::Test {
  protected:
   void SetUp() override {
     std::vector<testing::FixtureIcon> icons = {
-        {"alpha", "check-circle-outline"},   // 1: the icon asked about
-        {"alpha", "check-circle"},           // 2
-        {"beta", "check-circle"},            // 3
-        {"gamma", "check-circle", "fill"},   // 4
-        {"alpha", "circle-check"},           // 5
-        {"beta", "checkmark-circle"},        // 6
-        {"alpha", "circle-check-big"},       // 7
-        {"alpha", "check"},                  // 8
-        {"gone", "check-circle"},            // 9
-        {"alpha", "settings"},               // 10
-        {"beta", "settings-outline"},        // 11
-        {"gamma", "settings", "fill"},       // 12
-        {"gone", "settings"},                // 13
-        {"alpha", "outline-"},               // 14: an empty concept
+        {"alpha", "check-circle-outline"},  // 1: the icon asked about
+        {"alpha", "check-circle"},          // 2
+        {"beta", "check-circle"},           // 3
+        {"gamma", "check-circle", "fill"},  // 4
+        {"alpha", "circle-check"},          // 5
+        {"beta", "checkmark-circle"},       // 6
+        {"alpha", "circle-check-big"},      // 7
+        {"alpha", "check"},                 // 8
+        {"gone", "check-circle"},           // 9
+        {"alpha", "settings"},              // 10
+        {"beta", "settings-outline"},       // 11
+        {"gamma", "settings", "fill"},      // 12
+        {"gone", "settings"},               // 13
+        {"alpha", "outline-"},              // 14: an empty concept
     };
     for (int i = 1; i <= 14; ++i) icons.push_back({"s" + std::to_string(i), "star"});
     testing::write_fixture(path, icons);
@@ -151,8 +150,8 @@ TEST_F(SimilarIcons, SameConceptAndGroupFirstThenStyleThenOtherSets) {
       // first, another set before the icon's own at equal rank; the one that
       // only holds circle-check comes last.
       {1,
-       {"beta/check-circle", "alpha/check-circle", "alpha/circle-check", "beta/checkmark-circle",
-        "gamma/check-circle", "alpha/circle-check-big"}},
+       {"beta/check-circle", "alpha/check-circle", "alpha/circle-check", "beta/checkmark-circle", "gamma/check-circle",
+        "alpha/circle-check-big"}},
       {4,
        {"alpha/check-circle", "beta/check-circle", "alpha/circle-check", "beta/checkmark-circle",
         "alpha/check-circle-outline", "alpha/circle-check-big"}},
@@ -165,9 +164,8 @@ TEST_F(SimilarIcons, SameConceptAndGroupFirstThenStyleThenOtherSets) {
 
 TEST_F(SimilarIcons, AtMostTwelve) {
   // s1/star: thirteen equal candidates, by set prefix in byte order.
-  EXPECT_EQ(similar(15), (Keys{"s10/star", "s11/star", "s12/star", "s13/star", "s14/star",
-                               "s2/star", "s3/star", "s4/star", "s5/star", "s6/star", "s7/star",
-                               "s8/star"}));
+  EXPECT_EQ(similar(15), (Keys{"s10/star", "s11/star", "s12/star", "s13/star", "s14/star", "s2/star", "s3/star",
+                               "s4/star", "s5/star", "s6/star", "s7/star", "s8/star"}));
 }
 
 TEST_F(SimilarIcons, UnknownRemovedOrEmptyConceptGivesNothing) {
@@ -177,8 +175,7 @@ TEST_F(SimilarIcons, UnknownRemovedOrEmptyConceptGivesNothing) {
 TEST_F(SimilarIcons, DatabaseErrorsComeBackAsText) {
   raw_sql(path, "DROP TABLE icons_vocab; DROP TABLE icons_fts");
   EXPECT_EQ(similar(1), Keys{"error: no such table: icons_fts"});
-  EXPECT_EQ(similar_icons_job(dir.file("no/such/dir.sqlite"), 1).error(),
-            "unable to open database file");
+  EXPECT_EQ(similar_icons_job(dir.file("no/such/dir.sqlite"), 1).error(), "unable to open database file");
 }
 
 }  // namespace

@@ -13,22 +13,22 @@
 #include "common/text.h"
 #include "store/db.h"
 #include "store/icon_item.h"
-#include "store/ranking.h"
 #include "store/install.h"
 #include "store/libraries.h"
+#include "store/ranking.h"
 #include "store/search.h"
 #include "store/search_fixture.h"
 
 namespace kemrit::store {
 namespace {
 
+using testing::expect_every_way_as_one_statement;
 using testing::item_keys;
 using testing::query_text;
 using testing::raw_sql;
 using testing::reference_page;
 using testing::SearchCase;
 using testing::seeded_db;
-using testing::expect_every_way_as_one_statement;
 using testing::TempDir;
 using Keys = std::vector<std::string>;
 
@@ -36,11 +36,9 @@ constexpr int kBuiltinIcons = 25635;
 
 class BuiltinSearch : public ::testing::Test {
  protected:
-  static Result<nlohmann::json> search(const std::string& path, std::string_view query,
-                                       std::string_view style = "all",
-                                       std::optional<std::string> library = std::nullopt,
-                                       bool favorites = false, std::uint32_t page = 0,
-                                       std::uint32_t page_size = 48) {
+  static Result<nlohmann::json> search(const std::string& path, std::string_view query, std::string_view style = "all",
+                                       std::optional<std::string> library = std::nullopt, bool favorites = false,
+                                       std::uint32_t page = 0, std::uint32_t page_size = 48) {
     return testing::search_json(path, {std::string(query), library, favorites, page, std::string(style), page_size});
   }
   static Result<nlohmann::json> search(std::string_view query, std::uint32_t page_size = 48) {
@@ -84,8 +82,7 @@ TEST_F(BuiltinSearch, BlankQueryListsAllSetsByNameThenSet) {
   for (const auto& c : cases) {
     auto filtered = search(seeded_db(), "", c.style, c.library);
     ASSERT_TRUE(filtered.has_value()) << filtered.error();
-    EXPECT_EQ(std::to_string((*filtered)["total"].get<int>()) + "\n",
-              query_text(seeded_db(), c.count_sql))
+    EXPECT_EQ(std::to_string((*filtered)["total"].get<int>()) + "\n", query_text(seeded_db(), c.count_sql))
         << c.style << " " << c.library.value_or("-");
     for (const auto& item : (*filtered)["items"]) {
       if (c.style != "all") {
@@ -107,24 +104,29 @@ TEST_F(BuiltinSearch, RankingOfTypicalQueries) {
     std::vector<std::string> queries;  // each gives the same page
     std::string matched;               // empty: the query as given
     int total;
-    Keys first;                        // the page starts with these
+    Keys first;  // the page starts with these
   };
   const std::vector<Case> cases = {
       // The exact name first, however the words are typed.
-      {{"arrow left", "Arrow  Left", "ARROW LEFT"}, "", 163,
+      {{"arrow left", "Arrow  Left", "ARROW LEFT"},
+       "",
+       163,
        {"lucide/arrow-left", "tabler/arrow-left", "uil/arrow-left", "tabler/arrows-left"}},
       // Preferred names: home, then house, home-2, then styled variants.
-      {{"首页", "shouye", "Shou Ye"}, "", 139,
-       {"ic/home", "lucide/home", "tabler/home", "uil/home", "lucide/house", "tabler/home-2",
-        "eva/home-fill", "ic/round-home"}},
+      {{"首页", "shouye", "Shou Ye"},
+       "",
+       139,
+       {"ic/home", "lucide/home", "tabler/home", "uil/home", "lucide/house", "tabler/home-2", "eva/home-fill",
+        "ic/round-home"}},
       // A business term: one icon per concept first (tabler/user, the second
       // user, only after them).
-      {{"客户", "kehu"}, "", 400,
-       {"lucide/contact", "tabler/address-book", "lucide/user", "lucide/user-round",
-        "lucide/users", "lucide/id-card", "ic/person", "mingcute/profile-fill", "tabler/user"}},
+      {{"客户", "kehu"},
+       "",
+       400,
+       {"lucide/contact", "tabler/address-book", "lucide/user", "lucide/user-round", "lucide/users", "lucide/id-card",
+        "ic/person", "mingcute/profile-fill", "tabler/user"}},
       // Filler words around a core term.
-      {{"我想找一个登录图标", "帮我找登录的图标"}, "登录", 21,
-       {"lucide/log-in", "tabler/login", "eva/log-in-fill"}},
+      {{"我想找一个登录图标", "帮我找登录的图标"}, "登录", 21, {"lucide/log-in", "tabler/login", "eva/log-in-fill"}},
       // A misspelling finds home through the vocabulary.
       {{"hoem"}, "", 117, {"ic/home", "lucide/home", "tabler/home", "uil/home", "tabler/home-2"}},
   };
@@ -137,9 +139,7 @@ TEST_F(BuiltinSearch, RankingOfTypicalQueries) {
       EXPECT_EQ((*result)["matchedQuery"], c.matched.empty() ? query : c.matched) << query;
       const Keys keys = item_keys((*result)["items"]);
       ASSERT_GE(keys.size(), c.first.size()) << query;
-      EXPECT_EQ(Keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
-                c.first)
-          << query;
+      EXPECT_EQ(Keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(c.first.size())), c.first) << query;
       if (reference.empty()) {
         reference = keys;
       } else {
@@ -212,12 +212,33 @@ TEST_F(BuiltinSearch, SamePagesAsTheOneStatementSearch) {
           "INSERT INTO removed_libraries VALUES('uil'),('never-installed');"
           "DELETE FROM libraries WHERE prefix='eva'");
   std::vector<SearchCase> cases;
-  for (const std::string query :
-       {"", "   ", "a", "s", "home", "arrow left", "Arrow  Left", "首页", "shouye", "客户", "kehu",
-        "开单", "会员", "我想找一个登录图标", "向上箭头", "hoem", "setings", "calender", "zzzqqq",
-        "my user", "user", "50%_off", "用户管理", "微信支付宝", "!!!",
-        "settings user home file cloud star heart bell lock mail a b",
-        "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
+  for (const std::string query : {"",
+                                  "   ",
+                                  "a",
+                                  "s",
+                                  "home",
+                                  "arrow left",
+                                  "Arrow  Left",
+                                  "首页",
+                                  "shouye",
+                                  "客户",
+                                  "kehu",
+                                  "开单",
+                                  "会员",
+                                  "我想找一个登录图标",
+                                  "向上箭头",
+                                  "hoem",
+                                  "setings",
+                                  "calender",
+                                  "zzzqqq",
+                                  "my user",
+                                  "user",
+                                  "50%_off",
+                                  "用户管理",
+                                  "微信支付宝",
+                                  "!!!",
+                                  "settings user home file cloud star heart bell lock mail a b",
+                                  "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
     cases.push_back({query, "all", std::nullopt, false, 0, 48});
     cases.push_back({query, "line", std::nullopt, false, 1, 30});
     cases.push_back({query, "fill", "ic", false, 0, 600});
@@ -241,8 +262,7 @@ TEST_F(BuiltinSearch, AliasesRemovedSetsAndFavourites) {
   // eva/home-outline gets the label "casa"; tabler goes to the trash;
   // lucide/home becomes a favourite.
   const auto id = [&](const std::string& library, const std::string& name) {
-    return std::stoll(query_text(path, "SELECT id FROM icons WHERE library='" + library +
-                                           "' AND name='" + name + "'"));
+    return std::stoll(query_text(path, "SELECT id FROM icons WHERE library='" + library + "' AND name='" + name + "'"));
   };
   ASSERT_TRUE(set_icon_aliases_job(path, id("eva", "home-outline"), {"casa"}).has_value());
   ASSERT_TRUE(remove_library_job(path, "tabler").has_value());

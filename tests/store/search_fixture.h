@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 #include <optional>
+#include <sstream>
 
 #include "chinese/expand.h"
 #include "chinese/tables.h"
@@ -54,13 +54,12 @@ inline void write_fixture(const std::string& path, const std::vector<FixtureIcon
   for (const auto& icon : icons) {
     if (std::find(prefixes.begin(), prefixes.end(), icon.library) == prefixes.end()) {
       prefixes.push_back(icon.library);
-      sql += "INSERT INTO libraries VALUES(" + sql_text(icon.library) + "," +
-             sql_text("Name of " + icon.library) + ",'MIT','https://license/" + icon.library +
-             "',0);";
+      sql += "INSERT INTO libraries VALUES(" + sql_text(icon.library) + "," + sql_text("Name of " + icon.library) +
+             ",'MIT','https://license/" + icon.library + "',0);";
     }
-    sql += "INSERT INTO icons(id,library,name,body,width,height,favorite,style) VALUES(" +
-           std::to_string(++id) + "," + sql_text(icon.library) + "," + sql_text(icon.name) +
-           ",'<path/>',24,24," + std::to_string(icon.favorite) + "," + sql_text(icon.style) + ");";
+    sql += "INSERT INTO icons(id,library,name,body,width,height,favorite,style) VALUES(" + std::to_string(++id) + "," +
+           sql_text(icon.library) + "," + sql_text(icon.name) + ",'<path/>',24,24," + std::to_string(icon.favorite) +
+           "," + sql_text(icon.style) + ");";
   }
   raw_sql(path, sql);
   auto db = store::open_db(path);
@@ -100,9 +99,8 @@ inline const std::string& seeded_db() {
 // defines it, with none of the shortcuts run_search takes (the ids first, one
 // read of the vocabulary): run_search must give the very same page.
 inline Result<nlohmann::json> reference_page(const std::string& path, const std::string& query,
-                                      const std::optional<std::string>& library, bool favorites,
-                                      std::uint32_t page, const std::string& style,
-                                      std::uint32_t page_size) {
+                                             const std::optional<std::string>& library, bool favorites,
+                                             std::uint32_t page, const std::string& style, std::uint32_t page_size) {
   auto db = store::open_search_db(path);
   if (!db) return fail(db.error());
   const std::string expr = chinese::expand_chinese_query(query);
@@ -118,9 +116,10 @@ inline Result<nlohmann::json> reference_page(const std::string& path, const std:
   std::vector<SqlValue> params;
   if (!expr.empty()) {
     if (uv >= 8) {
-      where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT "
-               "matched.id FROM icon_aliases a JOIN icons matched ON matched.library=a.library "
-               "AND matched.name=a.name WHERE a.label=? OR a.label LIKE ? ESCAPE '\\')";
+      where +=
+          " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ? UNION SELECT "
+          "matched.id FROM icon_aliases a JOIN icons matched ON matched.library=a.library "
+          "AND matched.name=a.name WHERE a.label=? OR a.label LIKE ? ESCAPE '\\')";
       params = {expr, lq, like};
     } else {
       where += " AND i.id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?)";
@@ -201,10 +200,10 @@ inline Result<nlohmann::json> reference_page(const std::string& path, const std:
   params.emplace_back(std::int64_t{page_size});
   params.emplace_back(static_cast<std::int64_t>(std::uint64_t{page} * page_size));
   auto items = store::query_icon_rows(db->get(),
-                               "SELECT " + std::string(store::kIconColumns) +
-                                   " FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
-                                   " ORDER BY " + order + " LIMIT ? OFFSET ?",
-                               params);
+                                      "SELECT " + std::string(store::kIconColumns) +
+                                          " FROM icons i JOIN libraries l ON l.prefix=i.library" + where +
+                                          " ORDER BY " + order + " LIMIT ? OFFSET ?",
+                                      params);
   if (!items) return fail(items.error());
   return nlohmann::json{{"items", *items}, {"matchedQuery", matched}, {"total", total}};
 }
@@ -226,8 +225,8 @@ struct SearchCase {
   std::uint32_t size = 48;
 
   std::string label() const {
-    return "'" + query + "' " + style + " " + library.value_or("-") + (favorites ? " favourites" : "") +
-           " page " + std::to_string(page) + "×" + std::to_string(size);
+    return "'" + query + "' " + style + " " + library.value_or("-") + (favorites ? " favourites" : "") + " page " +
+           std::to_string(page) + "×" + std::to_string(size);
   }
 };
 
@@ -243,8 +242,8 @@ inline Result<nlohmann::json> search_by(store::SearchWay way, const std::string&
 // Every way of answering (the pass with its fallback, the pass alone, the
 // statements alone) gives the one-statement page. `pass_answers` false: the
 // pass may decline (the fallback then answers).
-inline void expect_every_way_as_one_statement(const std::string& path, const SearchCase& c,
-                                              const std::string& label, bool pass_answers = true) {
+inline void expect_every_way_as_one_statement(const std::string& path, const SearchCase& c, const std::string& label,
+                                              bool pass_answers = true) {
   auto reference = reference_page(path, c.query, c.library, c.favorites, c.page, c.style, c.size);
   ASSERT_TRUE(reference.has_value()) << label << ": " << reference.error();
   const std::pair<store::SearchWay, const char*> ways[] = {

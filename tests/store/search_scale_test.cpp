@@ -25,9 +25,9 @@
 #include "store/libraries.h"
 #include "store/search.h"
 #include "store/search_connections.h"
+#include "store/search_fixture.h"
 #include "store/search_parts.h"
 #include "store/search_tables.h"
-#include "store/search_fixture.h"
 
 namespace kemrit::store {
 namespace {
@@ -167,11 +167,26 @@ TEST(SearchAtScale, StoredTermsGiveTheVocabularyTablesFuzzyExpressions) {
   auto tx = Transaction::begin_read(db->get());
   auto stored = read_search_terms(db->get());
   ASSERT_TRUE(stored.has_value());
-  for (const std::string query :
-       {"hoem", "setings", "calender", "arow", "ho", "ome", "x", "zzzqqq", "usr plus", "shopinng cart",
-        "céfé", "naïve", "登陆按钮", "首页", "向左箭头", "!!!", "", "a b c d e f g h i j k l",
-        "arrow left right up down home user settings search file cloud star",
-        "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
+  for (const std::string query : {"hoem",
+                                  "setings",
+                                  "calender",
+                                  "arow",
+                                  "ho",
+                                  "ome",
+                                  "x",
+                                  "zzzqqq",
+                                  "usr plus",
+                                  "shopinng cart",
+                                  "céfé",
+                                  "naïve",
+                                  "登陆按钮",
+                                  "首页",
+                                  "向左箭头",
+                                  "!!!",
+                                  "",
+                                  "a b c d e f g h i j k l",
+                                  "arrow left right up down home user settings search file cloud star",
+                                  "arow hoem uesr setings serach fiel clodu stra haert bel lokc maill"}) {
     auto by_table = fuzzy_vocab_query(db->get(), query);
     ASSERT_TRUE(by_table.has_value()) << query << ": " << by_table.error();
     EXPECT_EQ(fuzzy_expression(*stored, query), *by_table) << query;
@@ -205,14 +220,16 @@ TEST(SearchAtScale, WritersTakeTheTermsAgain) {
       {"install", install(document("zoo", {"zebraphone", "lion-roar", "tiger"}))},
       {"reinstall with other names", install(document("zoo", {"zebraphone", "giraffe-neck"}))},
       {"second set", install(document("farm", {"tractor", "barn-owl"}))},
-      {"failed install", [&] {
+      {"failed install",
+       [&] {
          auto doc = document("farm", {"tractor"});
          doc["aliases"] = {{"ghost", {{"parent", "missing"}}}};
          EXPECT_FALSE(install_collection(path, doc).has_value());
          return Result<void>{};
        }},
       {"purge", [&] { return purge_library_job(path, "zoo"); }},
-      {"custom import", [&]() -> Result<void> {
+      {"custom import",
+       [&]() -> Result<void> {
          auto done = import_custom_icons_job(
              path, "My Kites", {{"kite-flying.svg", "<svg viewBox=\"0 0 24 24\"><path d=\"M1 1h2\"/></svg>"}});
          if (!done) return fail(done.error());
@@ -272,11 +289,10 @@ TEST(SearchAtScale, PlainSqlWritersMakeTheTermsStaleNeverWrong) {
   // Any write of the full-text table, however small, makes them stale.
   ASSERT_TRUE(init_db(path).has_value());
   ASSERT_EQ(stored_terms(path), vocabulary_terms(path)) << "init_db takes them again";
-  for (const std::string write :
-       {"DELETE FROM icons_fts WHERE rowid=(SELECT min(rowid) FROM icons_fts)",
-        "UPDATE icons_fts SET keywords='更新' WHERE rowid=(SELECT max(rowid) FROM icons_fts)",
-        "INSERT INTO icons_fts(rowid,name,keywords) VALUES(999999,'stray row','')",
-        "INSERT INTO icons_fts(icons_fts) VALUES('optimize')"}) {
+  for (const std::string write : {"DELETE FROM icons_fts WHERE rowid=(SELECT min(rowid) FROM icons_fts)",
+                                  "UPDATE icons_fts SET keywords='更新' WHERE rowid=(SELECT max(rowid) FROM icons_fts)",
+                                  "INSERT INTO icons_fts(rowid,name,keywords) VALUES(999999,'stray row','')",
+                                  "INSERT INTO icons_fts(icons_fts) VALUES('optimize')"}) {
     raw_sql(path, write);
     EXPECT_EQ(stored_terms(path), "(none)") << write;
     expect_as_one_statement(path, {"quokka", "stray", "hoem"}, write);
@@ -300,14 +316,13 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
       {"no row index", "DROP INDEX icons_search_row", false, true},
       {"no name index", "DROP INDEX icons_name_library", false, true},
       {"no term table", "DROP TABLE search_terms", true, true},
-      {"nothing added", "DROP INDEX icons_search_row; DROP INDEX icons_name_library; DROP TABLE search_terms",
-       false, true},
+      {"nothing added", "DROP INDEX icons_search_row; DROP INDEX icons_name_library; DROP TABLE search_terms", false,
+       true},
       {"a term table of another shape", "DROP TABLE search_terms; CREATE TABLE search_terms(word TEXT)", true, true},
       // init_db still adds the indexes beside it.
       {"no index and a term table of another shape",
        "DROP INDEX icons_search_row; DROP TABLE search_terms; CREATE TABLE search_terms(word TEXT)", false, true},
-      {"terms that were not written by this program", "UPDATE search_terms SET terms=CAST('home' AS BLOB)", true,
-       true},
+      {"terms that were not written by this program", "UPDATE search_terms SET terms=CAST('home' AS BLOB)", true, true},
       // Not used: scanning it for every match would take minutes.
       {"an index of that name on other columns",
        "DROP INDEX icons_search_row; CREATE INDEX icons_search_row ON icons(body)", false, false},
@@ -390,8 +405,9 @@ TEST(SearchAtScale, ChangesBetweenTwoSearchesAreSeen) {
   const std::string path = copy_of_seeded(dir);
   const std::string backup = dir.file("old.sqlite");
   ASSERT_TRUE(export_backup_job(path, backup).has_value());
-  raw_sql(backup, "PRAGMA user_version=7; DELETE FROM libraries WHERE prefix='uil';"
-                  "DROP INDEX icons_search_row; DROP TABLE search_terms");
+  raw_sql(backup,
+          "PRAGMA user_version=7; DELETE FROM libraries WHERE prefix='uil';"
+          "DROP INDEX icons_search_row; DROP TABLE search_terms");
 
   const std::vector<std::string> queries = {"zebrsphone", "quokka", "home", "casa", ""};
   const auto id_of = [&](const std::string& library, const std::string& name) {
@@ -402,19 +418,25 @@ TEST(SearchAtScale, ChangesBetweenTwoSearchesAreSeen) {
     std::function<bool()> change;
   };
   const std::vector<Step> steps = {
-      {"install", [&] { return install_collection(path, document("zoo", {"zebraphone", "quokka-happy"})).has_value(); }},
+      {"install",
+       [&] {
+         return install_collection(path, document("zoo", {"zebraphone", "quokka-happy"})).has_value();
+       }},
       {"favourite", [&] { return favorite_job(path, id_of("zoo", "zebraphone"), true).has_value(); }},
       {"alias", [&] { return set_icon_aliases_job(path, id_of("lucide", "house"), {"casa"}).has_value(); }},
       {"rename", [&] { return rename_library_job(path, "zoo", "Zoo Animals").has_value(); }},
       {"removal", [&] { return remove_library_job(path, "zoo").has_value(); }},
       {"restore of the set", [&] { return restore_library_job(path, "zoo").has_value(); }},
       {"purge", [&] { return purge_library_job(path, "zoo").has_value(); }},
-      {"custom import", [&] {
-         return import_custom_icons_job(path, "Zoo", {{"quokka-jumping", "<svg viewBox=\"0 0 24 24\"><path d=\"M2 2h2\"/></svg>"}})
+      {"custom import",
+       [&] {
+         return import_custom_icons_job(path, "Zoo",
+                                        {{"quokka-jumping", "<svg viewBox=\"0 0 24 24\"><path d=\"M2 2h2\"/></svg>"}})
              .has_value();
        }},
       {"restored old backup", [&] { return restore_backup_job(path, backup).has_value(); }},
-      {"install after the restore", [&] { return install_collection(path, document("zoo", {"zebraphone"})).has_value(); }},
+      {"install after the restore",
+       [&] { return install_collection(path, document("zoo", {"zebraphone"})).has_value(); }},
   };
   expect_as_one_statement(path, queries, "before");
   for (const auto& step : steps) {
@@ -456,8 +478,12 @@ TEST(SearchAtScale, KeptConnectionsFollowTheFileAtThePath) {
 // answer is the one a lone search gives.
 TEST(SearchAtScale, ConcurrentSearchesGetTheirOwnConnections) {
   const std::string& path = seeded_db();
-  const std::vector<SearchCase> cases = {plain("home"), plain("hoem"), plain("客户"), plain(""),
-                                         {"a", "fill", "ic", false, 2, 30}, plain("arrow left"),
+  const std::vector<SearchCase> cases = {plain("home"),
+                                         plain("hoem"),
+                                         plain("客户"),
+                                         plain(""),
+                                         {"a", "fill", "ic", false, 2, 30},
+                                         plain("arrow left"),
                                          {"首页", "all", std::nullopt, false, 1, 10}};
   std::vector<nlohmann::json> expected;
   for (const auto& c : cases) {

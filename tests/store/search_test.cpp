@@ -21,19 +21,32 @@ using Keys = std::vector<std::string>;
 // Three sets; "gone" is removed. Names are chosen so that each ordering rule
 // changes the order it is tested for.
 const std::vector<testing::FixtureIcon> kIcons = {
-    {"alpha", "home"},          {"alpha", "home-outline"},
-    {"alpha", "outline-home"},  {"alpha", "house", "fill"},
-    {"alpha", "smart-home"},    {"alpha", "home-door"},
-    {"alpha", "arrow-left"},    {"alpha", "arrow-left-circle"},
-    {"alpha", "Left-Arrow"},    {"alpha", "arrow-right"},
-    {"alpha", "user", "line", 1}, {"alpha", "user-round"},
-    {"alpha", "user-circle"},   {"alpha", "users"},
-    {"alpha", "contact"},       {"alpha", "account"},
-    {"alpha", "user-outline"},  {"alpha", "log-in"},
-    {"alpha", "settings", "fill", 1}, {"alpha", "seven"},
-    {"alpha", "eight"},         {"beta", "home", "fill", 1},
-    {"beta", "arrow-left", "fill"}, {"beta", "user", "fill"},
-    {"beta", "house-door"},     {"gone", "home"},
+    {"alpha", "home"},
+    {"alpha", "home-outline"},
+    {"alpha", "outline-home"},
+    {"alpha", "house", "fill"},
+    {"alpha", "smart-home"},
+    {"alpha", "home-door"},
+    {"alpha", "arrow-left"},
+    {"alpha", "arrow-left-circle"},
+    {"alpha", "Left-Arrow"},
+    {"alpha", "arrow-right"},
+    {"alpha", "user", "line", 1},
+    {"alpha", "user-round"},
+    {"alpha", "user-circle"},
+    {"alpha", "users"},
+    {"alpha", "contact"},
+    {"alpha", "account"},
+    {"alpha", "user-outline"},
+    {"alpha", "log-in"},
+    {"alpha", "settings", "fill", 1},
+    {"alpha", "seven"},
+    {"alpha", "eight"},
+    {"beta", "home", "fill", 1},
+    {"beta", "arrow-left", "fill"},
+    {"beta", "user", "fill"},
+    {"beta", "house-door"},
+    {"gone", "home"},
     {"gone", "arrow-left"},
 };
 
@@ -45,9 +58,8 @@ class Search : public ::testing::Test {
   }
 
   Result<nlohmann::json> search(std::string_view query, std::string_view style = "all",
-                                std::optional<std::string> library = std::nullopt,
-                                bool favorites = false, std::uint32_t page = 0,
-                                std::uint32_t page_size = 48) {
+                                std::optional<std::string> library = std::nullopt, bool favorites = false,
+                                std::uint32_t page = 0, std::uint32_t page_size = 48) {
     return testing::search_json(path, {std::string(query), library, favorites, page, std::string(style), page_size});
   }
 
@@ -80,8 +92,7 @@ TEST_F(Search, ArgumentChecksInOrder) {
   };
   for (const auto& c : cases) {
     auto result = search(c.query, c.style, std::nullopt, false, 0, c.page_size);
-    const std::string label = "query '" + c.query + "' style '" + c.style + "' size " +
-                              std::to_string(c.page_size);
+    const std::string label = "query '" + c.query + "' style '" + c.style + "' size " + std::to_string(c.page_size);
     if (c.error.empty()) {
       EXPECT_TRUE(result.has_value()) << label << ": " << result.error();
     } else {
@@ -141,18 +152,15 @@ TEST_F(Search, OrderOfMatches) {
     std::string matched;
     Keys expected;  // the whole result, in order
   };
-  const Keys arrow_left = {"alpha/arrow-left", "beta/arrow-left", "alpha/Left-Arrow",
-                           "alpha/arrow-left-circle"};
+  const Keys arrow_left = {"alpha/arrow-left", "beta/arrow-left", "alpha/Left-Arrow", "alpha/arrow-left-circle"};
   // Preferred names for 首页 (home, house, ...); a styled variant falls 7
   // behind, a name that only holds one as a part falls 1000 behind.
-  const Keys home = {"alpha/home",         "beta/home",          "alpha/house",
-                     "alpha/home-outline", "alpha/outline-home", "alpha/smart-home",
-                     "alpha/home-door",    "beta/house-door"};
+  const Keys home = {"alpha/home",         "beta/home",        "alpha/house",     "alpha/home-outline",
+                     "alpha/outline-home", "alpha/smart-home", "alpha/home-door", "beta/house-door"};
   // A business term: the best icon of each concept first (beta/user waits
   // behind the other concepts), then the rest by relevance.
-  const Keys customer = {"alpha/contact", "alpha/user",         "alpha/user-round",
-                         "alpha/users",   "alpha/account",      "beta/user",
-                         "alpha/user-outline", "alpha/user-circle"};
+  const Keys customer = {"alpha/contact", "alpha/user", "alpha/user-round",   "alpha/users",
+                         "alpha/account", "beta/user",  "alpha/user-outline", "alpha/user-circle"};
   const std::vector<Case> cases = {
       {"arrow left", "arrow left", arrow_left},
       {"Arrow  Left", "Arrow  Left", arrow_left},
@@ -167,13 +175,13 @@ TEST_F(Search, OrderOfMatches) {
       // No arrow-up here; the longest known word inside finds the arrows,
       // ranked by its keyword-map words (arrow-right, arrow-left, ...).
       // Left-Arrow holds no preferred name in lower case: last.
-      {"向上箭头", "箭头",
-       {"alpha/arrow-right", "alpha/arrow-left", "beta/arrow-left", "alpha/arrow-left-circle",
-        "alpha/Left-Arrow"}},
+      {"向上箭头",
+       "箭头",
+       {"alpha/arrow-right", "alpha/arrow-left", "beta/arrow-left", "alpha/arrow-left-circle", "alpha/Left-Arrow"}},
       // A misspelling: close vocabulary terms, the query stays as given.
-      {"hoem", "hoem",
-       {"alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline",
-        "alpha/outline-home"}},
+      {"hoem",
+       "hoem",
+       {"alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline", "alpha/outline-home"}},
   };
   for (const auto& c : cases) {
     auto result = search(c.query);
@@ -191,13 +199,13 @@ TEST_F(Search, NothingFoundAfterEveryRetry) {
     std::optional<std::string> library;
   };
   const std::vector<Case> cases = {
-      {"zzzzqqq", "all", std::nullopt},    // no close term
-      {"qx", "all", std::nullopt},         // too short for anything but a prefix
+      {"zzzzqqq", "all", std::nullopt},  // no close term
+      {"qx", "all", std::nullopt},       // too short for anything but a prefix
       // A table hit, and so is its core term 箭头; the hit keeps its
       // parentheses, which no vocabulary term is close to.
       {"向上箭头", "line", "beta"},
-      {"找个锁", "all", std::nullopt},     // no core term
-      {"hoem", "fill", "alpha"},           // close terms found, but not with these filters
+      {"找个锁", "all", std::nullopt},  // no core term
+      {"hoem", "fill", "alpha"},        // close terms found, but not with these filters
   };
   for (const auto& c : cases) {
     auto result = search(c.query, c.style, c.library);
@@ -218,11 +226,9 @@ TEST_F(Search, Filters) {
   };
   const std::vector<Case> cases = {
       {"", "all", std::nullopt, true, {"beta/home", "alpha/settings", "alpha/user"}},
-      {"", "fill", std::nullopt, false,
-       {"beta/arrow-left", "beta/home", "alpha/house", "alpha/settings", "beta/user"}},
+      {"", "fill", std::nullopt, false, {"beta/arrow-left", "beta/home", "alpha/house", "alpha/settings", "beta/user"}},
       {"", "line", "beta", false, {"beta/house-door"}},
-      {"", "all", "beta", false,
-       {"beta/arrow-left", "beta/home", "beta/house-door", "beta/user"}},
+      {"", "all", "beta", false, {"beta/arrow-left", "beta/home", "beta/house-door", "beta/user"}},
       {"", "all", "", false, {}},  // an empty prefix is a prefix, not "all sets"
       {"home", "fill", std::nullopt, false, {"beta/home"}},
       {"home", "all", "alpha", true, {}},
@@ -233,8 +239,8 @@ TEST_F(Search, Filters) {
   };
   for (const auto& c : cases) {
     auto result = search(c.query, c.style, c.library, c.favorites);
-    const std::string label = "'" + c.query + "' " + c.style + " " + c.library.value_or("-") +
-                              (c.favorites ? " favourites" : "");
+    const std::string label =
+        "'" + c.query + "' " + c.style + " " + c.library.value_or("-") + (c.favorites ? " favourites" : "");
     ASSERT_TRUE(result.has_value()) << label << ": " << result.error();
     EXPECT_EQ(item_keys((*result)["items"]), c.expected) << label;
     EXPECT_EQ((*result)["total"], c.expected.size()) << label;
@@ -254,18 +260,22 @@ TEST_F(Search, Pages) {
     std::size_t count;
   };
   const std::vector<Case> cases = {
-      {0, 10, 0, 10}, {1, 10, 10, 10}, {2, 10, 20, 5}, {3, 10, 25, 0},
-      {24, 1, 24, 1}, {25, 1, 25, 0},
+      {0, 10, 0, 10},
+      {1, 10, 10, 10},
+      {2, 10, 20, 5},
+      {3, 10, 25, 0},
+      {24, 1, 24, 1},
+      {25, 1, 25, 0},
       // page × size beyond 32 bits is still the right (empty) page
-      {4294967295u, 600, 25, 0}, {4294967295u, 1, 25, 0},
+      {4294967295u, 600, 25, 0},
+      {4294967295u, 1, 25, 0},
   };
   for (const auto& c : cases) {
     auto result = search("", "all", std::nullopt, false, c.page, c.size);
     ASSERT_TRUE(result.has_value()) << c.page << "×" << c.size << ": " << result.error();
     EXPECT_EQ((*result)["total"], 25);
-    EXPECT_EQ(item_keys((*result)["items"]),
-              Keys(keys.begin() + static_cast<std::ptrdiff_t>(c.first),
-                   keys.begin() + static_cast<std::ptrdiff_t>(c.first + c.count)))
+    EXPECT_EQ(item_keys((*result)["items"]), Keys(keys.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                                  keys.begin() + static_cast<std::ptrdiff_t>(c.first + c.count)))
         << "page " << c.page << " size " << c.size;
   }
 }
@@ -283,11 +293,11 @@ TEST_F(Search, AliasLabelsFromVersionEightOn) {
   const std::vector<Case> with_aliases = {
       // The icon carrying the label comes first, ahead of the exact name.
       {"home",
-       {"beta/house-door", "alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home",
-        "alpha/home-outline", "alpha/outline-home"}},
+       {"beta/house-door", "alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline",
+        "alpha/outline-home"}},
       {"HOME ",
-       {"beta/house-door", "alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home",
-        "alpha/home-outline", "alpha/outline-home"}},
+       {"beta/house-door", "alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline",
+        "alpha/outline-home"}},
       // % and _ are literal: 7x9 and xzy stay out.
       {"7%9", {"alpha/seven"}},
       {"x_y", {"alpha/settings"}},
@@ -295,8 +305,7 @@ TEST_F(Search, AliasLabelsFromVersionEightOn) {
   };
   const std::vector<Case> without_aliases = {
       {"home",
-       {"alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline",
-        "alpha/outline-home"}},
+       {"alpha/home", "beta/home", "alpha/home-door", "alpha/smart-home", "alpha/home-outline", "alpha/outline-home"}},
       {"7%9", {}},
       {"x_y", {}},
   };
@@ -305,8 +314,7 @@ TEST_F(Search, AliasLabelsFromVersionEightOn) {
     for (const auto& c : version >= 8 ? with_aliases : without_aliases) {
       auto result = search(c.query);
       ASSERT_TRUE(result.has_value()) << c.query << ": " << result.error();
-      EXPECT_EQ(item_keys((*result)["items"]), c.expected)
-          << c.query << " at version " << version;
+      EXPECT_EQ(item_keys((*result)["items"]), c.expected) << c.query << " at version " << version;
       EXPECT_EQ((*result)["total"], c.expected.size()) << c.query << " at version " << version;
     }
   }
@@ -314,8 +322,8 @@ TEST_F(Search, AliasLabelsFromVersionEightOn) {
 
 TEST_F(Search, QueryTextIsNeverSql) {
   raw_sql(path, "INSERT INTO icon_aliases VALUES('alpha','eight','it''s \"x\"')");
-  for (const std::string query : {"'; DROP TABLE icons; --", "\" OR 1=1 --", "it's \"x\"",
-                                  "home\" OR \"user", "NEAR(home user)", "home*", "a) OR (b"}) {
+  for (const std::string query : {"'; DROP TABLE icons; --", "\" OR 1=1 --", "it's \"x\"", "home\" OR \"user",
+                                  "NEAR(home user)", "home*", "a) OR (b"}) {
     auto result = search(query);
     ASSERT_TRUE(result.has_value()) << query << ": " << result.error();
   }
@@ -368,8 +376,8 @@ TEST_F(Search, FuzzyVocabularyExpressions) {
   const std::vector<Case> cases = {
       // One swap or one substitution (score 2) after prefixes (score 0).
       {"hoem", R"(("home"))"},
-      {"hmoe", R"(("hmoe" OR "hme" OR "home"))"},   // hme: one letter less
-      {"circel", R"(("circel" OR "circle"))"},        // cirlce: three letters differ
+      {"hmoe", R"(("hmoe" OR "hme" OR "home"))"},  // hme: one letter less
+      {"circel", R"(("circel" OR "circle"))"},     // cirlce: three letters differ
       // One letter more; two more (settings) is too far.
       {"settng", R"(("setting"))"},
       // Up to three letters: prefixes, and containment from three on.

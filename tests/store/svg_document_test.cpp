@@ -128,8 +128,8 @@ TEST(SvgReaderTest, DenyListByLocalNameInDocumentOrder) {
       {"<g><script/></g><g onclick='x'/>", element},
   };
   for (const auto& c : cases) {
-    const std::string text = std::string(R"(<svg xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:svg="s">)") +
-                             c.inner + "</svg>";
+    const std::string text =
+        std::string(R"(<svg xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:svg="s">)") + c.inner + "</svg>";
     auto document = read_svg_document(text);
     ASSERT_TRUE(document) << text;
     EXPECT_EQ(document->check_content(), c.expected) << text;

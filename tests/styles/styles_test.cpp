@@ -26,11 +26,11 @@ const std::vector<Case> kCases = {
     {"tabler", "home-fill", kLine},
     {"fluent", "home-24-filled", kFill},
     {"fluent", "home-24-regular", kLine},
-    {"ic", "home", kFill},              // under 8 bytes
-    {"ic", "outline", kFill},           // 7 bytes, before the "outline-" test
+    {"ic", "home", kFill},     // under 8 bytes
+    {"ic", "outline", kFill},  // 7 bytes, before the "outline-" test
     {"ic", "outline-home", kLine},
     {"ic", "twotone-home", kOther},
-    {"ic", "twotone-", kOther},         // exactly 8 bytes
+    {"ic", "twotone-", kOther},  // exactly 8 bytes
     {"ic", "baseline-home", kFill},
     {"ic", "round-home-twotone", kOther},  // two-tone before the set's rules
     {"ri", "home-fill", kFill},
@@ -71,8 +71,8 @@ const std::vector<Case> kCases = {
     {"solid", "stars", kOther},  // no "-solid" suffix
     // Any other prefix: by the name.
     {"zz", "ab", kOther},
-    {"zz", "-fil", kOther},       // 4 bytes
-    {"zz", "-fill", kFill},       // 5 bytes
+    {"zz", "-fil", kOther},  // 4 bytes
+    {"zz", "-fill", kFill},  // 5 bytes
     {"zz", "outline-star-fill", kLine},
     {"zz", "star-bold", kFill},
     {"zz", "star", kOther},

@@ -31,15 +31,15 @@ class FakeShell : public app::Shell {
 
   // --- what the tests set up and look at (main thread only, unless noted) ---
   std::map<std::string, FakeWindow, std::less<>> windows_;
-  bool accept_posts_ = true;              // false: every hand-over fails
-  std::string refuse_registration_;       // not empty: register_shortcut fails with it
-  std::string refuse_always_on_top_;      // not empty: set_always_on_top fails with it
-  bool fail_window_queries_ = false;      // is_visible / is_focused fail
+  bool accept_posts_ = true;          // false: every hand-over fails
+  std::string refuse_registration_;   // not empty: register_shortcut fails with it
+  std::string refuse_always_on_top_;  // not empty: set_always_on_top fails with it
+  bool fail_window_queries_ = false;  // is_visible / is_focused fail
   std::vector<app::Shortcut> registered_;
   int unregister_calls_ = 0;
-  std::vector<std::string> events_;       // emitted event names
+  std::vector<std::string> events_;                         // emitted event names
   std::vector<std::pair<std::string, std::string>> drags_;  // (window, path)
-  std::vector<std::string> window_ops_;   // "hide main", "show main", ...
+  std::vector<std::string> window_ops_;                     // "hide main", "show main", ...
 
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
@@ -58,8 +58,7 @@ class FakeShell : public app::Shell {
   }
 
   // Works off the main-thread queue until `done` holds or the time is up.
-  bool run_until(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       pump();

@@ -37,7 +37,8 @@ class HttpsHarness {
     std::string script = std::string(KEMRIT_SOURCE_DIR) + "/tests/support/https_harness.mjs";
     std::string dir_flag = "--dir", routes_flag = "--routes";
     std::string dir = dir_.file("harness"), routes_file = routes_path();
-    char* argv[] = {node.data(), script.data(), dir_flag.data(), dir.data(), routes_flag.data(), routes_file.data(), nullptr};
+    char* argv[] = {node.data(),        script.data(),      dir_flag.data(), dir.data(),
+                    routes_flag.data(), routes_file.data(), nullptr};
     const int spawned = ::posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

@@ -61,8 +61,8 @@
 
 namespace {
 
-using kemrit::Result;
 using kemrit::fail;
+using kemrit::Result;
 using nlohmann::json;
 namespace store = kemrit::store;
 namespace files = kemrit::files;
@@ -151,12 +151,11 @@ Result<json> count_icons(const std::string& path, const Args& args) {
   if (!db) return fail(db.error());
   const auto library = args.optional_text("library");
   const auto match = args.optional_text("match");
-  auto stmt = store::prepare(
-      db->get(),
-      "SELECT (SELECT count(*) FROM icons_fts),"
-      "(SELECT count(*) FROM icons WHERE ?1 IS NULL OR library=?1),"
-      "(SELECT count(*) FROM icons WHERE (?1 IS NULL OR library=?1) AND ?2 IS NOT NULL AND "
-      "id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?2))");
+  auto stmt = store::prepare(db->get(),
+                             "SELECT (SELECT count(*) FROM icons_fts),"
+                             "(SELECT count(*) FROM icons WHERE ?1 IS NULL OR library=?1),"
+                             "(SELECT count(*) FROM icons WHERE (?1 IS NULL OR library=?1) AND ?2 IS NOT NULL AND "
+                             "id IN (SELECT rowid FROM icons_fts WHERE icons_fts MATCH ?2))");
   if (!stmt) return fail(stmt.error());
   if (auto ok = store::bind_all(stmt->get(), {library ? store::SqlValue(*library) : store::SqlValue(),
                                               match ? store::SqlValue(*match) : store::SqlValue()});
@@ -181,22 +180,37 @@ using Operation = std::function<Result<json>(const std::string& db, const Args& 
 const std::map<std::string_view, Operation>& operations() {
   static const std::map<std::string_view, Operation> table{
       {"load_libraries", [](auto& db, auto&) { return answer(store::load_libraries(db)); }},
-      {"favorite_job", [](auto& db, auto& a) { return answer(store::favorite_job(db, a.integer("id"), a.boolean("value"))); }},
+      {"favorite_job",
+       [](auto& db, auto& a) { return answer(store::favorite_job(db, a.integer("id"), a.boolean("value"))); }},
       {"remove_library_job", [](auto& db, auto& a) { return answer(store::remove_library_job(db, a.text("prefix"))); }},
-      {"restore_library_job", [](auto& db, auto& a) { return answer(store::restore_library_job(db, a.text("prefix"))); }},
+      {"restore_library_job",
+       [](auto& db, auto& a) { return answer(store::restore_library_job(db, a.text("prefix"))); }},
       {"purge_library_job", [](auto& db, auto& a) { return answer(store::purge_library_job(db, a.text("prefix"))); }},
-      {"rename_library_job", [](auto& db, auto& a) { return answer(store::rename_library_job(db, a.text("prefix"), a.text("name"))); }},
+      {"rename_library_job",
+       [](auto& db, auto& a) { return answer(store::rename_library_job(db, a.text("prefix"), a.text("name"))); }},
       {"removed_libraries_job", [](auto& db, auto&) { return answer(store::removed_libraries_job(db)); }},
-      {"removed_library_preview_job", [](auto& db, auto& a) { return answer(store::removed_library_preview_job(db, a.text("prefix"), a.optional_integer("limit"))); }},
+      {"removed_library_preview_job",
+       [](auto& db, auto& a) {
+         return answer(store::removed_library_preview_job(db, a.text("prefix"), a.optional_integer("limit")));
+       }},
       {"icon_aliases_job", [](auto& db, auto& a) { return answer(store::icon_aliases_job(db, a.integer("id"))); }},
-      {"set_icon_aliases_job", [](auto& db, auto& a) { return answer(store::set_icon_aliases_job(db, a.integer("id"), a.texts("labels"))); }},
-      {"record_recent_icon_job", [](auto& db, auto& a) { return answer(store::record_recent_icon_job(db, a.integer("iconId"))); }},
-      {"recent_icons_job", [](auto& db, auto& a) { return answer(store::recent_icons_job(db, a.optional_count("limit"))); }},
-      {"remove_recent_icon_job", [](auto& db, auto& a) { return answer(store::remove_recent_icon_job(db, a.integer("id"))); }},
+      {"set_icon_aliases_job",
+       [](auto& db, auto& a) { return answer(store::set_icon_aliases_job(db, a.integer("id"), a.texts("labels"))); }},
+      {"record_recent_icon_job",
+       [](auto& db, auto& a) { return answer(store::record_recent_icon_job(db, a.integer("iconId"))); }},
+      {"recent_icons_job",
+       [](auto& db, auto& a) { return answer(store::recent_icons_job(db, a.optional_count("limit"))); }},
+      {"remove_recent_icon_job",
+       [](auto& db, auto& a) { return answer(store::remove_recent_icon_job(db, a.integer("id"))); }},
       {"clear_recent_icons_job", [](auto& db, auto&) { return answer(store::clear_recent_icons_job(db)); }},
-      {"record_library_use_job", [](auto& db, auto& a) { return answer(store::record_library_use_job(db, a.text("prefix"), a.text("action"))); }},
+      {"record_library_use_job",
+       [](auto& db, auto& a) { return answer(store::record_library_use_job(db, a.text("prefix"), a.text("action"))); }},
       {"library_usage_job", [](auto& db, auto&) { return answer(store::library_usage_job(db)); }},
-      {"search_job", [](auto& db, auto& a) { return answer(store::search_job(db, {a.text("query"), a.optional_text("library"), a.boolean("favorites"), a.count("page"), a.text("style"), a.count("pageSize")})); }},
+      {"search_job",
+       [](auto& db, auto& a) {
+         return answer(store::search_job(db, {a.text("query"), a.optional_text("library"), a.boolean("favorites"),
+                                              a.count("page"), a.text("style"), a.count("pageSize")}));
+       }},
       {"similar_icons_job", [](auto& db, auto& a) { return answer(store::similar_icons_job(db, a.integer("id"))); }},
       {"count_icons", count_icons},
   };

@@ -36,8 +36,8 @@ void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, 
   gtk_selection_data_set_uris(selection, uris.data());
 }
 
-void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
-                      guint time, gpointer) {
+void on_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint time,
+                      gpointer) {
   gchar** uris = gtk_selection_data_get_uris(selection);
   for (gchar** it = uris; it && *it; ++it) {
     gchar* path = g_filename_from_uri(*it, nullptr, nullptr);
@@ -75,29 +75,32 @@ int main(int argc, char** argv) {
     gtk_drag_source_set(area, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
     g_signal_connect(area, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
-      say("drag-begin");
-      // The drag's last holder lets go only after the slide-back of a
-      // cancelled drag's icon.
-      g_object_weak_ref(G_OBJECT(context), +[](gpointer, GObject*) { say("drag-gone"); }, nullptr);
-    }), nullptr);
+                       say("drag-begin");
+                       // The drag's last holder lets go only after the slide-back of a
+                       // cancelled drag's icon.
+                       g_object_weak_ref(
+                           G_OBJECT(context), +[](gpointer, GObject*) { say("drag-gone"); }, nullptr);
+                     }),
+                     nullptr);
     g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("drag-end"); }),
                      nullptr);
   } else {
     gtk_drag_dest_set(area, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-received", G_CALLBACK(on_data_received), nullptr);
     g_signal_connect(area, "drag-motion", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer) {
-      if (!g_hovered) say("drag-enter");
-      g_hovered = true;
-      return FALSE;  // the default handling answers the source
-    }), nullptr);
-    g_signal_connect(area, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer) {
-      g_hovered = false;
-    }), nullptr);
+                       if (!g_hovered) say("drag-enter");
+                       g_hovered = true;
+                       return FALSE;  // the default handling answers the source
+                     }),
+                     nullptr);
+    g_signal_connect(area, "drag-leave",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer) { g_hovered = false; }), nullptr);
   }
   g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
-    say("mapped");
-    return FALSE;
-  }), nullptr);
+                     say("mapped");
+                     return FALSE;
+                   }),
+                   nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
