@@ -46,6 +46,8 @@ constexpr const char* kCountTables =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('icons','libraries')";
 constexpr const char* kColumns = "SELECT name FROM pragma_table_info(?1)";
 constexpr const char* kHasFullText = "SELECT count(*) FROM sqlite_master WHERE name='icons_fts'";
+// The version whose migration rebuilt every icon's full-text rows.
+constexpr std::int64_t kFullTextRebuiltAt = 7;
 constexpr const char* kSchemaObjects = "SELECT type,name,sql,rootpage FROM sqlite_master";
 // Each foreign key of a table as one text; a table holds them in this order.
 constexpr const char* kForeignKeys =
@@ -290,13 +292,14 @@ Result<Reference> fresh_schema() {
 // neither ours, as init_db makes them, nor SQLite's own.
 std::vector<SchemaObject> foreign_objects(const std::vector<SchemaObject>& objects, const Reference& reference) {
   std::vector<SchemaObject> out;
-  for (std::string_view type : {"trigger", "view", "index"}) {
-    for (const SchemaObject& object : objects) {
-      if (object.type != type) continue;
+  for (const SchemaObject& object : objects) {
+    if (object.type == "index") {
       const bool automatic = !object.sql && object.name.starts_with("sqlite_autoindex_");
-      if (type == "index" && (automatic || reference.has_index(object))) continue;
-      out.push_back(object);
+      if (automatic || reference.has_index(object)) continue;
+    } else if (object.type != "trigger" && object.type != "view") {
+      continue;
     }
+    out.push_back(object);
   }
   return out;
 }
@@ -365,10 +368,10 @@ Result<void> check_staged(sqlite3* db, const Reference& reference) {
   return {};
 }
 
+// The full-text rows of every icon, into a table init_db has just made empty.
 Result<void> fill_full_text(sqlite3* db) {
   auto tx = Transaction::begin(db);
   if (!tx) return fail(tx.error());
-  if (auto ok = exec(db, "DELETE FROM icons_fts"); !ok) return ok;
   if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
   return tx->commit();
 }
@@ -393,13 +396,15 @@ Result<TempFile> stage_copy(sqlite3* source, const fs::path& folder, std::int64_
   if (!db) return fail(message(kRestoreFailed, db.error()));
   if (auto ok = drop_foreign_objects(db->get(), *reference); !ok) return fail(ok.error());
   // init_db makes a missing full-text table empty, and fills it only when
-  // migrating from a version before it was rebuilt: without this the
+  // migrating from a version before it was rebuilt (7): without this the
   // restored icons could not be found.
   auto had_index = read_int(db->get(), kHasFullText);
   if (!had_index) return fail(message(kRestoreFailed, had_index.error()));
+  auto version = schema_version(db->get());
+  if (!version) return fail(message(kRestoreFailed, version.error()));
   if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
   if (auto ok = check_staged(db->get(), *reference); !ok) return fail(ok.error());
-  if (*had_index == 0) {
+  if (*had_index == 0 && *version >= kFullTextRebuiltAt) {
     if (auto ok = fill_full_text(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
   }
   return staged;
