@@ -1,15 +1,9 @@
 #include "main/first_search.h"
 
 namespace kemrit::app {
-namespace {
 
-bool same_request(const store::SearchRequest& a, const store::SearchRequest& b) {
-  return a.query == b.query && a.library == b.library && a.favorites == b.favorites && a.page == b.page &&
-         a.style == b.style && a.page_size == b.page_size;
-}
-
-}  // namespace
-
+// The page's STARTUP_SEARCH (ui/src/features/icons/startup_search.js) asks
+// the same; if the two part, the answer worked out ahead is never taken.
 store::SearchRequest startup_search_request() {
   return store::SearchRequest{
       .query = "", .library = std::nullopt, .favorites = false, .page = 0, .style = "all", .page_size = 480};
@@ -22,7 +16,7 @@ void FirstSearch::start(Runtime& runtime, store::SearchRequest request, SearchTe
     if (started_) return;
     started_ = true;
     request_ = request;
-    answer_ = promise->get_future().share();
+    answer_ = promise->get_future();
   }
   runtime.spawn_blocking<std::optional<std::string>>(
       [request = std::move(request), search = std::move(search)]() -> std::optional<std::string> {
@@ -39,17 +33,19 @@ void FirstSearch::start(Runtime& runtime, store::SearchRequest request, SearchTe
 void FirstSearch::invalidate() {
   std::lock_guard lock(mutex_);
   request_.reset();
+  answer_ = {};
 }
 
 std::optional<std::string> FirstSearch::take(const store::SearchRequest& request) {
-  std::shared_future<std::optional<std::string>> answer;
+  std::future<std::optional<std::string>> answer;
   {
     std::lock_guard lock(mutex_);
     if (!request_) return std::nullopt;
-    const bool same = same_request(*request_, request);
-    request_.reset();  // only the first call may have it
+    const bool same = *request_ == request;
+    // Only the first call may have it.
+    request_.reset();
+    answer = std::move(answer_);
     if (!same) return std::nullopt;
-    answer = answer_;
   }
   return answer.get();
 }

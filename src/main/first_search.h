@@ -42,8 +42,10 @@ class FirstSearch {
  private:
   std::mutex mutex_;
   bool started_ = false;
-  std::optional<store::SearchRequest> request_;  // none once taken or invalidated
-  std::shared_future<std::optional<std::string>> answer_;
+  // Both none once taken or invalidated: the answer's text is handed over,
+  // or let go, not kept for the life of the process.
+  std::optional<store::SearchRequest> request_;
+  std::future<std::optional<std::string>> answer_;
 };
 
 }  // namespace kemrit::app

@@ -24,6 +24,8 @@ struct SearchRequest {
   std::uint32_t page = 0;              // zero-based
   std::string style = "all";           // "all", "line" or "fill"
   std::uint32_t page_size = 0;         // 1..600
+
+  bool operator==(const SearchRequest&) const = default;
 };
 
 // The page and MCP clients receive it as a key-ordered object

@@ -1,4 +1,5 @@
 import { icon_page_size } from '../../lib/pagers.js';
+import { INITIAL_COLUMNS } from './icons_logic.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 
 // The arguments of a `search` call, in one order, from the view's state.
@@ -6,9 +7,10 @@ export function search_args({ query, library, favorites, page, style, page_size 
   return { query, library, favorites, page, style, pageSize: page_size };
 }
 
-// What the icons view asks first, from its initial state (use_icons_state).
+// What the icons view asks first, from its initial state (use_icons_state);
+// the native side works out the same request ahead (src/main/first_search.cpp).
 export const STARTUP_SEARCH = Object.freeze(
-  search_args({ query: '', library: null, favorites: false, page: 0, style: 'all', page_size: icon_page_size(10) }),
+  search_args({ query: '', library: null, favorites: false, page: 0, style: 'all', page_size: icon_page_size(INITIAL_COLUMNS) }),
 );
 
 // The page's start-up search, sent as soon as the script runs rather than
