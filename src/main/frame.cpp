@@ -274,7 +274,7 @@ Result<std::string> write_json_texts(const std::vector<std::string>& texts) {
 }
 
 Task::Task(App& app, Call call, std::uint64_t id, bool inline_answer)
-    : call_(std::move(call)), id_(id), reply_(std::make_shared<Reply>(app, call_.responder, inline_answer, id)) {}
+    : call_(std::move(call)), reply_(std::make_shared<Reply>(app, call_.responder, inline_answer, id)) {}
 
 void Task::Reply::answer(Result<std::string> outcome) {
   if (done.exchange(true)) return;  // answered already: a second answer is a bug, never sent

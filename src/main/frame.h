@@ -209,7 +209,7 @@ class Task {
   App& app() { return reply_->app; }
   const Call& call() const { return call_; }
   const std::string& name() const { return call_.name; }
-  std::uint64_t id() const { return id_; }
+  std::uint64_t id() const { return reply_->id; }
   Args args() const { return Args(call_.name, call_.args); }
 
   // A copy of AppState's database path; without AppState the call is
@@ -246,7 +246,6 @@ class Task {
   };
 
   Call call_;
-  std::uint64_t id_;
   std::shared_ptr<Reply> reply_;
 };
 
@@ -268,6 +267,8 @@ void Task::run_job(std::function<Result<T>()> job, Write write) {
 // The answer of a job's value, by its kind.
 inline Result<std::string> write_answer(const nlohmann::json& value) { return write_json(value); }
 inline Result<std::string> write_answer(const std::vector<std::string>& texts) { return write_json_texts(texts); }
+// A job that already wrote its answer's JSON text hands it over as it is.
+inline Result<std::string> take_text(std::string&& text) { return std::move(text); }
 // Records with their keys in field order: id, name; key, title, kind, svg,
 // license, source (project_commands.cpp).
 Result<std::string> write_answer(const std::vector<store::Project>& projects);

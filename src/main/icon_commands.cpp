@@ -49,7 +49,7 @@ void libraries(Task& task) { db_command(task, store::load_libraries); }
 void search(Task& task) {
   FirstSearch& first = task.app().first_search();
   db_command_with(
-      task, [](std::string text) -> Result<std::string> { return text; },
+      task, take_text,
       [&first](const std::string& db, const Text& query, const std::optional<Text>& library, bool favorites, Count page,
                const Text& style, Count page_size) -> Result<std::string> {
         const store::SearchRequest request{query, library, favorites, page, style, page_size};

@@ -51,8 +51,6 @@ Result<std::string> favorites_answer_job(const std::string& db_path) {
   return out;
 }
 
-Result<std::string> take_text(std::string&& text) { return std::move(text); }
-
 }  // namespace
 
 void illustration_favorites(Task& task) { db_command_with(task, take_text, favorites_answer_job); }

@@ -52,7 +52,6 @@ json search_result_object(SearchResultRef&& result) {
 }  // namespace
 
 void to_json(json& out, const IconItem& item) { out = icon_item_object(item); }
-void to_json(json& out, IconItem&& item) { out = icon_item_object(std::move(item)); }
 
 json icon_items_to_json(std::vector<IconItem>&& items) { return icon_items_array(std::move(items)); }
 

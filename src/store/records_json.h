@@ -18,7 +18,6 @@ namespace kemrit::store {
 // body, favorite, height, id, library, libraryName, license, licenseUrl, name, style, width
 void to_json(nlohmann::json& out, const IconItem& item);
 // The same, moving the texts of items the caller gives up instead of copying.
-void to_json(nlohmann::json& out, IconItem&& item);
 nlohmann::json icon_items_to_json(std::vector<IconItem>&& items);
 // elapsedMs, items, matchedQuery (only when there is one), total
 void to_json(nlohmann::json& out, const SearchResult& result);
