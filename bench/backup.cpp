@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "../tests/support/fake_shell.h"
 #include "check.h"
 #include "main/dispatcher.h"
+#include "stats.h"
 #include "store/db.h"
 #include "store/install.h"
 #include "store/sqlite.h"
@@ -37,17 +37,8 @@ using kemrit::bench::check;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Peak resident memory since the last reset, in MB (Linux: VmHWM, reset by
-// writing 5 to clear_refs).
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peak_memory_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0;
-}
+// Peak resident memory since the last reset, in MB.
+double peak_memory_mb() { return static_cast<double>(kemrit::bench::status_kib("VmHWM")) / 1024.0; }
 
 std::int64_t count_icons(const std::string& db) {
   auto conn = check(store::open_search_db(db), "open");
@@ -102,7 +93,7 @@ class Waiter : public kemrit::app::Responder {
 void timed_call(kemrit::testing::FakeShell& shell, kemrit::app::App& app, const char* label, const char* command,
                 const json& args) {
   auto waiter = std::make_shared<Waiter>();
-  reset_peak_memory();
+  kemrit::bench::reset_peak_memory();
   const auto start = Clock::now();
   if (!kemrit::app::invoke_handler(app, kemrit::app::Call{command, args, "main", waiter})) std::exit(1);
   shell.run_until([&] { return waiter->finished; }, std::chrono::minutes(10));
