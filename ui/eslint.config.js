@@ -12,8 +12,9 @@ const features = readdirSync(join(here, 'src/features'), { withFileTypes: true }
 // The page names its hooks in snake case (`use_language`, `use_icons_state`),
 // and the hooks rules know a hook only as `use` and a capital. The rules see
 // each `use_x` as `useX_`: as long, so every line and column stays, and their
-// messages give the names back.
-const SNAKE_HOOK = /\buse_([a-z0-9])/g;
+// messages give the names back. A `use_x` right after a slash is a file in
+// an import's path and stays, so the import rules still find the file.
+const SNAKE_HOOK = /(?<!\/)\buse_([a-z0-9])/g;
 const SHOWN_AS_CAMEL = /\buse([A-Z0-9])_/g;
 const snake_case_hooks = {
   meta: { name: 'snake-case-hooks' },

@@ -7,6 +7,9 @@ export const RECENT_LIMIT = 60;
 export const HISTORY_LIMIT = 6;
 export const ROW_HEIGHT = 116;
 export const OVERSCAN_ROWS = 3;
+// Columns of the grid until its width is measured; the start-up search asks
+// a page for this many.
+export const INITIAL_COLUMNS = 10;
 
 const featured_position = (prefix) => {
   const at = featured_icon_sets.findIndex((set) => set.prefix === prefix);

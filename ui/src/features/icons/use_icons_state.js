@@ -4,7 +4,7 @@ import { end_focus_return } from '../../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
 import { read_stored, remove_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
-import { filter_recent, push_history, RECENT_LIMIT, SEARCH_DEBOUNCE_MS, sort_libraries } from './icons_logic.js';
+import { filter_recent, INITIAL_COLUMNS, push_history, RECENT_LIMIT, SEARCH_DEBOUNCE_MS, sort_libraries } from './icons_logic.js';
 import { search_args, take_startup_search } from './startup_search.js';
 
 const EMPTY_RESULT = Object.freeze({ items: [], total: 0, elapsedMs: 0 });
@@ -22,7 +22,7 @@ export function use_icons_state(browse) {
   const [loading, set_loading] = useState(false);
   // Whether a request has ended yet (answered or failed).
   const [first_settled, set_first_settled] = useState(false);
-  const [columns, set_columns] = useState(10);
+  const [columns, set_columns] = useState(INITIAL_COLUMNS);
   const [batch, set_batch] = useState(() => new Map());
   const [batch_busy, set_batch_busy] = useState(false);
   const [icon_menu, set_icon_menu] = useState(null);
@@ -95,6 +95,7 @@ export function use_icons_state(browse) {
       set_first_settled(true);
     };
     let sent = null;
+    let startup = null;
     if (!recent_mode) {
       const args = search_args({
         query: committed_query,
@@ -104,7 +105,7 @@ export function use_icons_state(browse) {
         style: style_filter,
         page_size,
       });
-      const startup = take_startup_search(args);
+      startup = take_startup_search(args);
       // The start-up answer that is already here shows in this very commit.
       if (startup?.settled) {
         if (startup.settled.ok) accept(startup.settled.value);
@@ -128,7 +129,8 @@ export function use_icons_state(browse) {
           answer = { items, total: items.length, elapsedMs: performance.now() - started };
         } else {
           answer = await sent;
-          performance.mark('kemrit-search-answered');
+          // The start-up search marks its own answer.
+          if (!startup) performance.mark('kemrit-search-answered');
         }
         accept(answer);
       } catch (error) {

@@ -1,3 +1,4 @@
+import { normalize_hex } from '../color.js';
 import { parse_svg } from './icon_svg.js';
 import { SVG_NS } from './sanitize.js';
 
@@ -45,13 +46,9 @@ const INHERITED = ['fill', 'stroke', 'color', 'fill-opacity', 'stroke-opacity'];
 // [r, g, b] in 0–255 of a CSS colour value, or null (none, unknown, url()).
 export function parse_colour(text) {
   const value = String(text ?? '').trim().toLowerCase();
-  const hex = NAMED[value] ?? value;
-  let match = /^#([0-9a-f]{3}|[0-9a-f]{6})$/.exec(hex);
-  if (match) {
-    const six = match[1].length === 3 ? match[1].replace(/./g, (d) => d + d) : match[1];
-    return [0, 2, 4].map((i) => parseInt(six.slice(i, i + 2), 16));
-  }
-  match = /^rgba?\(\s*([\d.]+%?)[\s,]+([\d.]+%?)[\s,]+([\d.]+%?)/.exec(value);
+  const hex = normalize_hex(NAMED[value] ?? value);
+  if (hex) return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  const match = /^rgba?\(\s*([\d.]+%?)[\s,]+([\d.]+%?)[\s,]+([\d.]+%?)/.exec(value);
   if (match) return match.slice(1, 4).map((v) => Math.min(255, v.endsWith('%') ? (parseFloat(v) * 255) / 100 : parseFloat(v)));
   return null;
 }
