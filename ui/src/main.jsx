@@ -1,9 +1,10 @@
+import './app/startup.js';
 import { StrictMode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import App from './app/App.jsx';
 import './app/app.css';
-import { send_startup_search, startup_search_settled } from './features/icons/index.js';
+import { startup_search_settled } from './features/icons/index.js';
 import { apply_system_font } from './shared/theme.js';
 import { shell_facts } from './shell/core.js';
 
@@ -13,7 +14,6 @@ import { shell_facts } from './shell/core.js';
 const FIRST_COMMIT_WAIT_MS = 250;
 
 apply_system_font(shell_facts.system_font);
-send_startup_search();
 
 const root = createRoot(document.getElementById('root'));
 startup_search_settled(FIRST_COMMIT_WAIT_MS).then(() =>

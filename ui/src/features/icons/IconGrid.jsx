@@ -4,7 +4,7 @@ import ArtworkImage from '../../shared/ArtworkImage.jsx';
 import { card_focus_gone, focus_returning_to } from '../../shared/icon_focus.js';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { row_images } from './card_images.js';
-import { OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
+import { GRID_CHROME_MIN_HEIGHT, OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
 import { assign_row_slots } from './row_slots.js';
 
 const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
@@ -112,7 +112,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
       return scroll_ref.current?.clientWidth ?? 0;
     },
     get height() {
-      return scroll_ref.current?.clientHeight ?? window.innerHeight;
+      return scroll_ref.current?.clientHeight ?? Math.max(ROW_HEIGHT, window.innerHeight - GRID_CHROME_MIN_HEIGHT);
     },
   }));
   const size = single ? 36 : 32;
@@ -133,7 +133,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     overscan: overscan_rows,
     // Until the virtualiser has measured the scroll area, the area's own
     // size stands for it once it is in the document, else the window's
-    // height: the grid's first commit already holds the rows in view, so
+    // height less the frame around the grid: the grid's first commit already holds the rows in view, so
     // they are laid out and painted with the view around them.
     initialRect,
     // A scroll never renders inside its own event: the rows it brings into

@@ -150,6 +150,34 @@ describe('start order', () => {
     expect(document.querySelectorAll('.quick-copy')).toHaveLength(3);
   });
 
+  it('shows an answer of the start-up search that came before the mount in the first commit, and asks no more', async () => {
+    vi.resetModules();
+    localStorage.setItem('kemrit.lang', 'zh');
+    const shell = install_fake_shell({ libraries: () => SETS, search: () => answer([1, 2, 3].map((i) => make_icon(i))) });
+    const startup = await import('./startup_search.js');
+    startup.send_startup_search();
+    await startup.startup_search_settled(60000);
+    const { default: App } = await import('../../app/App.jsx');
+    const first_commit = [];
+    function FirstCommit() {
+      useLayoutEffect(() => {
+        first_commit.push(cards().length);
+      }, []);
+      return null;
+    }
+    mounted = await render(
+      <>
+        <App />
+        <FirstCommit />
+      </>,
+    );
+    await settle();
+    await workspace_ready();
+    expect(first_commit).toEqual([3]);
+    expect(cards()).toHaveLength(3);
+    expect(shell.calls_of('search')).toEqual([startup.STARTUP_SEARCH]);
+  });
+
   it('does not hold the sidebar back for an answer without icons, nor for one that never comes', async () => {
     await start({ search: () => answer([]) }, { ready: false });
     await eventually(() => expect(sidebar_filled()).toBe(true));
@@ -326,10 +354,10 @@ describe('cards, keys and copies', () => {
       );
     }
     mounted = await render(<Probe />);
-    // Until the grid is measured the window's height (768 px in jsdom) stands
-    // for its own: the 7 rows in view, with their images, and no overscan
-    // rows yet; they come a frame later.
-    expect(first_commit).toEqual([true, true, true, true, true, true, true]);
+    // Until the grid is measured the window's height (768 px in jsdom) less
+    // the frame around the grid stands for its own: the 6 rows in view, with
+    // their images, and no overscan rows yet; they come a frame later.
+    expect(first_commit).toEqual([true, true, true, true, true, true]);
     await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
     expect(document.querySelectorAll('.icon-row')).toHaveLength(9);
   });

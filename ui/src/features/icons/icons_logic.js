@@ -10,6 +10,12 @@ export const OVERSCAN_ROWS = 3;
 // Columns of the grid until its width is measured; the start-up search asks
 // a page for this many.
 export const INITIAL_COLUMNS = 10;
+// The title bar, the search header and the footer take at least this much of
+// the window's height. Until the grid's area is in the document, the rest of
+// the window stands for its height: an estimate on the small side only means
+// that the rows it leaves out follow once the area is measured, in the same
+// commit, before anything is painted.
+export const GRID_CHROME_MIN_HEIGHT = 150;
 
 const featured_position = (prefix) => {
   const at = featured_icon_sets.findIndex((set) => set.prefix === prefix);

@@ -3,4 +3,4 @@
 export { default as IconsSidebar } from './IconsSidebar.jsx';
 export { default as IconsView } from './IconsView.jsx';
 export { use_icons_state } from './use_icons_state.js';
-export { send_startup_search, startup_search_settled } from './startup_search.js';
+export { startup_search_settled } from './startup_search.js';

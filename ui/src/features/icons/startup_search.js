@@ -51,6 +51,16 @@ export function startup_search_settled(limit_ms) {
   });
 }
 
+// The start-up search's answer when `args` are its arguments and it is
+// already here (taken then, as take_startup_search takes it); null otherwise,
+// and the start-up search is left for the view's first request.
+export function take_startup_answer(args) {
+  const sent = early;
+  if (sent === null || !sent.settled?.ok || sent.key !== JSON.stringify(args)) return null;
+  early = null;
+  return sent.settled.value;
+}
+
 // The start-up search ({answer, settled}) when `args` are its arguments and
 // it has not been taken yet; null otherwise. Whatever is left is dropped:
 // only the view's first request may take it.

@@ -5,7 +5,7 @@ import { invoke_native, shell_present } from '../../shared/invoke_native.js';
 import { show_error } from '../../shared/notices.js';
 import { read_stored, remove_stored, storage_keys, write_stored } from '../../shared/storage_keys.js';
 import { filter_recent, INITIAL_COLUMNS, push_history, RECENT_LIMIT, SEARCH_DEBOUNCE_MS, sort_libraries } from './icons_logic.js';
-import { search_args, take_startup_search } from './startup_search.js';
+import { search_args, take_startup_answer, take_startup_search } from './startup_search.js';
 
 const EMPTY_RESULT = Object.freeze({ items: [], total: 0, elapsedMs: 0 });
 
@@ -16,18 +16,29 @@ export function use_icons_state(browse) {
   const { typed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter } = browse;
   const [sets, set_sets] = useState([]);
   const [committed_query, set_committed_query] = useState('');
-  const [result, set_result] = useState(EMPTY_RESULT);
+  const [columns, set_columns] = useState(INITIAL_COLUMNS);
+  const page_size = icon_page_size(columns);
+  // The start-up search's answer, when it is already here as the view
+  // mounts, is the first request's answer: the frame and the grid's first
+  // rows are then built in one render, and laid out once.
+  const [mount_answer] = useState(() =>
+    recent_mode
+      ? null
+      : take_startup_answer(
+          search_args({ query: committed_query, library: current_set, favorites: favorites_only, page, style: style_filter, page_size }),
+        ),
+  );
+  const answered_at_mount = useRef(mount_answer !== null);
+  const [result, set_result] = useState(mount_answer ?? EMPTY_RESULT);
   // Bumped with every accepted answer: the grid scrolls back to the top.
-  const [result_version, set_result_version] = useState(0);
+  const [result_version, set_result_version] = useState(mount_answer === null ? 0 : 1);
   const [loading, set_loading] = useState(false);
   // Whether a request has ended yet (answered or failed).
-  const [first_settled, set_first_settled] = useState(false);
-  const [columns, set_columns] = useState(INITIAL_COLUMNS);
+  const [first_settled, set_first_settled] = useState(mount_answer !== null);
   const [batch, set_batch] = useState(() => new Map());
   const [batch_busy, set_batch_busy] = useState(false);
   const [icon_menu, set_icon_menu] = useState(null);
   const [history, set_history] = useState(() => read_stored(storage_keys.search_history));
-  const page_size = icon_page_size(columns);
   const request_counter = useRef(0);
 
   const latest = useRef(null);
@@ -69,6 +80,10 @@ export function use_icons_state(browse) {
   // A layout effect, so that the change and its loading state show together.
   useLayoutEffect(() => {
     if (!shell_present) return;
+    if (answered_at_mount.current) {
+      answered_at_mount.current = false;
+      return;
+    }
     const number = ++request_counter.current;
     const is_latest = () => number === request_counter.current;
     const started = performance.now();
