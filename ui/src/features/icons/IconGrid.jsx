@@ -133,8 +133,9 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     overscan: overscan_rows,
     // Until the virtualiser has measured the scroll area, the area's own
     // size stands for it once it is in the document, else the window's
-    // height less the frame around the grid: the grid's first commit already holds the rows in view, so
-    // they are laid out and painted with the view around them.
+    // height less the frame around the grid: the grid's first commit
+    // already holds the rows in view, so they are laid out and painted with
+    // the view around them.
     initialRect,
     // A scroll never renders inside its own event: the rows it brings into
     // range are rendered in a task of their own, before the overscan rows

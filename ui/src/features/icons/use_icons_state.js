@@ -18,16 +18,15 @@ export function use_icons_state(browse) {
   const [committed_query, set_committed_query] = useState('');
   const [columns, set_columns] = useState(INITIAL_COLUMNS);
   const page_size = icon_page_size(columns);
+  // What a `search` for the grid asks now (the recent icons aside).
+  const search_request = useMemo(
+    () => search_args({ query: committed_query, library: current_set, favorites: favorites_only, page, style: style_filter, page_size }),
+    [committed_query, current_set, favorites_only, page, style_filter, page_size],
+  );
   // The start-up search's answer, when it is already here as the view
   // mounts, is the first request's answer: the frame and the grid's first
   // rows are then built in one render, and laid out once.
-  const [mount_answer] = useState(() =>
-    recent_mode
-      ? null
-      : take_startup_answer(
-          search_args({ query: committed_query, library: current_set, favorites: favorites_only, page, style: style_filter, page_size }),
-        ),
-  );
+  const [mount_answer] = useState(() => (recent_mode ? null : take_startup_answer(search_request)));
   const answered_at_mount = useRef(mount_answer !== null);
   const [result, set_result] = useState(mount_answer ?? EMPTY_RESULT);
   // Bumped with every accepted answer: the grid scrolls back to the top.
@@ -112,15 +111,7 @@ export function use_icons_state(browse) {
     let sent = null;
     let startup = null;
     if (!recent_mode) {
-      const args = search_args({
-        query: committed_query,
-        library: current_set,
-        favorites: favorites_only,
-        page,
-        style: style_filter,
-        page_size,
-      });
-      startup = take_startup_search(args);
+      startup = take_startup_search(search_request);
       // The start-up answer that is already here shows in this very commit.
       if (startup?.settled) {
         if (startup.settled.ok) accept(startup.settled.value);
@@ -132,7 +123,7 @@ export function use_icons_state(browse) {
       if (sent === null) {
         // Read by bench/page.py: from here to the grid's paint of the answer.
         performance.mark('kemrit-search-sent');
-        sent = invoke_native('search', args);
+        sent = invoke_native('search', search_request);
       }
     }
     (async () => {
@@ -154,7 +145,7 @@ export function use_icons_state(browse) {
         end();
       }
     })();
-  }, [committed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter, page_size]);
+  }, [search_request, committed_query, recent_mode, refresh_counter]);
 
   // Columns follow the grid's width; on a new page size the page moves so
   // that the selected icon, or the old page's first icon, stays in view.
