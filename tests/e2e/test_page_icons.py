@@ -240,6 +240,12 @@ class ChineseIcons(IconsPageCase):
         for text, left, right, _ in chips:
             self.assertGreaterEqual(left, popover[0], text)
             self.assertLessEqual(right, popover[1], text)
+        # The popover lies over the grid: the middle of each chip reaches the chip.
+        covered = self.js("return [...document.querySelectorAll('.search-popover .chip')].filter((c) => {"
+                          " const r = c.getBoundingClientRect();"
+                          " return !c.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)); })"
+                          ".map((c) => c.textContent)")
+        self.assertEqual(covered, [])
         self.js("document.activeElement?.blur?.()")
 
     def test_rows_scrolled_into_view_before_their_images(self):

@@ -59,6 +59,17 @@ for (const e of footer.querySelectorAll('.icons-total, .pager > *, .pager-jump >
   if (r.top < line.top - 1 || r.bottom > line.bottom + 1)
     faults.push(`footer part ${e.className || e.tagName} off the line: ${Math.round(r.top)}..${Math.round(r.bottom)}`);
 }
+// The toolbar and the footer are one line of fixed height: all they show
+// lies within it.
+for (const row of [document.querySelector('.icons-main > .toolbar'), footer]) {
+  const r = box(row);
+  for (const e of row.querySelectorAll('*')) {
+    if (!shown(e) || e.closest('.search-popover')) continue;
+    const p = box(e);
+    if (p.top < r.top - 0.5 || p.bottom > r.bottom + 0.5)
+      faults.push(`${row.className} part ${e.className?.baseVal ?? e.className ?? e.tagName} beyond its height: ${Math.round(p.top)}..${Math.round(p.bottom)} in ${Math.round(r.top)}..${Math.round(r.bottom)}`);
+  }
+}
 const total = footer.querySelector('.icons-total');
 const range = document.createRange();
 range.selectNodeContents(total);
