@@ -265,6 +265,24 @@ describe('search requests', () => {
     await eventually(() => expect(document.querySelector('.related-note')?.textContent).toBe('按「首页」显示相关结果'));
   });
 
+  it('loads a new query from its first render, so the note of the previous answer is never rendered for it', async () => {
+    const later = deferred();
+    await start({ search: ({ query }) => (query === '用户' ? later.promise : answer([make_icon(1)], 1, { matchedQuery: query })) });
+    await type(search_field(), '首页');
+    await eventually(() => expect(footer()).toBe('1 个图标'));
+    const added = [];
+    const watch = new MutationObserver((records) => records.forEach((r) => added.push(...r.addedNodes)));
+    watch.observe(document.querySelector('.icons-main'), { childList: true, subtree: true });
+    await type(search_field(), '用户');
+    await eventually(() => expect(footer()).toBe('1 个图标 · 搜索中'));
+    await settle();
+    watch.disconnect();
+    expect(added.filter((node) => node.classList?.contains('related-note'))).toEqual([]);
+    await act(async () => later.resolve(answer([make_icon(2)], 1, { matchedQuery: '用户' })));
+    await eventually(() => expect(footer()).toBe('1 个图标'));
+    expect(document.querySelector('.related-note')).toBeNull();
+  });
+
   it('in recent mode filters up to 60 recent icons and ignores set, style and page', async () => {
     const recent = [make_icon(1, 'tabler', 'arrow-left'), make_icon(2, 'lucide', 'home'), make_icon(3, 'lucide', 'house')];
     const shell = await start({ recent_icons: () => recent });

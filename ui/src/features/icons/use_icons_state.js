@@ -75,8 +75,20 @@ export function use_icons_state(browse) {
     return () => clearTimeout(timer);
   }, [typed_query, set_page]);
 
+  // The view loads from the render in which a new request becomes due, not
+  // from its effect a commit later: what belongs to the previous answer alone
+  // (the related-results note) is never rendered for the new query, and the
+  // change costs one render and one layout.
+  const request_key = [search_request, committed_query, recent_mode, refresh_counter];
+  const [requested, set_requested] = useState(request_key);
+  if (request_key.some((part, k) => part !== requested[k])) {
+    set_requested(request_key);
+    if (shell_present) set_loading(true);
+  }
+
   // One request per change of what the grid shows; only the newest counts.
-  // A layout effect, so that the change and its loading state show together.
+  // A layout effect: the request leaves before the frame that shows the
+  // change is painted.
   useLayoutEffect(() => {
     if (!shell_present) return;
     if (answered_at_mount.current) {
