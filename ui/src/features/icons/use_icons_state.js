@@ -31,7 +31,9 @@ export function use_icons_state(browse) {
   const [result, set_result] = useState(mount_answer ?? EMPTY_RESULT);
   // Bumped with every accepted answer: the grid scrolls back to the top.
   const [result_version, set_result_version] = useState(mount_answer === null ? 0 : 1);
-  const [loading, set_loading] = useState(false);
+  // Loading while a request is out: the first one too, unless the start-up
+  // answer is already here.
+  const [loading, set_loading] = useState(shell_present && mount_answer === null);
   // Whether a request has ended yet (answered or failed).
   const [first_settled, set_first_settled] = useState(mount_answer !== null);
   const [batch, set_batch] = useState(() => new Map());
@@ -98,7 +100,6 @@ export function use_icons_state(browse) {
     const number = ++request_counter.current;
     const is_latest = () => number === request_counter.current;
     const started = performance.now();
-    set_loading(true);
     show_error('', 'icons');
     const accept = (answer) => {
       if (!is_latest()) return;
