@@ -249,11 +249,12 @@ class ChineseIcons(IconsPageCase):
         self.js("document.activeElement?.blur?.()")
 
     def test_rows_scrolled_into_view_before_their_images(self):
-        # A new answer gives the rows below the view their images a frame
-        # late. Scrolled into view before that frame, they must still draw
-        # each icon at its own size, not the row's whole image squeezed into
-        # one card.
+        # With the keyboard focus in the grid, a new answer keeps the rows
+        # below the view, and gives them their images a frame late. Scrolled
+        # into view before that frame, they must still draw each icon at its
+        # own size, not the row's whole image squeezed into one card.
         self.wait_js(BUSY)
+        self.js("document.querySelector('.icon-card').focus()")
         late = self.wd.execute_async("""
 const done = arguments[arguments.length - 1];
 const grid = document.querySelector('.icon-grid-scroll');

@@ -117,20 +117,41 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   }));
   const size = single ? 36 : 32;
   const rows = Math.ceil(items.length / columns);
-  // A new grid's first commit holds the rows in view only: its cards are
-  // the costliest part of the page to build. The overscan rows follow once
-  // that frame is on the screen.
-  const [overscan_rows, set_overscan_rows] = useState(0);
+  // A new answer, or a grid that just mounted, commits the rows in view
+  // alone: their cards are the costliest part of the page to build, and
+  // WebKit builds one SVG document per image on the page's thread. The
+  // overscan rows follow in the frame that shows the first row's image. While
+  // the keyboard focus is in the grid they stay, so that a focused card keeps
+  // its element; they get their images then.
+  const [shown_version, set_shown_version] = useState(null);
+  const overscan_pending = shown_version !== result_version;
   useEffect(() => {
-    if (overscan_rows === OVERSCAN_ROWS) return undefined;
-    const frame = requestAnimationFrame(() => set_overscan_rows(OVERSCAN_ROWS));
-    return () => cancelAnimationFrame(frame);
-  }, [overscan_rows]);
+    if (!overscan_pending) return undefined;
+    let live = true;
+    let frame = 0;
+    const shown = () => {
+      if (live) frame = requestAnimationFrame(() => set_shown_version(result_version));
+    };
+    const image = scroll_ref.current?.querySelector('.icon-card-image[src]');
+    if (!image || image.complete || !image.decode) shown();
+    else image.decode().then(shown, shown);
+    return () => {
+      live = false;
+      cancelAnimationFrame(frame);
+    };
+  }, [overscan_pending, result_version]);
+  // Decided once for each answer, when it is rendered first: the focus may
+  // leave the grid during that frame (its icon gone), and the rows stay.
+  const overscan_for = useRef({ version: null, rows: 0 });
+  if (overscan_for.current.version !== result_version) {
+    const focus_in_grid = scroll_element?.contains(document.activeElement) ?? false;
+    overscan_for.current = { version: result_version, rows: focus_in_grid ? OVERSCAN_ROWS : 0 };
+  }
   const virtualizer = useVirtualizer({
     count: rows,
     getScrollElement: () => scroll_element,
     estimateSize: () => ROW_HEIGHT,
-    overscan: overscan_rows,
+    overscan: overscan_pending ? overscan_for.current.rows : OVERSCAN_ROWS,
     // Until the virtualiser has measured the scroll area, the area's own
     // size stands for it once it is in the document, else the window's
     // height less the frame around the grid: the grid's first commit
@@ -223,17 +244,6 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     if (scroll_element) scroll_for_answer();
   }, [result_version, scroll_element]);
 
-  // A new answer, or a grid that just mounted, paints its visible rows first:
-  // the overscan rows' cards get their images a frame later, since WebKit
-  // builds one SVG document per image before it paints.
-  const [overscan_images_for, set_overscan_images_for] = useState(null);
-  const overscan_waits = overscan_images_for !== result_version;
-  useEffect(() => {
-    if (!overscan_waits) return undefined;
-    const frame = requestAnimationFrame(() => set_overscan_images_for(result_version));
-    return () => cancelAnimationFrame(frame);
-  }, [overscan_waits, result_version]);
-
   // Marks the frame in which an answer's first card shows its image (read
   // by bench/page.py), from the commit that shows it: the frame that follows
   // paints it, or, for an image still loading, the frame after it is ready.
@@ -267,7 +277,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     return () => {
       live = false;
     };
-  }, [result_version, first_row_shown, overscan_waits]);
+  }, [result_version, first_row_shown, overscan_pending]);
 
   useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
 
@@ -282,7 +292,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
               index={row.index}
               columns={columns}
               start={row.start}
-              imaged={!overscan_waits || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex)}
+              imaged={!overscan_pending || (visible !== null && row.index >= visible.startIndex && row.index <= visible.endIndex)}
               colour={colour}
               size={size}
               single={single}

@@ -321,7 +321,9 @@ describe('cards, keys and copies', () => {
     search: ({ page }) => answer([1, 2, 3, 4, 5].map((i) => make_icon(page * 5 + i)), 5000),
   });
 
-  it('a new answer gives the rows in view their images first, the overscan rows theirs a frame later', async () => {
+  // The view with searches answered when the test says so, and frames run
+  // only when it says so.
+  async function start_with_held_answers() {
     const pending = [];
     await start({
       search: () => {
@@ -330,29 +332,67 @@ describe('cards, keys and copies', () => {
         return d.promise;
       },
     });
-    // Frames run only when the test says so.
     const frames = [];
     vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback));
-    const run_frames = () => act(async () => frames.splice(0).forEach((callback) => callback(performance.now())));
-    const rows = () => [...document.querySelectorAll('.icon-grid .icon-row')];
-    const imaged = (row) => [...row.querySelectorAll('.icon-card-image')].map((image) => image.hasAttribute('src'));
+    return {
+      pending,
+      run_frames: () => act(async () => frames.splice(0).forEach((callback) => callback(performance.now()))),
+    };
+  }
+  const rows = () => [...document.querySelectorAll('.icon-grid .icon-row')];
+  const imaged = (row) => [...row.querySelectorAll('.icon-card-image')].map((image) => image.hasAttribute('src'));
+  const icons_from = (first) => answer(Array.from({ length: 200 }, (_, i) => make_icon(first + i)), 200);
 
-    await act(async () => pending.shift().resolve(answer(Array.from({ length: 200 }, (_, i) => make_icon(i + 1)), 200)));
+  it('a new answer commits the rows in view alone, with their images, and the overscan rows a frame later; rows stay while a card has the focus', async () => {
+    const { pending, run_frames } = await start_with_held_answers();
+    await act(async () => pending.shift().resolve(icons_from(1)));
     // 600 px of grid: rows 0 to 5 in view (116 px each), 3 rows of overscan.
-    expect(rows()).toHaveLength(9);
-    expect(rows().map((row) => imaged(row).every(Boolean))).toEqual([true, true, true, true, true, true, false, false, false]);
-    expect(rows().slice(6).every((row) => imaged(row).length > 0 && !imaged(row).some(Boolean))).toBe(true);
+    expect(rows()).toHaveLength(6);
+    expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
     await run_frames();
     expect(rows()).toHaveLength(9);
-    expect(rows().every((row) => imaged(row).every(Boolean))).toBe(true);
+    expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
 
-    // The next answer starts over; the cards themselves stay in every row.
+    // The next answer starts over; the rows in view keep their elements.
+    const in_view = rows().slice(0, 6);
     await click(document.querySelectorAll('.style-button')[2]);
-    await act(async () => pending.shift().resolve(answer(Array.from({ length: 200 }, (_, i) => make_icon(i + 501)), 200)));
+    await act(async () => pending.shift().resolve(icons_from(501)));
+    expect(rows()).toEqual(in_view);
     expect(card(501).querySelector('.icon-card-image').hasAttribute('src')).toBe(true);
-    expect(rows().slice(6).some((row) => imaged(row).some(Boolean))).toBe(false);
+    await run_frames();
+    expect(rows()).toHaveLength(9);
+    expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
+
+    // A card of an overscan row (row 6 of 8 columns) has the focus: its row
+    // stays through the next answer, and gets its images a frame later.
+    await click(document.querySelectorAll('.style-button')[1]);
+    await act(async () => card(549).focus());
+    await act(async () => pending.shift().resolve(icons_from(501)));
+    expect(rows()).toHaveLength(9);
+    expect(document.activeElement).toBe(card(549));
+    expect(rows().map((row) => imaged(row).every(Boolean))).toEqual([true, true, true, true, true, true, false, false, false]);
     await run_frames();
     expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
+    expect(document.activeElement).toBe(card(549));
+  });
+
+  it('the overscan rows of a new answer wait until the image of its first row is ready', async () => {
+    const { pending, run_frames } = await start_with_held_answers();
+    const decoding = [];
+    vi.spyOn(HTMLImageElement.prototype, 'complete', 'get').mockReturnValue(false);
+    HTMLImageElement.prototype.decode = () => new Promise((resolve) => decoding.push(resolve));
+    try {
+      await act(async () => pending.shift().resolve(icons_from(1)));
+      expect(rows()).toHaveLength(6);
+      await run_frames();
+      expect(rows()).toHaveLength(6);
+      await act(async () => decoding.splice(0).forEach((resolve) => resolve()));
+      await run_frames();
+      expect(rows()).toHaveLength(9);
+      expect(rows().flatMap(imaged).every(Boolean)).toBe(true);
+    } finally {
+      delete HTMLImageElement.prototype.decode;
+    }
   });
 
   it('a grid mounted with its icons holds the rows in view, with their images, in its first commit', async () => {
