@@ -9,6 +9,13 @@ import { assign_row_slots } from './row_slots.js';
 
 const CARD_HINT = '（双击复制 · 右键菜单 · ⌘点击多选 · 拖拽到 Figma/Finder）';
 
+// Calls `ready` once the image can be painted: at once if it already can, or
+// when its load has failed.
+function when_ready(image, ready) {
+  if (image.complete || !image.decode) ready();
+  else image.decode().then(ready, ready);
+}
+
 // One card and its quick-copy button (`quick`: the button, invisible until
 // the card is hovered or focused, follows the grid's first paint). Handlers
 // come through `actions` (a ref that never changes), so a card renders again
@@ -133,8 +140,8 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
       if (live) frame = requestAnimationFrame(() => set_shown_version(result_version));
     };
     const image = scroll_ref.current?.querySelector('.icon-card-image[src]');
-    if (!image || image.complete || !image.decode) shown();
-    else image.decode().then(shown, shown);
+    if (image) when_ready(image, shown);
+    else shown();
     return () => {
       live = false;
       cancelAnimationFrame(frame);
@@ -272,8 +279,7 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
         }, 0);
       });
     };
-    if (image.complete || !image.decode) painted();
-    else image.decode().then(painted, painted);
+    when_ready(image, painted);
     return () => {
       live = false;
     };
