@@ -121,7 +121,18 @@ class Commands(AppTestCase):
             subprocess.run(["xdotool", "mousemove", "600", "500"], env=env, check=True)
             subprocess.run(["xdotool", "mousemove", "110", "940"], env=env, check=True)
             target.reports.wait("drag-enter")
-            subprocess.run(["xdotool", "mousemove", "120", "930"], env=env, check=True)
+            # A release before the source has the target's answer to a position
+            # cancels the drag. The source sends its next position only once it
+            # has that answer, and drops a move made while it waits: the pointer
+            # moves on until a second position reaches the target.
+            for attempt in range(60):
+                subprocess.run(["xdotool", "mousemove", str(120 + attempt % 20), "930"], env=env, check=True)
+                try:
+                    target.reports.wait("drag-motion", count=2, timeout=3)
+                    break
+                except AssertionError:
+                    if attempt == 59:
+                        raise
             subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
             dropped = target.reports.wait_starting("dropped ")
         finally:

@@ -8,6 +8,9 @@
 //   peer: drag-gone          (source) the drag has let go of everything, its
 //                            icon too (a cancelled one slides back first)
 //   peer: drag-enter         (target) a drag came over the window
+//   peer: drag-motion        (target) a position of the drag over the window,
+//                            answered; the source sends its next position only
+//                            once it has the answer to the last one
 //   peer: dropped PATH       (target) one per file dropped
 //   kemrit-dnd-peer source X Y PATH...
 //   kemrit-dnd-peer target X Y
@@ -88,9 +91,11 @@ int main(int argc, char** argv) {
     gtk_drag_dest_set(area, GTK_DEST_DEFAULT_ALL, &target, 1, GDK_ACTION_COPY);
     g_signal_connect(area, "drag-data-received", G_CALLBACK(on_data_received), nullptr);
     g_signal_connect(area, "drag-motion", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer) {
+                       // The default handling has answered the source already.
                        if (!g_hovered) say("drag-enter");
                        g_hovered = true;
-                       return FALSE;  // the default handling answers the source
+                       say("drag-motion");
+                       return FALSE;
                      }),
                      nullptr);
     g_signal_connect(area, "drag-leave",
