@@ -74,6 +74,19 @@ class Reports:
             why = "the application ended" if self.ended else f"nothing within {timeout} s"
             raise AssertionError(f"no report {whats!r} ({why}); it wrote:\n" + "\n".join(self.lines[-40:]))
 
+    def repeat_until(self, act, *whats, count=1, tries=6, timeout=20):
+        """Runs `act(attempt)` until the reports `whats` (any of them) have
+        come `count` times in all, waiting up to `timeout` seconds after each
+        run: for an action the other side may miss (a click before the page
+        has drawn its frame, a move while a drag waits for an answer)."""
+        for attempt in range(tries):
+            act(attempt)
+            try:
+                return self.wait(*whats, count=count, timeout=timeout)
+            except AssertionError:
+                if attempt == tries - 1:
+                    raise
+
     def reported(self, *whats):
         """The reports among `whats`, in the order they came."""
         wanted = {self.prefix + what for what in whats}

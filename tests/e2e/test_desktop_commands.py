@@ -125,14 +125,10 @@ class Commands(AppTestCase):
             # cancels the drag. The source sends its next position only once it
             # has that answer, and drops a move made while it waits: the pointer
             # moves on until a second position reaches the target.
-            for attempt in range(60):
+            def move_on(attempt):
                 subprocess.run(["xdotool", "mousemove", str(120 + attempt % 20), "930"], env=env, check=True)
-                try:
-                    target.reports.wait("drag-motion", count=2, timeout=3)
-                    break
-                except AssertionError:
-                    if attempt == 59:
-                        raise
+
+            target.reports.repeat_until(move_on, "drag-motion", count=2, tries=60, timeout=3)
             subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
             dropped = target.reports.wait_starting("dropped ")
         finally:

@@ -519,16 +519,12 @@ class RealFileChooser(unittest.TestCase):
         series dialog with Return until the files are stored."""
         # The page may not have drawn its frame yet when it reports itself
         # loaded: the clicks are repeated until the chooser is reported.
-        opened = reports.count("dialog mapped: " + self.CHOOSER)
-        for attempt in range(6):
+        def open_chooser(attempt):
             self.click_page(window, self.rail)
             self.click_page(window, self.import_button)
-            try:
-                reports.wait("dialog mapped: " + self.CHOOSER, count=opened + 1, timeout=20)
-                break
-            except AssertionError:
-                if attempt == 5:
-                    raise
+
+        opened = reports.count("dialog mapped: " + self.CHOOSER)
+        reports.repeat_until(open_chooser, "dialog mapped: " + self.CHOOSER, count=opened + 1)
         self.answer_chooser(reports, keys)
         self.xdotool("windowfocus", "--sync", window)
         # Return confirms the page's series dialog once it is open (it takes
