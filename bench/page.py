@@ -262,24 +262,31 @@ def window_origin(display, window):
     return int(x), int(y)
 
 
+# The first card's icon on the display: its place in the page, moved by where
+# the page sits on the screen (the window frame's place, then the window's
+# own rows above the page: Kemrit's menu bar). Windows open at the display's
+# origin here (no window manager), so that is also its place in the window.
 FIRST_ICON = """
 const image = document.querySelector('.icon-grid-scroll .icon-card-image');
 if (!image) return null;
 const r = image.getBoundingClientRect();
-return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) };
+const left = window.screenX + window.outerWidth - window.innerWidth;
+const top = window.screenY + window.outerHeight - window.innerHeight;
+return { x: Math.round(left + r.left), y: Math.round(top + r.top), w: Math.round(r.width), h: Math.round(r.height) };
 """
 
 
 def first_icon_place(display, home):
     """Where the first card's icon is in the window, found by a WebDriver
-    session of the same HOME (the same stored layout)."""
+    session of the same HOME (the same stored layout and window)."""
     wd = WebDriver(display, home, {"LANG": "C.UTF-8"})
     try:
         wait_grid(wd)
         place = wd.execute(FIRST_ICON)
         if place is None:
             raise RuntimeError("no card in the grid")
-        return place
+        ox, oy = window_origin(display, visible_windows(display)[0])
+        return dict(place, x=place["x"] - ox, y=place["y"] - oy)
     finally:
         wd.close()
         wait_windows_gone(display)
