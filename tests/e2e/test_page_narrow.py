@@ -189,6 +189,21 @@ class NarrowWindow(PageTestCase):
             self.assertGreaterEqual(contrast, 24, f"{theme}: the swatch {title} blends into the panel: {edge} on {panel}")
         self.assertTrue(any(t.startswith(self.FADING_PRESET[theme]) for t, *_ in points))
 
+    def assert_current_page_keeps_accent(self, theme):
+        """The pointer rests on the page button it has just clicked: that
+        button, now the current page's, keeps its accent under the pointer
+        (its white number would vanish on the hover colour)."""
+        hovered, background, accent = self.js(
+            "const current = document.querySelector('.pager [aria-current=page]');"
+            "const probe = document.createElement('span');"
+            "probe.style.background = 'var(--accent)';"
+            "current.parentElement.append(probe);"
+            "const accent = getComputedStyle(probe).backgroundColor;"
+            "probe.remove();"
+            "return [current.matches(':hover'), getComputedStyle(current).backgroundColor, accent]")
+        self.assertTrue(hovered, f"{theme}: the pointer is not on the current page's button")
+        self.assertEqual(background, accent, f"{theme}: the hovered current page loses its accent")
+
     def test_icons_view_fits_the_narrow_window(self):
         lang = self.language
         for theme in ("light", "dark"):
@@ -198,6 +213,7 @@ class NarrowWindow(PageTestCase):
             name = f"{lang}-{theme}-narrow"
             self.assert_fits(f"{name} closed")
             self.screenshot(f"{name}-icons")
+            self.assert_current_page_keeps_accent(theme)
             self.open_detail()
             self.assert_fits(f"{name} detail")
             shot = self.screenshot(f"{name}-icons-detail")
