@@ -2,9 +2,12 @@
 // window's page has loaded, on a first start (empty HOME: folder, database and
 // the seeding of the six built-in sets) and on later starts of the same HOME,
 // and the resident memory once the page is ready (the application alone, and
-// with WebKit's helper processes). Needs an X display: bench/startup.sh
-// starts one.
-//   build/bench/startup [RUNS]
+// with WebKit's helper processes), with the application's peak resident
+// memory until then. Needs an X display: bench/startup.sh starts one.
+// With --large-shortcut the later starts alternate with starts whose
+// shortcut.txt is a 1 GiB file and an 8 GiB sparse one: small files are read
+// with a limit, so these must cost no more than noise.
+//   build/bench/startup [RUNS] [--large-shortcut]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files.h"
@@ -34,16 +38,20 @@ struct Sample {
   double seconds = 0;
   long rss_kib = 0;        // the application's process
   long rss_total_kib = 0;  // with its child processes (web and network processes)
+  long peak_kib = 0;       // the application's process, its highest so far
 };
 
-long rss_kib(pid_t pid) {
+// A "Vm…:" field of the process's status, in KiB.
+long status_kib(pid_t pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.starts_with(field)) return std::strtol(line.c_str() + field.size(), nullptr, 10);
   }
   return 0;
 }
+
+long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS:"); }
 
 std::vector<pid_t> children_of(pid_t parent) {
   std::vector<pid_t> found;
@@ -109,6 +117,7 @@ Sample start_once(const std::string& vellox, const std::string& home) {
   }
   sample.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   sample.rss_kib = rss_kib(pid);
+  sample.peak_kib = status_kib(pid, "VmHWM:");
   sample.rss_total_kib = tree_rss_kib(pid);
   kill(pid, SIGTERM);
   close(out[0]);
@@ -127,14 +136,31 @@ void print(const char* label, const std::vector<Sample>& samples) {
   double best = std::min_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
                   return a.seconds < b.seconds;
                 })->seconds;
-  std::printf("%-12s median %.3f s  best %.3f s  rss %.1f MiB  rss with web processes %.1f MiB  (%zu runs)\n", label,
-              m.seconds, best, m.rss_kib / 1024.0, m.rss_total_kib / 1024.0, samples.size());
+  long peak = std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
+                return a.peak_kib < b.peak_kib;
+              })->peak_kib;
+  std::printf(
+      "%-22s median %.3f s  best %.3f s  rss %.1f MiB  rss with web processes %.1f MiB  peak rss at most %.1f MiB  "
+      "(%zu runs)\n",
+      label, m.seconds, best, m.rss_kib / 1024.0, m.rss_total_kib / 1024.0, peak / 1024.0, samples.size());
+}
+
+// Writes `size` bytes of text to `path` (sparse: a hole of that size).
+void make_large_file(const fs::path& path, std::uintmax_t size, bool sparse) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!sparse) {
+    const std::string block(1 << 20, 'a');
+    for (std::uintmax_t written = 0; written < size; written += block.size()) out.write(block.data(), block.size());
+  }
+  out.close();
+  if (sparse) fs::resize_file(path, size);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool large_shortcut = argc > 2 && std::string_view(argv[2]) == "--large-shortcut";
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "no DISPLAY: run bench/startup.sh, which starts Xvfb\n");
     return 1;
@@ -143,17 +169,36 @@ int main(int argc, char** argv) {
   std::string vellox = (self.parent_path().parent_path() / "vellox").string();
   fs::path root = fs::temp_directory_path() / ("kemrit-bench-startup-" + std::to_string(getpid()));
 
-  std::vector<Sample> first, later;
+  std::vector<Sample> first, later, later_1g, later_8g;
   for (int i = 0; i < runs; ++i) {
     fs::path home = root / ("first-" + std::to_string(i));
     fs::create_directories(home);
     first.push_back(start_once(vellox, home.string()));
   }
   fs::path home = root / "first-0";
-  for (int i = 0; i < runs; ++i) later.push_back(start_once(vellox, home.string()));
+  const fs::path shortcut = home / "Library/Application Support/dev.vellox.desktop/shortcut.txt";
+  const fs::path big = root / "shortcut-1g", sparse = root / "shortcut-8g";
+  if (large_shortcut) {
+    make_large_file(big, 1ULL << 30, false);
+    make_large_file(sparse, 8ULL << 30, true);
+  }
+  // Alternated, so that the machine's changing load falls on every kind alike.
+  for (int i = 0; i < runs; ++i) {
+    later.push_back(start_once(vellox, home.string()));
+    if (!large_shortcut) continue;
+    for (auto [file, samples] : {std::pair{&big, &later_1g}, std::pair{&sparse, &later_8g}}) {
+      fs::rename(*file, shortcut);
+      samples->push_back(start_once(vellox, home.string()));
+      fs::rename(shortcut, *file);
+    }
+  }
   fs::remove_all(root);
 
   print("first start", first);
   print("later start", later);
+  if (large_shortcut) {
+    print("later, 1 GiB shortcut", later_1g);
+    print("later, 8 GiB sparse", later_8g);
+  }
   return 0;
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace kemrit::files {
@@ -49,15 +51,35 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return read_all(fd);
 }
 
-Result<std::string> read_regular_file(const std::filesystem::path& path) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
   // Opening a named pipe without O_NONBLOCK waits for a writer; the check is
   // made on what was opened, so nothing can be swapped in between.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return fail(os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-  return read_all(fd);
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(os_error_text(EFBIG));
+  // The size may be stale (a file that grows, or one of /proc that reports
+  // none): the read itself stops one byte past the limit.
+  std::string out(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), max_bytes) + 1, '\0');
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == out.size()) {
+      if (filled > max_bytes) return fail(os_error_text(EFBIG));
+      out.resize(std::min(out.size() * 2, max_bytes + 1));
+    }
+    const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  out.resize(filled);
+  return out;
 }
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -41,10 +41,13 @@ class Fd {
 // directory (os error 21)").
 Result<std::string> read_file(const std::filesystem::path& path);
 
-// The same for a regular file only: anything else at the path (a named pipe,
-// a device, a folder) is refused without being read, and opening it never
-// waits for a writer.
-Result<std::string> read_regular_file(const std::filesystem::path& path);
+// The whole of a small file that must be a regular one, for files that only
+// this program writes: anything else at the path (a named pipe, a device, a
+// folder: "Is a directory (os error 21)") is refused without being read, and
+// opening it never waits for a writer. A file of more than `max_bytes` is
+// refused with "File too large (os error 27)" after reading at most one byte
+// more, so that no size at the path costs more than the limit.
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Writes all of `bytes` to `fd`, again after an interrupted or partial write.
 Result<void> write_all(int fd, std::string_view bytes);

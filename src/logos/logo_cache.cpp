@@ -16,7 +16,7 @@ std::optional<std::string> logo_cache_name(std::string_view prefix) {
 std::optional<std::string> read_cached_logo(const std::filesystem::path& folder, std::string_view prefix) {
   const auto name = logo_cache_name(prefix);
   if (!name) return std::nullopt;
-  auto content = files::read_file(folder / *name);
+  auto content = files::read_regular_file(folder / *name, kMaxCacheFileBytes);
   if (!content) return std::nullopt;
   // The parser would skip a leading byte-order mark: such a file is no cache.
   if (std::string_view(*content).starts_with("\xEF\xBB\xBF")) return std::nullopt;

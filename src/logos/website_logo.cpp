@@ -148,7 +148,7 @@ Result<std::string> fetch_website_logo(const std::string& db_path, std::string_v
   const std::filesystem::path folder = downloads::website_logo_folder(db_path);
   if (auto cached = read_cached_logo(folder, prefix)) return std::move(*cached);
 
-  auto sources_text = files::read_file(folder / downloads::kWebsiteSourcesFile);
+  auto sources_text = files::read_regular_file(folder / downloads::kWebsiteSourcesFile, kMaxSourcesBytes);
   if (!sources_text) return fail(sources_text.error());
   json sources;
   try {

@@ -19,6 +19,10 @@ namespace kemrit::logos {
 
 // The home page is read up to this many decoded bytes, and that is scanned.
 inline constexpr std::size_t kMaxHomePageBytes = 2 * 1024 * 1024;
+// sources.json is read only as a regular file of at most this many bytes: the
+// catalog writes one short homepage per published set (some 20 KB for all of
+// them), and a larger file is none of its.
+inline constexpr std::size_t kMaxSourcesBytes = 4 * 1024 * 1024;
 // At most this many candidates (icon links, then the favicon addresses) are tried.
 inline constexpr std::size_t kMaxCandidates = 5;
 inline constexpr int kMaxRedirects = 10;
@@ -27,7 +31,8 @@ inline constexpr int kMaxRedirects = 10;
 // of fetch_website_logo, one small file read and no request.
 std::optional<std::string> cached_website_logo(const std::string& db_path, std::string_view prefix);
 
-// Errors: "Invalid library prefix", the file system's text for sources.json,
+// Errors: "Invalid library prefix", the file system's text for sources.json
+// (also "not a regular file" and "File too large (os error 27)"),
 // the JSON reader's, "No website for this collection", the URL parser's,
 // "Invalid website", the client's, the file system's text when the cache
 // cannot be written, and "Website icon unavailable".

@@ -24,6 +24,9 @@ constexpr std::string_view kDefaultPreset = "alt+space";
 constexpr std::array<std::string_view, 4> kPresets = {"alt+space", "alt+i", "cmd+shift+i", "off"};
 constexpr std::string_view kMainWindow = kMainWindowLabel;
 constexpr std::string_view kShortcutFile = "shortcut.txt";
+// Far above the longest preset: a larger file is never one, and reading it
+// whole would cost the start its size in time and memory.
+constexpr std::size_t kMaxShortcutFileBytes = 4096;
 constexpr std::size_t kMaxDragSvgBytes = 10'485'760;
 constexpr std::size_t kMaxDragNameChars = 64;
 // File names are at most 255 bytes; ".svg" takes four of them.
@@ -90,10 +93,11 @@ std::string default_shortcut_preset(std::optional<std::string> text) {
 
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir) {
   // Missing, unreadable, no regular file (a folder or a named pipe of that
-  // name, say) or not UTF-8: no text. A pipe would otherwise hold the start,
-  // which reads it on the main thread, until something wrote to it.
+  // name, say), too large or not UTF-8: no text. A pipe would otherwise hold
+  // the start, which reads it on the main thread, until something wrote to it.
   std::optional<std::string> saved;
-  if (auto text = files::read_regular_file(data_dir / std::string(kShortcutFile)); text && text::is_valid_utf8(*text)) {
+  if (auto text = files::read_regular_file(data_dir / std::string(kShortcutFile), kMaxShortcutFileBytes);
+      text && text::is_valid_utf8(*text)) {
     saved = std::move(*text);
   }
   return default_shortcut_preset(is_supported_shortcut_preset(trim_saved_preset(saved)));

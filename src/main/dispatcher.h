@@ -105,8 +105,8 @@ std::optional<std::string> is_supported_shortcut_preset(std::optional<std::strin
 std::string default_shortcut_preset(std::optional<std::string> text);
 
 // The preset saved in `data_dir`/shortcut.txt by those three steps; a file
-// that is missing, unreadable, not a regular file or not UTF-8 counts as no
-// text.
+// that is missing, unreadable, not a regular file, over 4 KiB or not UTF-8
+// counts as no text.
 std::string saved_shortcut_preset(const std::filesystem::path& data_dir);
 
 }  // namespace kemrit::app

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::logos {
@@ -40,6 +41,30 @@ TEST(LogoCache, WhatCountsAsCached) {
     EXPECT_EQ(cached ? *cached : "-", row.cached) << row.label;
   }
   EXPECT_FALSE(read_cached_logo(dir.path(), "missing").has_value());
+}
+
+// Only a regular file of at most 1 MiB counts: a larger one, a folder or a
+// named pipe (never waited on) is no cache, and the look-up goes on.
+TEST(LogoCache, OnlySmallRegularFilesAreRead) {
+  TempDir dir;
+  const auto file = dir.file("set.json");
+  auto string_of_size = [](std::size_t size) { return "\"" + std::string(size - 2, 'A') + "\""; };
+  for (const auto& [size, cached] :
+       {std::pair<std::size_t, bool>{kMaxCacheFileBytes, true}, {kMaxCacheFileBytes + 1, false}}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << string_of_size(size);
+    auto read = read_cached_logo(dir.path(), "set");
+    EXPECT_EQ(read.has_value(), cached) << size << " bytes";
+    if (read) {
+      EXPECT_EQ(read->size(), size - 2);
+    }
+  }
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  EXPECT_FALSE(read_cached_logo(dir.path(), "set").has_value()) << "folder";
+  std::filesystem::remove(file);
+  testing::make_named_pipe(file);
+  EXPECT_FALSE(testing::without_waiting_on(file, [&] { return read_cached_logo(dir.path(), "set"); }).has_value())
+      << "named pipe";
 }
 
 TEST(LogoCache, WritesWholeAndNeverOverSources) {

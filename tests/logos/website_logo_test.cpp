@@ -20,6 +20,7 @@
 #include "logos/logo_image.h"
 #include "support/env_var.h"
 #include "support/https_harness.h"
+#include "support/named_pipe.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::logos {
@@ -259,6 +260,39 @@ TEST_F(WebsiteLogo, FailuresBeforeAnyRequest) {
   }
   write(folder() / "sources.json", "{\"demo\":");
   EXPECT_TRUE(fetch().starts_with("error: [json.exception.parse_error.101]")) << fetch();
+}
+
+// sources.json is read only as a regular file of at most 4 MiB; anything else
+// fails as a file that cannot be read, before any request (and a named pipe
+// is never waited on).
+TEST_F(WebsiteLogo, SourcesReadOnlyAsASmallRegularFile) {
+  const auto sources = folder() / "sources.json";
+  auto padded = [](std::size_t size) {
+    std::string text = R"({"demo":""})";
+    text.resize(size, ' ');
+    return text;
+  };
+  enum class Kind { file, folder, pipe };
+  struct Row {
+    const char* label;
+    Kind kind;
+    std::string content;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"4 MiB: read", Kind::file, padded(kMaxSourcesBytes), "Bad scheme"},
+      {"one byte more", Kind::file, padded(kMaxSourcesBytes + 1), files::os_error_text(EFBIG)},
+      {"a folder", Kind::folder, "", files::os_error_text(EISDIR)},
+      {"a named pipe", Kind::pipe, "", "not a regular file"},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove_all(sources);
+    if (row.kind == Kind::file) write(sources, row.content);
+    if (row.kind == Kind::folder) std::filesystem::create_directory(sources);
+    if (row.kind == Kind::pipe) testing::make_named_pipe(sources);
+    EXPECT_EQ(testing::without_waiting_on(sources, [this] { return fetch(); }), "error: " + row.expected) << row.label;
+    EXPECT_TRUE(asked().empty()) << row.label;
+  }
 }
 
 TEST_F(WebsiteLogo, RedirectsFollowedHereAndChecked) {

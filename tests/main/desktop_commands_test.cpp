@@ -198,6 +198,11 @@ TEST_F(DesktopTest, GetGlobalShortcutReadsWhatIsSaved) {
     EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"" + expected + "\"") << saved;
     EXPECT_EQ(saved_shortcut_preset(data_dir()), expected);
   }
+  // Read up to 4 KiB: a larger file is no preset, however it ends.
+  for (const auto& [size, expected] : {std::pair<std::size_t, std::string>{4096, "off"}, {4097, "alt+space"}}) {
+    write_file(data_dir() / "shortcut.txt", "off" + std::string(size - 3, ' '));
+    EXPECT_EQ(call("get_global_shortcut", json::object()), "ok:\"" + expected + "\"") << size << " bytes";
+  }
   // Unreadable: a folder where the file should be.
   fs::remove(data_dir() / "shortcut.txt");
   fs::create_directory(data_dir() / "shortcut.txt");

@@ -172,16 +172,22 @@ TEST_F(SetupTest, SavedShortcutIsRegistered) {
 
 TEST_F(SetupTest, UnreadableShortcutFileCountsAsNoneAndStartGoesOn) {
   const std::filesystem::path saved = data_dir() / "shortcut.txt";
-  // A folder of that name, and a named pipe nothing writes to: neither is
-  // read, and the start never waits on the pipe.
-  for (bool pipe : {false, true}) {
+  // A folder of that name, a named pipe nothing writes to and a file of 8 GiB
+  // that begins with a preset: none is read (the start never waits on the
+  // pipe, nor reads the large file whole), and the default is registered.
+  enum class Kind { folder, pipe, huge };
+  for (Kind kind : {Kind::folder, Kind::pipe, Kind::huge}) {
     std::filesystem::remove_all(data_dir());
-    std::filesystem::create_directories(pipe ? data_dir() : saved);
-    if (pipe) testing::make_named_pipe(saved);
+    std::filesystem::create_directories(kind == Kind::folder ? saved : data_dir());
+    if (kind == Kind::pipe) testing::make_named_pipe(saved);
+    if (kind == Kind::huge) {
+      std::ofstream(saved, std::ios::binary) << "off";
+      std::filesystem::resize_file(saved, 8ULL << 30);  // sparse: no block of it on the disk
+    }
     FakeDesktop shell;
     auto done = testing::without_waiting_on(saved, [&] { return run(shell); });
     ASSERT_TRUE(done) << done.error();
-    ASSERT_EQ(shell.registered.size(), 1u) << (pipe ? "pipe" : "folder");
+    ASSERT_EQ(shell.registered.size(), 1u) << static_cast<int>(kind);
     EXPECT_TRUE(shell.registered[0].alt);
     EXPECT_EQ(shell.registered[0].code, "Space");
   }
