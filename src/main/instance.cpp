@@ -46,14 +46,27 @@ int connect_to(int fd, const sockaddr_un& address) {
   return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
-// Listens at the socket's place in the folder. Called with the lock held, so
-// a socket found there was left by an instance that has ended.
+// Empties the socket's place in the folder. Called with the lock held, so
+// nothing there belongs to a running instance: a socket an ended one left, or
+// a stray entry that would otherwise send every later start to a second full
+// instance. unlinkat removes a link itself and never follows it; rmdir
+// removes a folder only when it is empty.
+Result<void> clear_socket_place(int folder_fd) {
+  const std::string name(kInstanceSocketName);
+  struct stat entry {};
+  if (::fstatat(folder_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};
+    return fail(files::os_error_text(errno));
+  }
+  if (::unlinkat(folder_fd, name.c_str(), S_ISDIR(entry.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+    return fail(files::os_error_text(errno));
+  }
+  return {};
+}
+
+// Listens at the socket's place in the folder, cleared before.
 Fd listen_at(int folder_fd, const sockaddr_un& address) {
   const std::string name(kInstanceSocketName);
-  struct stat left {};
-  if (::fstatat(folder_fd, name.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(left.st_mode)) {
-    ::unlinkat(folder_fd, name.c_str(), 0);
-  }
   Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return Fd();
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Fd();
@@ -133,10 +146,16 @@ InstanceClaim claim_data_folder(const std::filesystem::path& folder, const Insta
   const auto give_up_at = Clock::now() + waits.unreachable;
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      if (auto cleared = clear_socket_place(folder_fd.get()); !cleared) {
+        InstanceClaim claim = claim_of(InstanceRole::alone);
+        claim.note = "Kemrit starts without a single instance: " + (folder / kInstanceSocketName).string() +
+                     " cannot be removed (" + cleared.error() + "); a later start opens a second window";
+        return claim;
+      }
       Fd listener = listen_at(folder_fd.get(), *address);
       // Without a socket the lock would only keep later starts waiting.
       if (listener.get() < 0) return claim_of(InstanceRole::alone);
-      return {InstanceRole::first, std::move(lock), std::move(listener)};
+      return {InstanceRole::first, std::move(lock), std::move(listener), {}};
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return claim_of(InstanceRole::alone);  // no locks on this file system
     switch (ask_to_show(*address, Clock::now() + waits.answer)) {

@@ -7,6 +7,7 @@
 // meet, and no session bus is needed.
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "common/files.h"
@@ -32,6 +33,9 @@ struct InstanceClaim {
   InstanceRole role = InstanceRole::alone;
   files::Fd lock;      // held while the process runs (first only)
   files::Fd listener;  // a listening socket (first only)
+  // Why there is no single instance, when the user can do something about
+  // it, as a line for standard error (alone only; often empty).
+  std::string note;
 };
 
 struct InstanceWaits {
@@ -45,7 +49,11 @@ struct InstanceWaits {
 
 // Creates `folder` when missing, then takes it for this process, or asks the
 // instance that holds it to show its window. A lock whose holder has died is
-// free again (the system drops it), and the socket it left is replaced.
+// free again (the system drops it). Whatever the lock's holder finds at the
+// socket's name is no live instance's and is removed (a socket left by an
+// ended instance, a file, a link itself and never what it points to, a pipe,
+// an empty folder); a folder that holds anything stays as it is, and the
+// start goes on alone with a note.
 InstanceClaim claim_data_folder(const std::filesystem::path& folder, const InstanceWaits& waits = {});
 
 // True when the process at the other end of the connected Unix socket runs as

@@ -66,6 +66,7 @@ int run_desktop() {
   // claim lives as long as the process (this function never returns).
   auto folder = app_data_dir();
   InstanceClaim claim = folder ? claim_data_folder(*folder) : InstanceClaim();
+  if (!claim.note.empty()) std::cerr << claim.note << std::endl;
   if (claim.role == InstanceRole::shown) {
     std::fflush(nullptr);
     _exit(0);

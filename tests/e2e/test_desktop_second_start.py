@@ -2,8 +2,8 @@
 the same HOME brings the running window forward (the way back to a hidden
 window when no global shortcut works) and ends before its setup step; another
 HOME starts an application of its own. Also the starts a user meets around it:
-two at once on a new folder, after a killed instance, and with a setup step
-that fails."""
+two at once on a new folder, after a killed instance, with a stray entry at the
+socket's name, and with a setup step that fails."""
 
 import json
 import os
@@ -289,6 +289,93 @@ class StartsAroundTheClaim(unittest.TestCase):
                     proc.kill()
                     proc.wait()
             remove_tree(home)
+
+
+def make_stale_socket(path):
+    """A socket bound by a process that has gone: nothing listens on it."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as bound:
+        bound.bind(path)
+
+
+class StrayEntriesAtTheSocketsName(unittest.TestCase):
+    """Whatever stands at instance.sock when the first start takes the folder
+    is removed (a link itself, never what it points to), so a second start
+    still shows the first window; a folder that holds anything stays as it
+    is, and the start says so and runs on its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.home = new_home_without_shortcut()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        remove_tree(cls.home)
+
+    def make_stray(self, kind, stray, target_file, target_folder):
+        if kind == "regular file":
+            with open(stray, "w") as f:
+                f.write("x")
+        elif kind == "empty folder":
+            os.mkdir(stray)
+        elif kind == "link to a file":
+            os.symlink(target_file, stray)
+        elif kind == "dangling link":
+            os.symlink(os.path.join(self.home, "missing"), stray)
+        elif kind == "link to a folder":
+            os.symlink(target_folder, stray)
+        elif kind == "named pipe":
+            os.mkfifo(stray)
+        elif kind == "stale socket":
+            make_stale_socket(stray)
+        elif kind == "folder that holds a file":
+            os.mkdir(stray)
+            with open(os.path.join(stray, "keep.txt"), "w") as f:
+                f.write("the user's")
+
+    def test_a_second_start_shows_the_first_window_unless_a_full_folder_is_there(self):
+        stray = os.path.join(data_dir(self.home), "instance.sock")
+        target_file = os.path.join(self.home, "target.txt")
+        target_folder = os.path.join(self.home, "target-folder")
+        os.makedirs(target_folder)
+        for path in (target_file, os.path.join(target_folder, "inside.txt")):
+            with open(path, "w") as f:
+                f.write("the user's")
+        kinds = ("regular file", "empty folder", "link to a file", "dangling link", "link to a folder", "named pipe",
+                 "stale socket", "folder that holds a file")
+        for kind in kinds:
+            with self.subTest(kind=kind):
+                if os.path.lexists(stray):  # the socket the row before left
+                    os.unlink(stray)
+                self.make_stray(kind, stray, target_file, target_folder)
+                first = start_app(self.display, self.home)
+                try:
+                    first.reports.wait("setup done")
+                    first.reports.wait("window mapped")
+                    # What the links pointed to is never touched.
+                    for path in (target_file, os.path.join(target_folder, "inside.txt")):
+                        with open(path) as f:
+                            self.assertEqual(f.read(), "the user's")
+                    self.assertFalse(os.path.lexists(os.path.join(self.home, "missing")))
+                    if kind == "folder that holds a file":
+                        with open(os.path.join(stray, "keep.txt")) as f:
+                            self.assertEqual(f.read(), "the user's")
+                        self.assertEqual(os.listdir(stray), ["keep.txt"])
+                        said = [line for line in first.reports.text().splitlines() if "single instance" in line]
+                        self.assertEqual(said, [f"Kemrit starts without a single instance: {stray} cannot be removed "
+                                                "(Directory not empty (os error 39)); a later start opens a second "
+                                                "window"], first.reports.text())
+                        continue
+                    self.assertNotIn("single instance", first.reports.text())
+                    status, its_reports, stderr = second_start(self.display, self.home)
+                    self.assertEqual((status, its_reports), (0, []), stderr)
+                    first.reports.wait("second start: window shown")
+                    self.assertEqual(len(visible_windows(self.display)), 1)
+                finally:
+                    stop_app(first)
+        # The folder that holds a file is still there once the application is gone.
+        self.assertEqual(os.listdir(stray), ["keep.txt"])
 
 
 if __name__ == "__main__":

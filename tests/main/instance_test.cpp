@@ -135,15 +135,93 @@ TEST(InstanceTest, FoldersThatCannotBeClaimed) {
   std::ofstream(home.path() / "file") << "x";
   EXPECT_EQ(claim_data_folder(home.path() / "file", kShort).role, InstanceRole::alone);
   EXPECT_EQ(claim_data_folder(home.path() / "file" / "data", kShort).role, InstanceRole::alone);
-  // Something of the user's where the socket goes: left alone, no claim.
+}
+
+// A socket left bound by a process that has gone: nothing listens on it.
+void make_stale_socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  files::Fd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+  ASSERT_EQ(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+}
+
+// Whatever stands at the socket's name when the first start takes the lock
+// is removed (a link itself, never what it points to), so a later start is
+// shown the running window; only a folder that holds anything stays, and the
+// start goes on alone, saying why.
+TEST(InstanceTest, StrayEntriesAtTheSocketsName) {
+  TempDir home;
   const fs::path folder = home.path() / "data";
-  fs::create_directories(folder / kInstanceSocketName);
-  EXPECT_EQ(claim_data_folder(folder, kShort).role, InstanceRole::alone);
-  EXPECT_TRUE(fs::is_directory(folder / kInstanceSocketName));
-  // The lock is not held after a claim that failed.
-  files::Fd lock(::open((folder / kInstanceLockName).c_str(), O_RDWR));
-  ASSERT_GE(lock.get(), 0);
-  EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+  const fs::path stray = folder / kInstanceSocketName;
+  const fs::path target_file = home.path() / "target.txt";
+  const fs::path target_folder = home.path() / "target-folder";
+  enum class Kind { file, empty_folder, link_to_file, dangling_link, link_to_folder, pipe, stale_socket, full_folder };
+  struct Row {
+    const char* label;
+    Kind kind;
+  };
+  const Row rows[] = {
+      {"regular file", Kind::file},
+      {"empty folder", Kind::empty_folder},
+      {"link to a file", Kind::link_to_file},
+      {"dangling link", Kind::dangling_link},
+      {"link to a folder", Kind::link_to_folder},
+      {"named pipe", Kind::pipe},
+      {"stale socket", Kind::stale_socket},
+      {"folder that holds a file", Kind::full_folder},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(folder);
+    fs::remove_all(target_folder);
+    fs::create_directories(folder);
+    fs::create_directories(target_folder);
+    std::ofstream(target_file) << "the user's";
+    std::ofstream(target_folder / "inside.txt") << "the user's";
+    switch (row.kind) {
+      case Kind::file: std::ofstream(stray) << "x"; break;
+      case Kind::empty_folder: fs::create_directory(stray); break;
+      case Kind::link_to_file: fs::create_symlink(target_file, stray); break;
+      case Kind::dangling_link: fs::create_symlink(home.path() / "missing", stray); break;
+      case Kind::link_to_folder: fs::create_directory_symlink(target_folder, stray); break;
+      case Kind::pipe: ASSERT_EQ(::mkfifo(stray.c_str(), 0600), 0); break;
+      case Kind::stale_socket: make_stale_socket(stray); break;
+      case Kind::full_folder:
+        fs::create_directory(stray);
+        std::ofstream(stray / "keep.txt") << "the user's";
+        break;
+    }
+
+    InstanceClaim first = claim_data_folder(folder, kShort);
+    // What the links pointed to is never touched.
+    EXPECT_EQ(testing::read_bytes(target_file.string()), "the user's");
+    EXPECT_EQ(testing::read_bytes((target_folder / "inside.txt").string()), "the user's");
+    EXPECT_FALSE(fs::exists(home.path() / "missing"));
+
+    if (row.kind == Kind::full_folder) {
+      EXPECT_EQ(first.role, InstanceRole::alone);
+      EXPECT_EQ(first.note, "Kemrit starts without a single instance: " + stray.string() +
+                                " cannot be removed (Directory not empty (os error 39)); a later start opens a "
+                                "second window");
+      EXPECT_EQ(testing::read_bytes((stray / "keep.txt").string()), "the user's");
+      // The lock is not held after a claim that failed.
+      files::Fd lock(::open((folder / kInstanceLockName).c_str(), O_RDWR));
+      ASSERT_GE(lock.get(), 0);
+      EXPECT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+      continue;
+    }
+    ASSERT_EQ(first.role, InstanceRole::first);
+    EXPECT_EQ(first.note, "");
+    EXPECT_TRUE(S_ISSOCK(mode_of(stray)));
+    std::string request;
+    std::thread running([&] { request = serve_once(first.listener.get(), kShownAnswer); });
+    const InstanceRole second = claim_data_folder(folder, kShort).role;
+    if (second != InstanceRole::shown) ::shutdown(first.listener.get(), SHUT_RDWR);  // ends the wait in accept
+    running.join();
+    EXPECT_EQ(second, InstanceRole::shown);
+    EXPECT_EQ(request, kShowRequest);
+  }
 }
 
 TEST(InstanceTest, PeerOfAnotherUserIsRefused) {
