@@ -182,14 +182,20 @@ int main(int argc, char** argv) {
     make_large_file(big, 1ULL << 30, false);
     make_large_file(sparse, 8ULL << 30, true);
   }
-  // Alternated, so that the machine's changing load falls on every kind alike.
+  // Alternated, each kind first in turn, so that the machine's changing load
+  // and what a start leaves running for a moment fall on every kind alike.
+  struct Kind {
+    const fs::path* file;  // moved to shortcut.txt for the start; none: no file
+    std::vector<Sample>* samples;
+  };
+  std::vector<Kind> kinds = {{nullptr, &later}};
+  if (large_shortcut) kinds.insert(kinds.end(), {{&big, &later_1g}, {&sparse, &later_8g}});
   for (int i = 0; i < runs; ++i) {
-    later.push_back(start_once(vellox, home.string()));
-    if (!large_shortcut) continue;
-    for (auto [file, samples] : {std::pair{&big, &later_1g}, std::pair{&sparse, &later_8g}}) {
-      fs::rename(*file, shortcut);
-      samples->push_back(start_once(vellox, home.string()));
-      fs::rename(shortcut, *file);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const Kind& kind = kinds[(i + k) % kinds.size()];
+      if (kind.file) fs::rename(*kind.file, shortcut);
+      kind.samples->push_back(start_once(vellox, home.string()));
+      if (kind.file) fs::rename(shortcut, *kind.file);
     }
   }
   fs::remove_all(root);
