@@ -441,33 +441,6 @@ Result<void> copy_rows(sqlite3* source, sqlite3* staged, const TableCopy& copy) 
   }
 }
 
-// The indexes init_db made in the staged file, as it made them. They are
-// dropped while the rows go in and made again after: building an index at
-// once is several times faster than growing it row by row.
-struct OwnIndex {
-  std::string name;
-  std::string sql;
-};
-constexpr const char* kOwnIndexes = "SELECT name,sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL";
-
-Result<std::vector<OwnIndex>> own_indexes(sqlite3* staged) {
-  return read_rows<OwnIndex>(staged, kOwnIndexes, {}, [](sqlite3_stmt* stmt) -> Result<OwnIndex> {
-    auto row = read_columns<std::string, std::string>(stmt);
-    if (!row) return fail(row.error());
-    return OwnIndex{std::move(std::get<0>(*row)), std::move(std::get<1>(*row))};
-  });
-}
-
-Result<void> drop_indexes(sqlite3* staged, const std::vector<OwnIndex>& indexes) {
-  for (const OwnIndex& index : indexes) {
-    std::unique_ptr<char, decltype(&sqlite3_free)> sql(sqlite3_mprintf("DROP INDEX \"%w\"", index.name.c_str()),
-                                                       sqlite3_free);
-    if (!sql) return fail(sqlite3_errstr(SQLITE_NOMEM));
-    if (auto ok = exec(staged, sql.get()); !ok) return ok;
-  }
-  return {};
-}
-
 // The backup as the live file will hold it, in a new file beside it with
 // the live file's page size: the tables made by init_db (and by the first
 // uses the backup has seen), the backup's rows copied in with the backup's
@@ -491,17 +464,11 @@ Result<TempFile> stage_rows(sqlite3* source, const std::vector<TableCopy>& plan,
   // Written once, not first into a log and then again (the migrations below
   // set the log mode back); a rollback still works.
   if (auto ok = exec(db->get(), "PRAGMA journal_mode=MEMORY"); !ok) return fail(message(kRestoreFailed, ok.error()));
-  auto indexes = own_indexes(db->get());
-  if (!indexes) return fail(message(kRestoreFailed, indexes.error()));
 
   auto tx = Transaction::begin(db->get());
   if (!tx) return fail(message(kRestoreFailed, tx.error()));
-  if (auto ok = drop_indexes(db->get(), *indexes); !ok) return fail(message(kRestoreFailed, ok.error()));
   for (const TableCopy& copy : plan) {
     if (auto ok = copy_rows(source, db->get(), copy); !ok) return fail(ok.error());
-  }
-  for (const OwnIndex& index : *indexes) {
-    if (auto ok = exec(db->get(), index.sql.c_str()); !ok) return fail(message(kRestoreFailed, ok.error()));
   }
   // The backup's full-text rows are never taken; a migration below version 7
   // makes them, for later versions they are made here.
