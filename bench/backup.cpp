@@ -2,8 +2,10 @@
 // database: the six built-in icon sets and generated sets up to ICONS icons
 // (default 216,000), each installed by the product's own installation. Prints
 // the database's size, each command's time and the peak memory while it ran,
-// and beside them the bare SQLite steps they are made of, timed in the same
-// run: VACUUM INTO, PRAGMA integrity_check and the online backup API.
+// and beside them bare SQLite steps they are made of, timed in the same run:
+// VACUUM INTO (the export), PRAGMA quick_check (the restore's check of the
+// backup) and the online backup API (the restore's replacement of the live
+// content; the rows copied and the search data made again come before it).
 //
 //   build/bench/backup [ICONS [DB]]   (with DB: that file is used if it exists,
 //                                      else made there and kept for next time)
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
   // The bare steps, on the same files.
   fs::remove(backup);
   timed_sql("  sqlite: VACUUM INTO", db, "VACUUM INTO '" + backup + "'");
-  timed_sql("  sqlite: PRAGMA integrity_check", backup, "PRAGMA integrity_check");
+  timed_sql("  sqlite: PRAGMA quick_check", backup, "PRAGMA quick_check");
   timed_backup_api(backup, db);
 
   std::error_code ignored;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <span>
@@ -21,6 +23,8 @@
 #include "common/text.h"
 #include "store/db.h"
 #include "store/fts.h"
+#include "store/illustrations.h"
+#include "store/prefs.h"
 #include "store/sqlite.h"
 
 namespace kemrit::store {
@@ -44,23 +48,13 @@ constexpr std::string_view kRestoreFailed = "恢复备份失败：";
 constexpr const char* kVacuumInto = "VACUUM INTO ?1";
 constexpr const char* kCountTables =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('icons','libraries')";
-constexpr const char* kColumns = "SELECT name FROM pragma_table_info(?1)";
-constexpr const char* kHasFullText = "SELECT count(*) FROM sqlite_master WHERE name='icons_fts'";
-// The version whose migration rebuilt every icon's full-text rows.
+// What a backup holds under one of our table names, and its columns
+// (`hidden` tells a generated column, whose value the backup would compute).
+constexpr const char* kTableKind = "SELECT type,wr FROM pragma_table_list(?1) WHERE schema='main'";
+constexpr const char* kTableColumns = "SELECT name,hidden FROM pragma_table_xinfo(?1,'main')";
+// The version whose migration rebuilds every icon's full-text rows; a backup
+// from it or later has them rebuilt here instead.
 constexpr std::int64_t kFullTextRebuiltAt = 7;
-constexpr const char* kSchemaObjects = "SELECT type,name,sql,rootpage FROM sqlite_master";
-// Each foreign key of a table as one text; a table holds them in this order.
-constexpr const char* kForeignKeys =
-    "SELECT quote(\"table\")||','||quote(\"from\")||','||quote(\"to\")||','||quote(on_update)||','||"
-    "quote(on_delete)||','||quote(\"match\") FROM pragma_foreign_key_list(?1) ORDER BY id,seq";
-
-// Columns that every version of the database has had: no migration and no
-// first use adds them, so a file without them is not one of ours. (`style`,
-// `app_prefs` and the illustration tables may be missing from valid older
-// backups.)
-constexpr std::array<std::string_view, 7> kIconColumns = {"id",    "library", "name",    "body",
-                                                          "width", "height",  "favorite"};
-constexpr std::array<std::string_view, 5> kLibraryColumns = {"prefix", "name", "license", "url", "count"};
 
 // The files SQLite keeps beside a database.
 constexpr std::array<std::string_view, 3> kSideSuffixes = {"-wal", "-shm", "-journal"};
@@ -181,29 +175,19 @@ Result<std::int64_t> read_int(sqlite3* db, const char* sql) {
   return std::get<0>(*row);
 }
 
+// Every page and record readable. The rows are read from the tables alone,
+// never through the backup's indexes, so the slower comparison of each index
+// with its table (integrity_check) would refuse nothing more that matters.
 Result<bool> is_intact(sqlite3* db) {
   auto rows =
-      read_rows<std::string>(db, "PRAGMA integrity_check", {}, [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
+      read_rows<std::string>(db, "PRAGMA quick_check", {}, [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
   if (!rows) return fail(rows.error());
   return rows->size() == 1 && rows->front() == "ok";
 }
 
-Result<std::vector<std::string>> texts_of(sqlite3* db, const char* sql, const std::string& table) {
-  return read_rows<std::string>(db, sql, {table}, [](sqlite3_stmt* stmt) { return column_text(stmt, 0); });
-}
-
-template <class Names>
-Result<bool> has_columns(sqlite3* db, const std::string& table, const Names& wanted) {
-  auto names = texts_of(db, kColumns, table);
-  if (!names) return fail(names.error());
-  for (std::string_view column : wanted) {
-    if (std::ranges::find(*names, column) == names->end()) return false;
-  }
-  return true;
-}
-
-// The checks of a backup file, on a read-only connection to it.
-Result<void> check_backup(sqlite3* db) {
+// The checks of a backup file, on a read-only connection to it; its schema
+// version.
+Result<std::int64_t> check_backup(sqlite3* db) {
   auto tables = read_int(db, kCountTables);
   if (!tables) return fail(std::string(kNoStructure));
   if (*tables < 2) return fail(std::string(kNotKemrit));
@@ -214,199 +198,288 @@ Result<void> check_backup(sqlite3* db) {
   // A newer program's schema is one this build cannot migrate or safely
   // write to; asked before the columns, which a newer schema may have changed.
   if (*version > kSchemaVersion) return fail(std::string(kNewerVersion));
-  for (auto [table, columns] : {std::pair{"icons", std::span<const std::string_view>(kIconColumns)},
-                                std::pair{"libraries", std::span<const std::string_view>(kLibraryColumns)}}) {
-    if (auto ok = has_columns(db, table, columns); !ok || !*ok) return fail(std::string(kNotKemrit));
-  }
-  return {};
+  return *version;
 }
 
-// One entry of sqlite_master.
-struct SchemaObject {
-  std::string type;  // "table", "index", "view" or "trigger"
+// A restore takes from a backup only the rows of the tables below, column by
+// column, into tables the application makes itself: nothing of the backup's
+// definitions (types, constraints, defaults, table options, indexes,
+// triggers, views) comes along, and no SQL is ever made of its names. What
+// the application derives from those rows (the full-text rows and their
+// vocabulary, the stored term list, every index, statistics) is made again.
+// Tables of other names are left behind.
+
+// The column affinity of our table, which decides what value it takes.
+enum class Affinity { text, integer };
+
+// Versions from which a column is required: one that a migration or a
+// first-use set-up adds may be missing from a backup older than that, and
+// then takes its default.
+constexpr std::int64_t kAlways = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kStyleAddedAt = 4;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+struct OwnColumn {
+  std::string_view name;
+  Affinity affinity;
+  std::int64_t required_from = kAlways;
+};
+
+struct OwnTable {
+  std::string_view name;
+  std::span<const OwnColumn> columns;
+  // The first column is an INTEGER PRIMARY KEY and so the rowid; every other
+  // table has its rowid copied beside its columns, since lists are ordered
+  // by it.
+  bool first_column_is_rowid = false;
+  // A row whose parent (its icon, its project) is missing is left out, as
+  // the declared ON DELETE CASCADE would have removed it.
+  bool drops_orphans = false;
+  // Made on first use, not by init_db: made here only when the backup has it.
+  Result<void> (*create)(sqlite3*) = nullptr;
+};
+
+constexpr auto kText = Affinity::text;
+constexpr auto kInteger = Affinity::integer;
+
+constexpr OwnColumn kLibraryColumns[] = {
+    {"prefix", kText}, {"name", kText}, {"license", kText}, {"url", kText}, {"count", kInteger}};
+constexpr OwnColumn kIconColumns[] = {
+    {"id", kInteger},    {"library", kText},   {"name", kText},        {"body", kText},
+    {"width", kInteger}, {"height", kInteger}, {"favorite", kInteger}, {"style", kText, kStyleAddedAt}};
+constexpr OwnColumn kPrefixColumns[] = {{"prefix", kText}};
+constexpr OwnColumn kProjectColumns[] = {{"id", kInteger}, {"name", kText}};
+constexpr OwnColumn kAssetColumns[] = {{"project_id", kInteger}, {"asset_key", kText}, {"title", kText},
+                                       {"kind", kText},          {"svg", kText},       {"license", kText},
+                                       {"source", kText}};
+constexpr OwnColumn kAliasColumns[] = {{"library", kText}, {"name", kText}, {"label", kText}};
+constexpr OwnColumn kUsageColumns[] = {{"prefix", kText}, {"day", kText}, {"copies", kInteger}, {"exports", kInteger}};
+constexpr OwnColumn kRecentColumns[] = {{"icon_id", kInteger}, {"used_at", kInteger}};
+constexpr OwnColumn kPrefColumns[] = {{"key", kText}, {"value", kText}};
+constexpr OwnColumn kImportedColumns[] = {{"id", kText},  {"name", kText},     {"title", kText},
+                                          {"svg", kText}, {"view_box", kText}, {"collection", kText, kNever}};
+constexpr OwnColumn kIdColumns[] = {{"id", kText}};
+
+// Parents before the rows that refer to them.
+const OwnTable kOwnTables[] = {
+    {"libraries", kLibraryColumns},
+    {"icons", kIconColumns, true},
+    {"removed_libraries", kPrefixColumns},
+    {"projects", kProjectColumns, true},
+    {"project_assets", kAssetColumns, false, true},
+    {"icon_aliases", kAliasColumns},
+    {"library_usage", kUsageColumns},
+    {"recent_icons", kRecentColumns, true, true},
+    {"app_prefs", kPrefColumns, false, false, create_app_prefs_table},
+    {"imported_illustrations", kImportedColumns, false, false, create_illustration_tables},
+    {"trashed_imported_illustrations", kImportedColumns, false, false, create_illustration_tables},
+    {"hidden_illustrations", kIdColumns, false, false, create_illustration_tables},
+    {"purged_illustrations", kIdColumns, false, false, create_illustration_tables},
+    {"illustration_favorites", kIdColumns, false, false, create_illustration_favorites_table},
+};
+
+// The names under which SQLite reads a table's rowid, unless a column takes
+// the name.
+constexpr std::array<std::string_view, 3> kRowidNames = {"rowid", "oid", "_rowid_"};
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+}
+
+// How the rows of one of our tables come out of a backup and into the staged
+// file: both statements are made of our own names only.
+struct TableCopy {
+  const OwnTable* table;
+  std::string select;                // on the backup
+  std::string insert;                // into the staged file
+  std::vector<Affinity> affinities;  // of the selected values, in order
+};
+
+struct BackupColumn {
   std::string name;
-  std::optional<std::string> sql;  // none for an index SQLite makes for UNIQUE or PRIMARY KEY
-  bool has_root = false;           // false for a virtual table (and a view or trigger)
+  bool generated;
 };
 
-Result<std::vector<SchemaObject>> read_schema(sqlite3* db) {
-  return read_rows<SchemaObject>(db, kSchemaObjects, {}, [](sqlite3_stmt* stmt) -> Result<SchemaObject> {
-    auto row = read_columns<std::string, std::string>(stmt);
-    if (!row) return fail(row.error());
-    SchemaObject object{std::move(std::get<0>(*row)), std::move(std::get<1>(*row)), std::nullopt,
-                        sqlite3_column_int64(stmt, 3) != 0};
-    if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
-      auto sql = column_text(stmt, 2);
-      if (!sql) return fail(sql.error());
-      object.sql = std::move(*sql);
-    }
-    return object;
-  });
+Result<std::vector<BackupColumn>> backup_columns(sqlite3* db, std::string_view table) {
+  return read_rows<BackupColumn>(db, kTableColumns, {std::string(table)},
+                                 [](sqlite3_stmt* stmt) -> Result<BackupColumn> {
+                                   auto name = column_text(stmt, 0);
+                                   if (!name) return fail(name.error());
+                                   return BackupColumn{std::move(*name), sqlite3_column_int64(stmt, 1) != 0};
+                                 });
 }
 
-// What init_db makes, learnt from a fresh in-memory database rather than
-// restated here: every table with its columns and foreign keys, and every
-// index with its statement.
-struct Reference {
-  struct Table {
-    SchemaObject object;
-    std::vector<std::string> columns;
-    std::vector<std::string> foreign_keys;
+// None when the backup has no table of that name (a view of it counts as
+// none); refused when its table cannot give our rows: a virtual table, a
+// required column missing or computed, or no rowid where we keep it.
+Result<std::optional<TableCopy>> plan_table(sqlite3* db, const OwnTable& table, std::int64_t version) {
+  const std::string refused(kNotKemrit);
+  auto kind = read_rows<std::pair<std::string, bool>>(
+      db, kTableKind, {std::string(table.name)}, [](sqlite3_stmt* stmt) -> Result<std::pair<std::string, bool>> {
+        auto type = column_text(stmt, 0);
+        if (!type) return fail(type.error());
+        return std::pair{std::move(*type), sqlite3_column_int64(stmt, 1) != 0};
+      });
+  if (!kind) return fail(refused);
+  if (kind->empty() || kind->front().first == "view") return std::nullopt;
+  const auto [type, without_rowid] = kind->front();
+  if (type != "table") return fail(refused);
+  auto columns = backup_columns(db, table.name);
+  if (!columns) return fail(refused);
+
+  TableCopy copy{&table, "SELECT ", "INSERT INTO " + std::string(table.name) + "(", {}};
+  std::string values;
+  auto add = [&](std::string_view select_name, std::string_view insert_name, Affinity affinity) {
+    const bool first = copy.affinities.empty();
+    copy.select += (first ? "" : ",") + std::string(select_name);
+    copy.insert += (first ? "" : ",") + std::string(insert_name);
+    copy.affinities.push_back(affinity);
+    values += (first ? "?" : ",?") + std::to_string(copy.affinities.size());
   };
-  std::vector<Table> tables;
-  std::vector<SchemaObject> indexes;
-
-  const Table* table(std::string_view name) const {
-    auto found = std::ranges::find(tables, name, [](const Table& t) { return std::string_view(t.object.name); });
-    return found == tables.end() ? nullptr : &*found;
+  if (!table.first_column_is_rowid) {
+    auto free_name = std::ranges::find_if(kRowidNames, [&](std::string_view alias) {
+      return std::ranges::none_of(*columns, [&](const BackupColumn& c) { return same_name(c.name, alias); });
+    });
+    if (without_rowid || free_name == kRowidNames.end()) return fail(refused);
+    add(*free_name, "rowid", Affinity::integer);
   }
-  bool has_index(const SchemaObject& index) const {
-    return std::ranges::any_of(indexes,
-                               [&](const SchemaObject& own) { return own.name == index.name && own.sql == index.sql; });
-  }
-};
-
-Result<Reference> fresh_schema() {
-  auto db = open_db(":memory:");
-  if (!db) return fail(db.error());
-  if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
-  auto objects = read_schema(db->get());
-  if (!objects) return fail(objects.error());
-  Reference reference;
-  for (SchemaObject& object : *objects) {
-    if (object.type == "index" && object.sql) {
-      reference.indexes.push_back(std::move(object));
-    } else if (object.type == "table") {
-      auto columns = texts_of(db->get(), kColumns, object.name);
-      if (!columns) return fail(columns.error());
-      auto keys = texts_of(db->get(), kForeignKeys, object.name);
-      if (!keys) return fail(keys.error());
-      reference.tables.push_back({std::move(object), std::move(*columns), std::move(*keys)});
+  for (const OwnColumn& own : table.columns) {
+    auto found = std::ranges::find(*columns, own.name, &BackupColumn::name);
+    if (found == columns->end()) {
+      if (version >= own.required_from) return fail(refused);
+      continue;  // the table's default
     }
+    if (found->generated) return fail(refused);
+    add(own.name, own.name, own.affinity);
   }
-  return reference;
+  copy.select += " FROM main." + std::string(table.name) + " NOT INDEXED";
+  copy.insert += ") VALUES(" + values + ")";
+  return copy;
 }
 
-// Triggers and views (no schema of ours makes any: in a backup they are code
-// that would run inside the user's later commands) and indexes that are
-// neither ours, as init_db makes them, nor SQLite's own.
-std::vector<SchemaObject> foreign_objects(const std::vector<SchemaObject>& objects, const Reference& reference) {
-  std::vector<SchemaObject> out;
-  for (const SchemaObject& object : objects) {
-    if (object.type == "index") {
-      const bool automatic = !object.sql && object.name.starts_with("sqlite_autoindex_");
-      if (automatic || reference.has_index(object)) continue;
-    } else if (object.type != "trigger" && object.type != "view") {
-      continue;
+// Every table of ours that the backup has, in copying order; refused when
+// one of them cannot give our rows.
+Result<std::vector<TableCopy>> plan_copy(sqlite3* db, std::int64_t version) {
+  std::vector<TableCopy> plan;
+  for (const OwnTable& table : kOwnTables) {
+    auto copy = plan_table(db, table, version);
+    if (!copy) return fail(copy.error());
+    if (*copy) plan.push_back(std::move(**copy));
+  }
+  return plan;
+}
+
+// A value that an INTEGER column takes: an integer, or a text or real that
+// the column's affinity turns into one without loss.
+std::optional<std::int64_t> as_integer(sqlite3_value* value) {
+  if (sqlite3_value_type(value) == SQLITE_INTEGER) return sqlite3_value_int64(value);
+  // Converted on a copy: the affinity's own parse of a text.
+  std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> copy(sqlite3_value_dup(value), sqlite3_value_free);
+  if (!copy) return std::nullopt;
+  switch (sqlite3_value_numeric_type(copy.get())) {
+    case SQLITE_INTEGER: return sqlite3_value_int64(copy.get());
+    case SQLITE_FLOAT: {
+      const double real = sqlite3_value_double(copy.get());
+      // Within the range where every integer-valued double is an int64.
+      if (!(real > -9223372036854775808.0 && real < 9223372036854775808.0)) return std::nullopt;
+      const auto integer = static_cast<std::int64_t>(real);
+      if (static_cast<double>(integer) != real) return std::nullopt;
+      return integer;
     }
-    out.push_back(object);
+    default: return std::nullopt;
   }
-  return out;
 }
 
-Result<void> drop_foreign_objects(sqlite3* db, const Reference& reference) {
-  auto objects = read_schema(db);
-  if (!objects) return fail(message(kRestoreFailed, objects.error()));
-  auto tx = Transaction::begin(db);
-  if (!tx) return fail(message(kRestoreFailed, tx.error()));
-  for (const SchemaObject& object : foreign_objects(*objects, reference)) {
-    // A name SQL cannot spell was not made by SQL.
-    if (object.name.find('\0') != std::string::npos) return fail(std::string(kNotKemrit));
-    char* sql = sqlite3_mprintf("DROP %s IF EXISTS \"%w\"", object.type.c_str(), object.name.c_str());
-    if (!sql) return fail(message(kRestoreFailed, sqlite3_errstr(SQLITE_NOMEM)));
-    auto dropped = exec(db, sql);
-    sqlite3_free(sql);
-    if (!dropped) return fail(message(kRestoreFailed, dropped.error()));
+// Binds the backup's value of one column as our column takes it; false for
+// a value it does not take (NULL, a blob, a text or real that is no integer).
+// A text is bound without a copy: it stays valid until the select steps.
+bool bind_taken(sqlite3_stmt* insert, int index, sqlite3_stmt* select, int column, Affinity affinity) {
+  const int type = sqlite3_column_type(select, column);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return false;
+  if (affinity == Affinity::integer) {
+    auto integer = as_integer(sqlite3_column_value(select, column));
+    return integer && sqlite3_bind_int64(insert, index, *integer) == SQLITE_OK;
   }
-  if (auto ok = tx->commit(); !ok) return fail(message(kRestoreFailed, ok.error()));
-  return {};
+  // A number in a TEXT column is stored as its text by the column's affinity.
+  if (type == SQLITE_INTEGER) {
+    return sqlite3_bind_int64(insert, index, sqlite3_column_int64(select, column)) == SQLITE_OK;
+  }
+  if (type == SQLITE_FLOAT) {
+    return sqlite3_bind_double(insert, index, sqlite3_column_double(select, column)) == SQLITE_OK;
+  }
+  const auto* text = sqlite3_column_text(select, column);
+  const int bytes = sqlite3_column_bytes(select, column);
+  return text && sqlite3_bind_text64(insert, index, reinterpret_cast<const char*>(text),
+                                     static_cast<sqlite3_uint64>(bytes), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
 }
 
-// Whether the staged file, migrated, has every table init_db makes as it
-// makes it: a real table where it makes one (with at least its columns;
-// declared types are not compared), the same virtual table where it makes
-// one, and nowhere a foreign key it does not declare (a cascade wipes rows
-// as a trigger would).
-Result<bool> has_own_tables(sqlite3* db, const std::vector<SchemaObject>& objects, const Reference& reference) {
-  for (const Reference::Table& own : reference.tables) {
-    auto found = std::ranges::find_if(objects, [&](const SchemaObject& o) { return o.name == own.object.name; });
-    if (found == objects.end() || found->type != "table" || found->has_root != own.object.has_root) return false;
-    if (!own.object.has_root && found->sql != own.object.sql) return false;
-    auto columns = has_columns(db, own.object.name, own.columns);
-    if (!columns || !*columns) return columns;
-  }
-  for (const SchemaObject& object : objects) {
-    if (object.type != "table" || !object.has_root) continue;
-    auto keys = texts_of(db, kForeignKeys, object.name);
-    if (!keys) return fail(keys.error());
-    const Reference::Table* own = reference.table(object.name);
-    if (*keys != (own ? own->foreign_keys : std::vector<std::string>{})) return false;
-  }
-  return true;
-}
-
-// After the migrations: the tables checked, our indexes that the backup held
-// under other statements made again, and nothing foreign left over.
-Result<void> check_staged(sqlite3* db, const Reference& reference) {
-  auto objects = read_schema(db);
-  if (!objects) return fail(message(kRestoreFailed, objects.error()));
-  auto own_tables = has_own_tables(db, *objects, reference);
-  if (!own_tables) return fail(message(kRestoreFailed, own_tables.error()));
-  if (!*own_tables) return fail(std::string(kNotKemrit));
-  for (const SchemaObject& index : reference.indexes) {
-    const bool present =
-        std::ranges::any_of(*objects, [&](const SchemaObject& o) { return o.type == "index" && o.name == index.name; });
-    // As init_db's own statements would, a name the backup gives a table
-    // fails here with SQLite's text.
-    if (!present) {
-      if (auto ok = exec(db, index.sql->c_str()); !ok) return fail(ok.error());
+// The rows of one table, each with its rowid. A row that our table refuses
+// (a value it does not take, a UNIQUE or primary key that repeats) refuses
+// the backup; an orphan is left out where the table drops orphans.
+Result<void> copy_rows(sqlite3* source, sqlite3* staged, const TableCopy& copy) {
+  auto select = prepare(source, copy.select);
+  if (!select) return fail(std::string(kNotKemrit));
+  auto insert = prepare(staged, copy.insert);
+  if (!insert) return fail(message(kRestoreFailed, insert.error()));
+  for (;;) {
+    auto row = step(select->get());
+    if (!row) return fail(message(kRestoreFailed, row.error()));
+    if (!*row) return {};
+    sqlite3_stmt* ins = insert->get();
+    for (int i = 0; i < static_cast<int>(copy.affinities.size()); ++i) {
+      if (!bind_taken(ins, i + 1, select->get(), i, copy.affinities[static_cast<std::size_t>(i)])) {
+        return fail(std::string(kNotKemrit));
+      }
     }
+    const int stepped = sqlite3_step(ins);
+    const int code = sqlite3_extended_errcode(staged);
+    sqlite3_reset(ins);
+    if (stepped == SQLITE_DONE) continue;
+    if (code == SQLITE_CONSTRAINT_FOREIGNKEY && copy.table->drops_orphans) continue;
+    if ((code & 0xff) == SQLITE_CONSTRAINT) return fail(std::string(kNotKemrit));
+    return fail(message(kRestoreFailed, error_text(staged)));
   }
-  objects = read_schema(db);
-  if (!objects) return fail(message(kRestoreFailed, objects.error()));
-  if (!foreign_objects(*objects, reference).empty()) return fail(std::string(kNotKemrit));
-  return {};
 }
 
-// The full-text rows of every icon, into a table init_db has just made empty.
-Result<void> fill_full_text(sqlite3* db) {
-  auto tx = Transaction::begin(db);
-  if (!tx) return fail(tx.error());
-  if (auto ok = rebuild_icon_fts(db, std::nullopt); !ok) return ok;
-  return tx->commit();
-}
-
-// The backup as the live file will hold it: a compacted copy with the live
-// file's page size, beside it; stripped of every trigger, view and foreign
-// index before the migrations (so that nothing of the backup runs while they
-// write to it); brought to the current version by the same init_db as the
-// live file; then checked against a fresh schema.
-Result<TempFile> stage_copy(sqlite3* source, const fs::path& folder, std::int64_t page_size) {
-  auto reference = fresh_schema();
-  if (!reference) return fail(message(kRestoreFailed, reference.error()));
+// The backup as the live file will hold it, in a new file beside it with
+// the live file's page size: the tables made by init_db (and by the first
+// uses the backup has seen), the backup's rows copied in with the backup's
+// version, then the same migrations as a live file of that version gets.
+// Nothing of the backup runs while they write.
+Result<TempFile> stage_rows(sqlite3* source, const std::vector<TableCopy>& plan, std::int64_t version,
+                            const fs::path& folder, std::int64_t page_size) {
   auto staged = TempFile::create(folder, kStagingPrefix);
   if (!staged) return fail(message(kRestoreFailed, staged.error()));
-  // On a read-only connection this only sets the page size VACUUM INTO writes.
-  const std::string set_page_size = "PRAGMA page_size=" + std::to_string(page_size);
-  if (auto ok = exec(source, set_page_size.c_str()); !ok) return fail(message(kRestoreFailed, ok.error()));
-  if (auto ok = execute(source, kVacuumInto, {staged->path().string()}); !ok) {
-    return fail(message(kRestoreFailed, ok.error()));
-  }
   auto db = open_db(staged->path().string());
   if (!db) return fail(message(kRestoreFailed, db.error()));
-  if (auto ok = drop_foreign_objects(db->get(), *reference); !ok) return fail(ok.error());
-  // init_db makes a missing full-text table empty, and fills it only when
-  // migrating from a version before it was rebuilt (7): without this the
-  // restored icons could not be found.
-  auto had_index = read_int(db->get(), kHasFullText);
-  if (!had_index) return fail(message(kRestoreFailed, had_index.error()));
-  auto version = schema_version(db->get());
-  if (!version) return fail(message(kRestoreFailed, version.error()));
-  if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
-  if (auto ok = check_staged(db->get(), *reference); !ok) return fail(ok.error());
-  if (*had_index == 0 && *version >= kFullTextRebuiltAt) {
-    if (auto ok = fill_full_text(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  // Thrown away unless complete: the live file gets its content through its
+  // own connection, with its own durability.
+  const std::string settings = "PRAGMA page_size=" + std::to_string(page_size) + ";PRAGMA synchronous=OFF";
+  if (auto ok = exec(db->get(), settings.c_str()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  if (auto ok = init_db(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  for (const TableCopy& copy : plan) {
+    if (!copy.table->create) continue;
+    if (auto ok = copy.table->create(db->get()); !ok) return fail(message(kRestoreFailed, ok.error()));
   }
+  // Written once, not first into a log and then again (the migrations below
+  // set the log mode back); a rollback still works.
+  if (auto ok = exec(db->get(), "PRAGMA journal_mode=MEMORY"); !ok) return fail(message(kRestoreFailed, ok.error()));
+
+  auto tx = Transaction::begin(db->get());
+  if (!tx) return fail(message(kRestoreFailed, tx.error()));
+  for (const TableCopy& copy : plan) {
+    if (auto ok = copy_rows(source, db->get(), copy); !ok) return fail(ok.error());
+  }
+  // The backup's full-text rows are never taken; a migration below version 7
+  // makes them, for later versions they are made here.
+  if (version >= kFullTextRebuiltAt) {
+    if (auto ok = rebuild_icon_fts(db->get(), std::nullopt); !ok) return fail(message(kRestoreFailed, ok.error()));
+  }
+  const std::string set_version = "PRAGMA user_version=" + std::to_string(version);
+  if (auto ok = exec(db->get(), set_version.c_str()); !ok) return fail(message(kRestoreFailed, ok.error()));
+  if (auto ok = tx->commit(); !ok) return fail(message(kRestoreFailed, ok.error()));
+  // The migrations of that version, and the term list of the new rows.
+  if (auto ok = init_db(db->get()); !ok) return fail(ok.error());
   return staged;
 }
 
@@ -484,7 +557,8 @@ class StagingLock {
   Fd fd_;
 };
 
-Result<void> replace_content(const fs::path& live, sqlite3* source) {
+Result<void> replace_content(const fs::path& live, sqlite3* source, const std::vector<TableCopy>& plan,
+                             std::int64_t version) {
   const fs::path folder = live.parent_path();
   auto lock = StagingLock::open(folder);
   if (!lock) return fail(message(kRestoreFailed, lock.error()));
@@ -499,10 +573,10 @@ Result<void> replace_content(const fs::path& live, sqlite3* source) {
   auto live_page_size = read_int(target->get(), "PRAGMA page_size");
   if (!live_page_size) return fail(message(kRestoreFailed, live_page_size.error()));
 
-  // Every backup is migrated and checked on a copy with the live page size
+  // Every backup is rebuilt and migrated in a file with the live page size
   // (which the backup API cannot change in a WAL file): the live content is
-  // replaced once, by a complete and checked database, or not at all.
-  auto staged = stage_copy(source, folder, *live_page_size);
+  // replaced once, by a complete database, or not at all.
+  auto staged = stage_rows(source, plan, version, folder, *live_page_size);
   if (!staged) return fail(staged.error());
   auto from = open_backup_check_db(staged->path().string());
   if (!from) return fail(message(kRestoreFailed, from.error()));
@@ -549,12 +623,19 @@ Result<void> restore_backup_job(const std::string& db_path, const std::string& s
 
   auto source = open_backup_check_db(absolute(src_path).string());
   if (!source) return fail(std::string(kNotSqlite));
-  if (auto ok = check_backup(source->get()); !ok) return ok;
+  // One snapshot of the backup for the checks and the rows, should another
+  // program write to it meanwhile.
+  auto reading = Transaction::begin_read(source->get());
+  if (!reading) return fail(std::string(kNotSqlite));
+  auto version = check_backup(source->get());
+  if (!version) return fail(version.error());
 
   const fs::path live = absolute(db_path);
   // The live file restored onto itself: nothing to replace.
   if (auto live_info = file_info(live); live_info && same_file(*live_info, *src_info)) return {};
-  return replace_content(live, source->get());
+  auto plan = plan_copy(source->get(), *version);
+  if (!plan) return fail(plan.error());
+  return replace_content(live, source->get(), *plan, *version);
 }
 
 void remove_restore_leftovers(const std::string& db_path) {

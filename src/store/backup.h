@@ -7,13 +7,17 @@
 // complete and on disk, and never replaces the live database or its side
 // files. A restore checks the file (opened read-only, never copied as raw
 // bytes) before anything touches the live database, and refuses one written
-// by a newer program (a schema this build does not know). It then stages the
-// backup beside the live file: a copy without the backup's triggers, views
-// and indexes of its own, migrated by the same init_db as the live file, and
-// refused unless it then has every table of the schema. Only that copy
-// replaces the content, in one transaction through SQLite's online backup
-// API: other connections, MCP processes included, see the old content or
-// the new one whole, and any failure leaves the live database as it was.
+// by a newer program (a schema this build does not know). It then builds the
+// new content beside the live file: the application's own tables, made as
+// init_db and the first uses make them, take the backup's rows (rowids
+// included, each value as our column takes it, or the backup is refused),
+// then the same migrations as a live file of the backup's version gets.
+// What the search derives from the icons is always made again, never taken
+// from the backup, and tables the application does not know stay behind.
+// Only that file replaces the content, in one transaction through SQLite's
+// online backup API: other connections, MCP processes included, see the old
+// content or the new one whole, and any failure leaves the live database as
+// it was.
 #include <string>
 
 #include "common/result.h"

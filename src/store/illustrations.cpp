@@ -77,15 +77,14 @@ bool is_imported(std::string_view id) { return id.starts_with(kImportedPrefix); 
 Result<Db> ensure_illustration_tables(const std::string& db_path) {
   auto db = open_db(db_path);
   if (!db) return fail(db.error());
-  if (auto ok = exec(db->get(), kCreateTables); !ok) return fail(ok.error());
-  for (const char* alter : kAddCollectionColumns) (void)exec(db->get(), alter);
+  if (auto ok = create_illustration_tables(db->get()); !ok) return fail(ok.error());
   return db;
 }
 
 Result<Db> open_illustration_favorites_db(const std::string& db_path) {
   auto db = open_db(db_path);
   if (!db) return fail(db.error());
-  if (auto ok = exec(db->get(), kCreateFavorites); !ok) return fail(ok.error());
+  if (auto ok = create_illustration_favorites_table(db->get()); !ok) return fail(ok.error());
   return db;
 }
 
@@ -136,6 +135,14 @@ Result<void> check_item(const ImportedSvg& item) {
 }
 
 }  // namespace
+
+Result<void> create_illustration_tables(sqlite3* db) {
+  if (auto ok = exec(db, kCreateTables); !ok) return ok;
+  for (const char* alter : kAddCollectionColumns) (void)exec(db, alter);
+  return {};
+}
+
+Result<void> create_illustration_favorites_table(sqlite3* db) { return exec(db, kCreateFavorites); }
 
 Result<void> validate_illustration_id(std::string_view id) {
   const bool valid = !id.empty() && id.size() <= kMaxIdBytes && id.find('/') != std::string_view::npos &&

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "store/sqlite.h"
 
 namespace kemrit::store {
 
@@ -38,6 +39,12 @@ struct TrashedIllustrations {
 inline constexpr std::string_view default_import_collection = "我的导入";
 
 Result<void> validate_illustration_id(std::string_view id);
+
+// On an open connection, as every illustration operation does first: the
+// imported, trashed, hidden and purged tables (with `collection` added to an
+// older file's), and the favourites table.
+Result<void> create_illustration_tables(sqlite3* db);
+Result<void> create_illustration_favorites_table(sqlite3* db);
 // Trimmed, cut to 40 characters, and the default collection when empty.
 std::string normalize_collection(std::string_view collection);
 

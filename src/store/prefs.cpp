@@ -13,10 +13,12 @@ constexpr const char* kSavePref = "INSERT OR REPLACE INTO app_prefs(key, value) 
 
 }  // namespace
 
+Result<void> create_app_prefs_table(sqlite3* db) { return exec(db, kCreatePrefs); }
+
 Result<AppPrefs> load_app_prefs_job(const std::string& db_path) {
   auto db = open_db(db_path);
   if (!db) return fail(db.error());
-  if (auto ok = exec(db->get(), kCreatePrefs); !ok) return fail(ok.error());
+  if (auto ok = create_app_prefs_table(db->get()); !ok) return fail(ok.error());
   using Entry = std::pair<std::string, std::string>;
   auto rows = read_rows<Entry>(db->get(), kLoadPrefs, {}, [](sqlite3_stmt* stmt) -> Result<Entry> {
     auto row = read_columns<std::string, std::string>(stmt);
@@ -30,7 +32,7 @@ Result<AppPrefs> load_app_prefs_job(const std::string& db_path) {
 Result<void> save_app_prefs_job(const std::string& db_path, const AppPrefs& prefs) {
   auto db = open_db(db_path);
   if (!db) return fail(db.error());
-  if (auto ok = exec(db->get(), kCreatePrefs); !ok) return ok;
+  if (auto ok = create_app_prefs_table(db->get()); !ok) return ok;
   auto tx = Transaction::begin(db->get());
   if (!tx) return fail(tx.error());
   auto stmt = prepare(db->get(), kSavePref);

@@ -5,10 +5,14 @@
 #include <string>
 
 #include "common/result.h"
+#include "store/sqlite.h"
 
 namespace kemrit::store {
 
 using AppPrefs = std::map<std::string, std::string>;
+
+// On an open connection, as both operations do first.
+Result<void> create_app_prefs_table(sqlite3* db);
 
 // Every stored entry.
 Result<AppPrefs> load_app_prefs_job(const std::string& db_path);

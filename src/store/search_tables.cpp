@@ -20,9 +20,10 @@ constexpr std::string_view kOwnIndexes =
 // FTS5 keeps its segment list in one record of its data table; the record
 // changes with every committed write to the index.
 constexpr std::string_view kStructure = "SELECT block FROM icons_fts_data WHERE id=10";
+// Whether the current terms are there, by their size, without reading them.
 constexpr std::string_view kCurrentTerms =
-    "SELECT t.terms FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
-    "t.structure=d.block";
+    "SELECT length(t.terms) FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
+    "t.structure=d.block AND typeof(t.terms)='blob'";
 // Where the current terms are and their size, without reading them.
 constexpr std::string_view kCurrentTermsBlob =
     "SELECT t.rowid,length(t.terms) FROM search_terms t, icons_fts_data d WHERE t.id=1 AND d.id=10 AND "
@@ -68,6 +69,9 @@ Result<void> take_terms(sqlite3* db) {
   if (!*row || sqlite3_column_type(structure->get(), 0) != SQLITE_BLOB) {
     return fail("the full-text index has no structure record");
   }
+  // A list beyond the bound would not be read: none is kept, and the
+  // search walks the vocabulary.
+  if (terms.size() > kMaxTermListBytes) return exec(db, "DELETE FROM search_terms");
   const std::string block(blob_column(structure->get(), 0));
   auto save = prepare(db, "INSERT OR REPLACE INTO search_terms(id,structure,terms) VALUES(1,?,?)");
   if (!save) return fail(save.error());
@@ -83,7 +87,7 @@ Result<bool> terms_are_current(sqlite3* db) {
   if (!stmt) return fail(stmt.error());
   auto row = step(stmt->get());
   if (!row) return fail(row.error());
-  return *row;
+  return *row && static_cast<std::uint64_t>(sqlite3_column_int64(stmt->get(), 0)) <= kMaxTermListBytes;
 }
 
 }  // namespace
@@ -147,6 +151,9 @@ std::optional<Vocabulary> read_search_terms(sqlite3* db) {
   if (!row || !*row) return std::nullopt;
   const sqlite3_int64 rowid = sqlite3_column_int64(stmt->get(), 0);
   const auto size = static_cast<std::size_t>(sqlite3_column_int64(stmt->get(), 1));
+  // Beyond the bound it is not ours to trust with the memory and time of
+  // every fuzzy retry: the vocabulary is walked instead.
+  if (size > kMaxTermListBytes) return std::nullopt;
   // Read straight into the vocabulary's own text: as a column value SQLite
   // would first gather the whole list into a buffer of its own.
   sqlite3_blob* blob = nullptr;

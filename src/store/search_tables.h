@@ -17,7 +17,8 @@
 //                       SQL shell), so terms whose record differs are stale
 //                       and are not used.
 // Nothing here is ever required: a search that finds any of it missing,
-// stale or unreadable uses the full-text tables directly.
+// stale, unreadable or larger than kMaxTermListBytes uses the full-text
+// tables directly.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ inline constexpr std::string_view kSearchRowIndex =
     "CREATE INDEX icons_search_row ON icons(id,library,name,style,favorite)";
 inline constexpr std::string_view kNameOrderIndex =
     "CREATE INDEX icons_name_library ON icons(name,library,style,favorite)";
+
+// The largest term list that is kept and read. Every published icon set
+// installed (610,000 icons) has one of 343 KB (41,369 terms); the six
+// built-in sets, 35 KB. A list past this bound would cost every fuzzy
+// retry its memory and time.
+inline constexpr std::uint64_t kMaxTermListBytes = std::uint64_t{4} << 20;
 
 // Inside a read transaction: whether both indexes are there as this program
 // made them (an index of the same name on other columns is not used).

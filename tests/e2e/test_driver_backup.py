@@ -4,6 +4,7 @@ failed one leaves the user's files byte for byte as they were."""
 import glob
 import json
 import os
+import re
 import sqlite3
 import subprocess
 import tempfile
@@ -331,24 +332,34 @@ class Restore(Backups):
 
 
 # Backups changed as a hostile file would be: (label, statements on a Kemrit
-# file holding the set "saved" of 30 icons, the answer's error or None).
+# file holding the set "saved" of 30 icons, the answer's error or None). A
+# restore takes only the rows of the application's tables, into tables it
+# makes itself; whatever else the backup defines stays behind.
 WIPE_ON_INSERT = ("CREATE TRIGGER wipe AFTER INSERT ON projects BEGIN DELETE FROM icons; "
                   "DELETE FROM libraries; END")
 DROP_STYLE = ("DROP INDEX icons_style_library_name", "DROP INDEX icons_search_row",
               "DROP INDEX icons_name_library", "ALTER TABLE icons DROP COLUMN style")
-ICONS_WITH_CASCADE = (
-    "CREATE TABLE icons_new(id INTEGER PRIMARY KEY,library TEXT NOT NULL REFERENCES projects(name) "
-    "ON DELETE CASCADE,name TEXT NOT NULL,body TEXT NOT NULL,width INTEGER NOT NULL,height INTEGER NOT NULL,"
-    "favorite INTEGER NOT NULL DEFAULT 0,style TEXT NOT NULL DEFAULT 'line',UNIQUE(library,name))",
-    "INSERT INTO icons_new SELECT id,library,name,body,width,height,favorite,style FROM icons",
-    "DROP TABLE icons", "ALTER TABLE icons_new RENAME TO icons")
+ICON_COLUMNS = ("id INTEGER PRIMARY KEY,library TEXT NOT NULL,name TEXT NOT NULL,body TEXT NOT NULL,"
+                "width INTEGER NOT NULL,height INTEGER NOT NULL,favorite INTEGER NOT NULL DEFAULT 0,"
+                "style TEXT NOT NULL DEFAULT 'line'")
+
+
+def redefine(table, definition, columns="*", insert_columns=""):
+    """The table made again with another definition and its old rows."""
+    return (f"CREATE TABLE redefined{definition}",
+            f"INSERT INTO redefined{insert_columns} SELECT {columns} FROM {table}",
+            f"DROP TABLE {table}", f"ALTER TABLE redefined RENAME TO {table}")
+
+
+ICONS_WITH_CASCADE = redefine(
+    "icons", "(id INTEGER PRIMARY KEY,library TEXT NOT NULL REFERENCES projects(name) ON DELETE CASCADE,"
+    "name TEXT NOT NULL,body TEXT NOT NULL,width INTEGER NOT NULL,height INTEGER NOT NULL,"
+    "favorite INTEGER NOT NULL DEFAULT 0,style TEXT NOT NULL DEFAULT 'line',UNIQUE(library,name))")
 SHAPES = [
     ("a table named like a schema index",
-     ("DROP INDEX icons_favorite", "CREATE TABLE icons_favorite(x)"),
-     "there is already a table named icons_favorite"),
+     ("DROP INDEX icons_favorite", "CREATE TABLE icons_favorite(x)"), None),
     ("a table named like a migration index",
-     ("DROP INDEX icons_style_library_name", "CREATE TABLE icons_style_library_name(x)"),
-     "there is already a table named icons_style_library_name"),
+     ("DROP INDEX icons_style_library_name", "CREATE TABLE icons_style_library_name(x)"), None),
     ("icons without style", DROP_STYLE, NOT_KEMRIT),
     ("app_prefs a view", ("CREATE VIEW app_prefs AS SELECT 'k' AS key, 'v' AS value",), None),
     ("a trigger that wipes the icons", (WIPE_ON_INSERT,), None),
@@ -361,31 +372,72 @@ SHAPES = [
                         "CREATE INDEX by_body ON icons(body)"), None),
     ("a schema index under another statement",
      ("DROP INDEX icons_favorite", "CREATE UNIQUE INDEX icons_favorite ON projects(id>0)"), None),
-    ("an extra table, kept", ("CREATE TABLE notes(x)", "INSERT INTO notes VALUES('kept')"), None),
+    ("an extra table, left behind", ("CREATE TABLE notes(x)", "INSERT INTO notes VALUES('kept')"), None),
     ("projects a view",
      ("DROP TABLE project_assets", "DROP TABLE projects", "CREATE VIEW projects AS SELECT 1 AS id, 'x' AS name"),
      None),
     ("projects a virtual table",
      ("DROP TABLE project_assets", "DROP TABLE projects", "CREATE VIRTUAL TABLE projects USING fts5(name)"),
      NOT_KEMRIT),
-    ("icons_fts a plain table", ("DROP TABLE icons_fts", "CREATE TABLE icons_fts(name,keywords)"), NOT_KEMRIT),
+    ("icons_fts a plain table", ("DROP TABLE icons_fts", "CREATE TABLE icons_fts(name,keywords)"), None),
     ("icons_fts another virtual table",
-     ("DROP TABLE icons_fts", "CREATE VIRTUAL TABLE icons_fts USING fts5(name,keywords,content='')"), NOT_KEMRIT),
-    ("icons whose rows a project's deletion cascades to", ICONS_WITH_CASCADE, NOT_KEMRIT),
+     ("DROP TABLE icons_fts", "CREATE VIRTUAL TABLE icons_fts USING fts5(name,keywords,content='')"), None),
+    ("icons whose rows a project's deletion cascades to", ICONS_WITH_CASCADE, None),
     ("a table that keeps icons from being deleted",
      ("CREATE TABLE pins(icon INTEGER REFERENCES icons(id) ON DELETE RESTRICT)",
-      "INSERT INTO pins SELECT id FROM icons"), NOT_KEMRIT),
+      "INSERT INTO pins SELECT id FROM icons"), None),
     ("a migrated version 1 with hostile triggers",
      (WIPE_ON_INSERT, "CREATE TRIGGER on_migrate AFTER UPDATE ON icons BEGIN DELETE FROM libraries; END",
       "DELETE FROM icons_fts", "DROP TABLE search_terms", "PRAGMA user_version=1"), None),
+    # Definitions that broke the commands once restored as they were.
+    ("icons STRICT with body BLOB",
+     redefine("icons", f"({ICON_COLUMNS.replace('body TEXT', 'body BLOB')},UNIQUE(library,name)) STRICT",
+              "id,library,name,CAST(body AS BLOB),width,height,favorite,style"), NOT_KEMRIT),
+    ("libraries STRICT with count TEXT",
+     redefine("libraries", "(prefix TEXT PRIMARY KEY,name TEXT NOT NULL,license TEXT NOT NULL,url TEXT NOT NULL,"
+                           "count TEXT NOT NULL) STRICT"), None),
+    ("icons with CHECK(favorite=0)", redefine("icons", f"({ICON_COLUMNS},CHECK(favorite=0))"), None),
+    ("icons with CHECK against a set's prefix",
+     redefine("icons", f"({ICON_COLUMNS},CHECK(library NOT IN ('eva')))"), None),
+    ("icons with an extra NOT NULL column without a default",
+     redefine("icons", f"({ICON_COLUMNS},extra TEXT NOT NULL)", "*,'x'"), None),
+    ("icons and projects WITHOUT ROWID",
+     redefine("icons", f"({ICON_COLUMNS}) WITHOUT ROWID")
+     + redefine("projects", "(id INTEGER PRIMARY KEY,name TEXT NOT NULL UNIQUE) WITHOUT ROWID"), None),
+    ("icons with AUTOINCREMENT at its last id",
+     redefine("icons", f"({ICON_COLUMNS.replace('PRIMARY KEY', 'PRIMARY KEY AUTOINCREMENT')})")
+     + ("UPDATE sqlite_sequence SET seq=9223372036854775807 WHERE name='icons'",), None),
+    ("icons with a large default blob column",
+     redefine("icons", f"({ICON_COLUMNS},pad BLOB DEFAULT (zeroblob(200000)))", "*",
+              "(id,library,name,body,width,height,favorite,style)"), None),
+    ("2,000 extra empty tables", tuple(f"CREATE TABLE extra_{i}(x)" for i in range(2000)), None),
+    ("app_prefs with other columns",
+     ("CREATE TABLE app_prefs(k TEXT, v TEXT)", "INSERT INTO app_prefs VALUES('kemrit-language','en')"),
+     NOT_KEMRIT),
+    ("app_prefs with an extra NOT NULL column",
+     ("CREATE TABLE app_prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL, extra TEXT NOT NULL)",
+      "INSERT INTO app_prefs VALUES('kemrit-language','en','x')"), None),
+    ("illustration_favorites with other columns",
+     ("CREATE TABLE illustration_favorites(x INTEGER)", "INSERT INTO illustration_favorites VALUES(1)"),
+     NOT_KEMRIT),
+    # Derived search data the backup carries is never taken.
+    ("the full-text rows emptied", ("DELETE FROM icons_fts",), None),
+    ("the stored term list changed", ("UPDATE search_terms SET terms=CAST('zz'||char(10) AS BLOB)",), None),
 ]
+
+BUILT_IN = os.path.join(os.environ["KEMRIT_SOURCE_DIR"], "data", "icon-sets", "eva.json")
+
+
+def search_args(query, library=None, favorites=False, page_size=5):
+    return {"query": query, "library": library, "favorites": favorites, "page": 0, "style": "all",
+            "pageSize": page_size}
 
 
 class RestoreShapes(Backups):
     def test_every_shape_is_refused_or_restored_into_working_data(self):
         fresh = self.path("fresh.sqlite")
         install(fresh, document("fresh", 1), self.root)
-        own_schema = schema(fresh)
+        own_schema = self.schema_with_first_use_tables(fresh)
         for row, (label, statements, error) in enumerate(SHAPES):
             with self.subTest(label):
                 backup = self.backup_with(f"shape-{row}.sqlite", document("saved", 30), *statements)
@@ -394,44 +446,178 @@ class RestoreShapes(Backups):
                 live = os.path.join(folder, "icons.sqlite")
                 install(live, document("tools", 40, "Tools"), self.root)
                 self.check_shape(live, backup, error, own_schema)
-                if label == "an extra table, kept":
-                    self.assertEqual(rows(live, "SELECT x FROM notes"), [("kept",)])
+
+    def schema_with_first_use_tables(self, db):
+        """The schema once the commands that make tables on first use have run."""
+        s = Session(db, env=self.env)
+        self.addCleanup(s.close)
+        for command in ("load_app_prefs", "illustration_favorites", "hidden_illustrations"):
+            self.assertEqual(s.call(command)[0], "ok", command)
+        s.close()
+        return schema(db)
 
     def check_shape(self, live, backup, error, own_schema):
         s = Session(live, env=self.env)
         self.addCleanup(s.close)
         self.assertEqual(s.call("save_app_prefs", {"prefs": {"kemrit-language": "en"}}), ("ok", None))
-        before = content(live)
+        before = file_bytes(live, live + "-wal")
         outcome = s.call("restore_backup", {"srcPath": backup})
         self.assertEqual(leftovers(os.path.dirname(live)), [])
         if error:
             self.assertEqual(outcome, ("err", error))
-            self.assertEqual(content(live), before)
+            self.assertEqual(file_bytes(live, live + "-wal"), before)
         else:
             self.assertEqual(outcome, ("ok", None))
             self.assertEqual(rows(live, "PRAGMA user_version"), [(9,)])
             self.assertEqual(rows(live, "PRAGMA integrity_check"), [("ok",)])
-            # Every trigger, view and index is the schema's own; other tables stay.
-            self.assertEqual([entry for entry in schema(live) if entry[1] != "notes"], own_schema)
-            outcome, found = s.call("search", {"query": "signal", "library": "saved", "favorites": False, "page": 0,
-                                               "style": "all", "pageSize": 5})
-            self.assertEqual((outcome, found["total"]), ("ok", 30))
         s.close()
+        # Every table, index and trigger is the application's own, nothing else.
+        self.assertEqual(self.schema_with_first_use_tables(live), own_schema)
 
         # The data works afterwards, also for a program started on it.
+        prefix, count = ("tools", 40) if error else ("saved", 30)
         s = Session(live, env=self.env)
         self.addCleanup(s.close)
-        icons = rows(live, "SELECT count(*) FROM icons")
         outcome, libraries = s.call("libraries")
-        self.assertEqual((outcome, [entry["prefix"] for entry in libraries]),
-                         ("ok", ["tools"] if error else ["saved"]))
+        self.assertEqual((outcome, [(entry["prefix"], entry["count"]) for entry in libraries]),
+                         ("ok", [(prefix, count)]))
+        outcome, found = s.call("search", search_args("signal-7", prefix, page_size=100))
+        self.assertEqual(outcome, "ok")
+        icon = next(item["id"] for item in found["items"] if item["name"] == "signal-7")
+        # A misspelt word, through the vocabulary of the full-text rows.
+        outcome, found = s.call("search", search_args("signl", prefix))
+        self.assertEqual((outcome, found["total"]), ("ok", count))
+        self.assertEqual(s.call("favorite", {"id": icon, "value": True}), ("ok", None))
+        outcome, found = s.call("search", search_args("", prefix, favorites=True))
+        self.assertEqual((outcome, [item["id"] for item in found["items"]]), ("ok", [icon]))
         for name in ("first", "second"):
             self.assertEqual(s.call("project_create", {"name": name})[0], "ok", name)
-        self.assertEqual(rows(live, "SELECT count(*) FROM icons"), icons)
+        self.assertEqual(s.call("illustration_favorite", {"id": "pack/one", "value": True}), ("ok", None))
+        self.assertEqual(s.call("illustration_favorites"), ("ok", ["pack/one"]))
         self.assertEqual(s.call("save_app_prefs", {"prefs": {"kemrit-theme": "dark"}}), ("ok", None))
         outcome, prefs = s.call("load_app_prefs")
         self.assertEqual((outcome, prefs.get("kemrit-theme")), ("ok", "dark"))
+        size = os.path.getsize(live) + os.path.getsize(live + "-wal")
+        subprocess.run([TOOL, live, "install", BUILT_IN], check=True, capture_output=True, timeout=120)
+        outcome, libraries = s.call("libraries")
+        installed = {entry["prefix"]: entry["count"] for entry in libraries}
+        self.assertEqual((outcome, sorted(installed)), ("ok", sorted([prefix, "eva"])))
+        self.assertEqual(rows(live, "SELECT count(*) FROM icons"), [(count + installed["eva"],)])
+        outcome, found = s.call("search", search_args("home", "eva"))
+        self.assertEqual(outcome, "ok")
+        self.assertGreater(found["total"], 0)
+        # No column of the backup's makes each new icon larger.
+        self.assertLess(os.path.getsize(live) + os.path.getsize(live + "-wal") - size, 20_000_000)
         s.close()
+
+
+SVG = '<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0h4v4z"/></svg>'
+
+
+def illustration(n, collection):
+    name = f"{n:064x}"
+    return {"id": "imported/" + name, "name": name, "title": f"t{n}", "svg": SVG, "viewBox": "0 0 8 8",
+            "collection": collection}
+
+
+def answer_text(session, cmd, args):
+    """The answer line as printed, without its id and the search's time."""
+    sent = session.send(cmd, args)
+    line = session.answer_line()
+    prefix = '{"id":%d,' % sent
+    assert line is not None and line.startswith(prefix), f"{cmd}: {line}"
+    return re.sub(r'"elapsedMs":[-+.0-9eE]+,?', "", line[len(prefix):])
+
+
+class RoundTrip(Backups):
+    """A backup of data made through the commands comes back answer for answer."""
+
+    SEARCHES = ["home", "hoem", "chek", "serch", "首页", "", "arrow left", "sun"]
+
+    def build(self, db):
+        subprocess.run([TOOL, db, "seed"], check=True, capture_output=True, timeout=300)
+        s = Session(db, env=self.env)
+        self.addCleanup(s.close)
+        ids = {}
+        for query in ("home", "check", "search"):
+            outcome, found = s.call("search", search_args(query, "lucide"))
+            ids[query] = found["items"][0]["id"]
+        calls = [
+            ("project_create", {"name": "Site"}), ("project_create", {"name": "App"}),
+            ("project_add", {"project": 2, "asset": {"key": "icon:lucide/home", "title": "Home", "kind": "icon",
+                                                     "svg": SVG, "license": "ISC", "source": "lucide"}}),
+            ("project_add", {"project": 1, "asset": {"key": "illustration:pack/a", "title": "A",
+                                                     "kind": "illustration", "svg": SVG, "license": "",
+                                                     "source": "pack"}}),
+            ("project_add", {"project": 2, "asset": {"key": "icon:lucide/check", "title": "Check", "kind": "icon",
+                                                     "svg": SVG, "license": "ISC", "source": "lucide"}}),
+            ("import_illustrations", {"items": [illustration(n, "Series") for n in (3, 1, 2)]}),
+            ("import_illustrations", {"items": [illustration(9, "")]}),
+            ("remove_illustration", {"id": illustration(1, "")["id"]}),
+            ("remove_illustration", {"id": "pack/two"}), ("remove_illustration", {"id": "pack/one"}),
+            ("purge_illustration", {"id": "pack/three"}),
+            ("illustration_favorite", {"id": "pack/four", "value": True}),
+            ("illustration_favorite", {"id": illustration(2, "")["id"], "value": True}),
+            ("set_icon_aliases", {"id": ids["home"], "labels": ["住处", "casa"]}),
+            ("record_library_use", {"prefix": "lucide", "action": "copy"}),
+            ("record_library_use", {"prefix": "tabler", "action": "export"}),
+            ("record_recent_icon", {"iconId": ids["check"]}), ("record_recent_icon", {"iconId": ids["home"]}),
+            ("favorite", {"id": ids["search"], "value": True}),
+            ("save_app_prefs", {"prefs": {"kemrit-language": "en", "kemrit-order": '["uil","eva"]'}}),
+            ("import_custom_icons", {"libraryName": "Mine", "items": [{"name": "dot", "svg": SVG},
+                                                                       {"name": "home-fill", "svg": SVG}]}),
+            ("remove_library", {"prefix": "mingcute"}), ("rename_library", {"prefix": "eva", "name": "Eva ✓"}),
+        ]
+        for cmd, args in calls:
+            self.assertEqual(s.call(cmd, args)[0], "ok", (cmd, args))
+        s.close()
+        return ids
+
+    def answers(self, db, ids, searches_only=False):
+        s = Session(db, env=self.env)
+        self.addCleanup(s.close)
+        outcome, libraries = s.call("libraries")
+        custom = next(entry["prefix"] for entry in libraries if entry["prefix"].startswith("custom-"))
+        reads = [("search", search_args(query, page_size=60)) for query in self.SEARCHES]
+        reads += [("search", search_args("home", "lucide", page_size=20)),
+                  ("search", search_args("", None, favorites=True)), ("search", search_args("", custom))]
+        if not searches_only:
+            reads += [("libraries", {}), ("library_usage", {}), ("removed_libraries", {}),
+                      ("removed_library_preview", {"prefix": "mingcute", "limit": 5}),
+                      ("icon_aliases", {"id": ids["home"]}), ("recent_icons", {"limit": None}),
+                      ("similar_icons", {"id": ids["home"]}), ("illustration_favorites", {}),
+                      ("imported_illustrations", {}), ("hidden_illustrations", {}), ("trashed_illustrations", {}),
+                      ("project_list", {}), ("project_assets", {"project": 1}), ("project_assets", {"project": 2}),
+                      ("load_app_prefs", {})]
+        out = [(cmd, args, answer_text(s, cmd, args)) for cmd, args in reads]
+        s.close()
+        return out
+
+    def restored(self, name, backup):
+        live = self.path(name)
+        install(live, document("tools", 40, "Tools"), self.root)
+        s = Session(live, env=self.env)
+        self.addCleanup(s.close)
+        self.assertEqual(s.call("restore_backup", {"srcPath": backup}), ("ok", None))
+        s.close()
+        return live
+
+    def test_every_read_answers_as_before_and_search_as_on_a_fresh_installation(self):
+        source = self.path("source.sqlite")
+        ids = self.build(source)
+        backup = self.path("backup.sqlite")
+        s = Session(source, env=self.env)
+        self.addCleanup(s.close)
+        self.assertEqual(s.call("export_backup", {"destPath": backup}), ("ok", None))
+        s.close()
+        expected = self.answers(source, ids)
+        self.assertEqual(self.answers(self.restored("live.sqlite", backup), ids), expected)
+
+        # The backup's derived search data is never what the search uses.
+        sql(backup, "DELETE FROM icons_fts", "UPDATE search_terms SET terms=CAST('zz'||char(10) AS BLOB)")
+        self.assertEqual(self.answers(self.restored("derived.sqlite", backup), ids, searches_only=True),
+                         [entry for entry in expected if entry[0] == "search"][:len(self.SEARCHES) + 3])
+
 
 if __name__ == "__main__":
     unittest.main()

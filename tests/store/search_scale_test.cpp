@@ -323,6 +323,11 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
       {"no index and a term table of another shape",
        "DROP INDEX icons_search_row; DROP TABLE search_terms; CREATE TABLE search_terms(word TEXT)", false, true},
       {"terms that were not written by this program", "UPDATE search_terms SET terms=CAST('home' AS BLOB)", true, true},
+      // Read, "a" would be every term; beyond the bound it is not read.
+      {"a term list beyond the bound",
+       "UPDATE search_terms SET terms=CAST(replace(hex(zeroblob(" + std::to_string(kMaxTermListBytes / 2 + 1) +
+           ")),'00','a'||char(10)) AS BLOB)",
+       true, true},
       // Not used: scanning it for every match would take minutes.
       {"an index of that name on other columns",
        "DROP INDEX icons_search_row; CREATE INDEX icons_search_row ON icons(body)", false, false},
@@ -341,6 +346,18 @@ TEST(SearchAtScale, MissingOrForeignAdditionsChangeNoAnswer) {
                                         c.pass_answers_after_init);
     }
   }
+}
+
+// A term list larger than any the program takes is not read, and the next
+// init_db takes the real one again.
+TEST(SearchAtScale, ATermListBeyondTheBoundIsNotReadAndTakenAgain) {
+  TempDir dir;
+  const std::string path = copy_of_seeded(dir);
+  raw_sql(path,
+          "UPDATE search_terms SET terms=CAST(zeroblob(" + std::to_string(kMaxTermListBytes) + ")||x'0a' AS BLOB)");
+  EXPECT_EQ(stored_terms(path), "(none)");
+  ASSERT_TRUE(init_db(path).has_value());
+  EXPECT_EQ(stored_terms(path), vocabulary_terms(path));
 }
 
 // The page takes each icon's set columns from the libraries rows it read
