@@ -167,6 +167,7 @@ export default function IllustrationsView({
           count={picked.files.length}
           chips={picked.chips}
           preset={picked.preset}
+          resolve={picked.resolve}
           importing={picked.importing}
           confirm={picked.run_import}
           close={picked.close}
