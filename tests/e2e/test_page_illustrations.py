@@ -475,9 +475,17 @@ class EnglishIllustrations(IllustrationsCase):
         self.assertEqual(self.js("return [...document.querySelectorAll('dialog[open] .chip[aria-pressed=true]')]"
                                  ".map((c) => c.textContent)"), ["My Imports"])
         self.screenshot("en-light-illustrations-import-dialog")
-        self.click_text("dialog[open]", "确认导入")
+        # By keys: the chip before the field, then Return in the field.
+        self.wd.focus_window(self.display)
+        self.wait_js("return document.activeElement === document.querySelector(arguments[0])", field)
+        self.keys("shift+Tab")
+        self.wait_js("return document.activeElement?.matches('dialog[open] .chip')")
+        self.keys("space", "Tab", "Return")
         self.wait_notice("已导入 1 幅到「My Imports」")
         self.assertEqual(self.text_of(".illustrations-main h1"), "My Imports")
+        # The focus goes back to the import button once the import is done.
+        self.wait_js("return document.activeElement === document.querySelector('.import-button')",
+                     message="the focus did not return to the import button")
 
         # Typed, the name the default is shown by goes to it as well.
         self.import_into([write(folder, "triangle.svg", GOOD_2)], "My Imports")

@@ -114,6 +114,7 @@ export default function IllustrationsView({
           importing={picked.importing}
           can_import={Boolean(data.catalog)}
           file_input={picked.file_input}
+          import_button={picked.import_button}
           pick_files={picked.pick_files}
           choose={state.choose}
           open_rename={menus.open_rename}

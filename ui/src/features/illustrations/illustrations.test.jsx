@@ -346,6 +346,8 @@ describe('import from the sidebar', () => {
     await click(button_named('确认导入'));
     await eventually(() => expect(notice()).toBe('已导入 1 幅到「我的导入」'));
     expect(card_titles()).toEqual(['good-1']);
+    // The import button, disabled while the import ran, has the focus back.
+    await eventually(() => expect(document.activeElement).toBe(document.querySelector('.import-button')));
     expect(search().value).toBe('');
 
     await pick([good(2), raster, good(1)]);

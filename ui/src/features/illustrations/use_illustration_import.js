@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { validate_import_svg } from '../../lib/svg/import_check.js';
 import { import_target, is_imported_series, merge_imported_series, series_hide_id } from '../../lib/svg/series.js';
 import { default_series_names, open_import_series } from '../../shared/import_series.js';
@@ -20,7 +20,20 @@ export function use_illustration_import({ language, state, notify }) {
   const [files, set_files] = useState(null);
   const [importing, set_importing] = useState(false);
   const file_input = useRef(null);
+  const import_button = useRef(null);
   const mounted = use_mounted();
+
+  // The dialog hands the focus back to the import button, which is disabled
+  // while the import runs: the button takes it once the import has ended,
+  // unless the user has put it somewhere meanwhile.
+  const ran = useRef(false);
+  useEffect(() => {
+    if (importing) ran.current = true;
+    else if (ran.current) {
+      ran.current = false;
+      if (!document.activeElement || document.activeElement === document.body) import_button.current?.focus();
+    }
+  }, [importing]);
 
   const pick_files = (input) => {
     const picked = [...(input.files ?? [])];
@@ -96,6 +109,7 @@ export function use_illustration_import({ language, state, notify }) {
     files,
     importing,
     file_input,
+    import_button,
     pick_files,
     run_import,
     close: () => set_files(null),
