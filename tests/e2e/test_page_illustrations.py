@@ -463,9 +463,7 @@ class EnglishIllustrations(IllustrationsCase):
 
     def test_imports_under_my_imports_go_to_the_default_series(self):
         folder = os.path.join(self.files, "mine")
-        self.js("localStorage.setItem('kemrit-theme', 'light')")
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === 'light'")
+        self.set_theme("light")
         self.js("localStorage.removeItem('kemrit-theme')")
         self.open_view()
         # The dialog offers the default series under the name it is shown by.

@@ -163,11 +163,6 @@ class NarrowWindow(PageTestCase):
         self.wait_js("return innerWidth === arguments[0]", width)
         self.wait_js(SETTLED)
 
-    def set_theme(self, theme):
-        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
-
     def go_to_page(self, page):
         """Walks the pager button by button to the page (the widest pager is
         a middle page with gaps on both sides)."""
@@ -367,11 +362,6 @@ class SmallestWindow(PageTestCase):
         super().open_app()
         cls.wd.session_request("POST", "/window/rect", {"width": MIN_WIDTH, "height": MIN_HEIGHT})
         cls.wd.wait_js("return innerWidth === arguments[0] && innerHeight === arguments[1]", MIN_WIDTH, MIN_HEIGHT)
-
-    def set_theme(self, theme):
-        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
 
     def tearDown(self):
         self.js("localStorage.removeItem('kemrit-theme')")

@@ -166,11 +166,6 @@ class ChineseVisuals(PageTestCase):
         self.wd.session_request("POST", "/window/rect", {"width": width, "height": height})
         self.wait_js("return innerWidth === arguments[0]", width)
 
-    def set_theme(self, theme):
-        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
-
     def tearDown(self):
         self.js("localStorage.removeItem('kemrit-theme')")
         self.set_size(*DEFAULT_SIZE)
