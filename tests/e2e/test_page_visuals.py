@@ -119,23 +119,28 @@ return [...document.querySelectorAll('.library-sidebar .sidebar-entry')].map((en
 
 # The cards' one-line texts as the pointer can meet them: the grid scrolled a
 # view at a time, each text read once it is in view (cards out of view are
-# not laid out). Each cut one must carry its whole text as its tooltip, and
-# one shown whole carries none (as the sidebars' names).
+# not laid out, and are measured once they come into view). Each cut one must
+# carry its whole text as its tooltip, and one shown whole carries none (as
+# the sidebars' names); a view is read once it is so, or after 10 s.
 CARD_TEXTS = """
 const done = arguments[arguments.length - 1];
 (async () => {
-  const frame_of = () => new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(() => next())));
+  const frame_of = () => new Promise((next) => requestAnimationFrame(() => next()));
   const area = document.querySelector('.illustration-scroll');
   const texts = new Map();
   area.scrollTop = 0;
   for (;;) {
-    await frame_of();
     const view = area.getBoundingClientRect();
-    for (const e of area.querySelectorAll('.illustration-card-title, .illustration-card-series')) {
-      const r = e.getBoundingClientRect();
-      if (r.top >= view.top && r.bottom <= view.bottom)
-        texts.set(e, { text: e.textContent, cut: e.scrollWidth > e.clientWidth, tooltip: e.getAttribute('title') });
-    }
+    const read = () => [...area.querySelectorAll('.illustration-card-title, .illustration-card-series')]
+      .filter((e) => { const r = e.getBoundingClientRect(); return r.top >= view.top && r.bottom <= view.bottom; })
+      .map((e) => [e, { text: e.textContent, cut: e.scrollWidth > e.clientWidth, tooltip: e.getAttribute('title') }]);
+    const until = performance.now() + 10000;
+    let shown;
+    do {
+      await frame_of();
+      shown = read();
+    } while (shown.some(([, t]) => t.tooltip !== (t.cut ? t.text : null)) && performance.now() < until);
+    for (const [e, t] of shown) texts.set(e, t);
     if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1) break;
     area.scrollTop += area.clientHeight / 2;
   }
@@ -270,8 +275,10 @@ class ChineseVisuals(PageTestCase):
     def shoot_tooltip(self, name):
         """Rests the pointer on the first cut title of the page and keeps a
         picture of the screen once its tooltip is drawn."""
-        title = self.js("const cut = [...document.querySelectorAll('.illustration-card-title')].find((e) => e.title);"
-                        "cut.scrollIntoView({ block: 'center' }); cut.setAttribute('data-test-cut', ''); return cut.title")
+        self.js("const cut = [...document.querySelectorAll('.illustration-card-title')]"
+                ".find((e) => e.scrollWidth > e.clientWidth);"
+                "cut.scrollIntoView({ block: 'center' }); cut.setAttribute('data-test-cut', '')")
+        title = self.wait_js("return document.querySelector('[data-test-cut]').title")
         self.focus_window()
         x, y = self.screen_point("[data-test-cut]")
         self.xdotool("mousemove", x, y)
