@@ -101,7 +101,7 @@ export function use_illustration_import({ language, state, notify }) {
   // The dialog starts at the current series when it is an imported one, else
   // at the default series; a typed name goes where import_target says.
   const chips = files ? import_target_chips(order.orderedItems) : [];
-  const preset = chips.find((chip) => chip.id === browse.series && is_imported_series(chip.id)) ?? chips[0];
+  const preset = chips.find((chip) => chip.id === browse.series) ?? chips[0];
   const series_ids = new Set((data.catalog?.libraries ?? []).filter((series) => is_imported_series(series.id)).map((series) => series.id));
   const resolve = (name) => import_target(name, series_ids, default_series_names(renames));
 
