@@ -372,9 +372,13 @@ class SmallestWindow(PageTestCase):
                                 "return s.scrollHeight > s.clientHeight", panel),
                         f"{name}: the panel has no scroll bar to test against")
         faults = self.js(PANEL_FAULTS, panel)
-        for end, top in (("top", 0), ("bottom", 1e6)):
-            self.js("document.querySelector(arguments[0] + ' .detail-scroll').scrollTop = arguments[1]", panel, top)
-            self.screenshot(f"{name}-{end}")
+        for part in ("top", ".alias-editor", "bottom"):
+            self.js("const scroll = document.querySelector(arguments[0] + ' .detail-scroll');"
+                    "const part = scroll.querySelector(arguments[1]);"
+                    "if (part) part.scrollIntoView({ block: 'center' });"
+                    "else scroll.scrollTop = arguments[1] === 'top' ? 0 : scroll.scrollHeight", panel, part)
+            if part == "top" or part == "bottom" or self.exists(f"{panel} {part}"):
+                self.screenshot(f"{name}-{part.strip('.')}")
         self.assertEqual(faults, [], name)
 
     def test_detail_panels_show_all_they_hold(self):
@@ -387,9 +391,13 @@ class SmallestWindow(PageTestCase):
                          " && document.querySelectorAll('.icon-card').length > 0")
             self.click(".icon-card")
             self.wait_js("return !!document.querySelector('.detail-panel .stroke-control .unit')")
-            # A width in effect adds its value to the heading.
+            # A width in effect adds its value to the heading; the alias
+            # editor open adds its field and button.
             self.click(".stroke-control .segmented button:last-child")
             self.wait_js("return !!document.querySelector('.stroke-value')")
+            if not self.js("return document.querySelector('.alias-disclosure').open"):
+                self.click(".alias-disclosure summary")
+            self.wait_js("return !!document.querySelector('.alias-editor input')?.checkVisibility()")
             self.assert_unclipped(".detail-panel", f"{lang}-{theme}-smallest-icon-detail")
 
             self.click_rail(self.t("插画库", "Illustrations"))
