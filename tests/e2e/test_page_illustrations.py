@@ -486,10 +486,12 @@ class EnglishIllustrations(IllustrationsCase):
                      message="the focus did not return to the import button")
 
         # Typed, the name the default is shown by goes to it as well.
+        # (The notice reads as the first one's, which may still show.)
         self.import_into([write(folder, "triangle.svg", GOOD_2)], "My Imports")
+        self.wait_js("return document.querySelector(\".sidebar-set[data-series='imported'] .sidebar-count\")"
+                     "?.textContent === '2'", message="the default series did not get the second import")
         self.wait_notice("已导入 1 幅到「My Imports」")
         self.assertEqual([name for _, name in self.sidebar_series()].count("My Imports"), 1)
-        self.assertEqual(self.text_of(".sidebar-set[data-series='imported'] .sidebar-count"), "2")
         self.wait_js("return document.querySelectorAll('.illustration-card').length === 2")
 
         # A new name in white space that JavaScript's trim() keeps: the new
