@@ -387,8 +387,10 @@ class SmallestWindow(PageTestCase):
             self.set_theme(theme)
             # An icon drawn with strokes: the panel has its stroke control.
             self.click(".sidebar-set[data-prefix='lucide']")
+            # The set's own answer shown: its cards name no set.
             self.wait_js("return document.querySelector('.workspace-heading')?.textContent === 'Lucide'"
-                         " && document.querySelectorAll('.icon-card').length > 0")
+                         " && document.querySelectorAll('.icon-card').length > 0"
+                         " && !document.querySelector('.icon-card-lib')")
             self.click(".icon-card")
             self.wait_js("return !!document.querySelector('.detail-panel .stroke-control .unit')")
             # A width in effect adds its value to the heading; the alias
