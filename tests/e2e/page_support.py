@@ -74,6 +74,13 @@ class PageTestCase(AppTestCase):
     def reload(self):
         self.wd.reload()
 
+    def set_theme(self, theme):
+        """The stored theme ("light", "dark"), shown after a reload; the test
+        removes the key again when it is done."""
+        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
+        self.reload()
+        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
+
     # --- reading the page -------------------------------------------------
 
     def js(self, script, *args):

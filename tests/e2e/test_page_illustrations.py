@@ -140,6 +140,20 @@ class IllustrationsCase(PageTestCase):
         self.wd.session_request("POST", f"/element/{field}/value", {"text": "\n".join(paths)})
         self.wait_js("return !!document.querySelector('dialog[open] input[aria-label=\"目标插画系列名称\"]')")
 
+    def import_into(self, paths, name):
+        """Picks `paths` and imports them into the series named `name`."""
+        self.upload(paths)
+        field = "dialog[open] input[aria-label='目标插画系列名称']"
+        element = self.wd.find(field)
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
+        self.wd.session_request("POST", f"/element/{element}/value", {"text": name})
+        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", field, name)
+        self.click_text("dialog[open]", "确认导入")
+
+    def series_named(self, name):
+        ids = [series for series, shown in self.sidebar_series() if shown == name]
+        return ids[0] if ids else None
+
     def test_the_menu_key_opens_the_series_menu_under_its_entry(self):
         entry = ".sidebar-set[data-series='mega-doodles']"
         for theme in ("light", "dark"):
@@ -362,20 +376,6 @@ class ChineseIllustrations(IllustrationsCase):
         self.wait_js("return document.querySelector('.illustrations-main h1')?.textContent === '我的收藏'")
         self.assertEqual(self.pressed_rail(), ["插画库"])
 
-    def import_into(self, paths, name):
-        """Picks `paths` and imports them into the series named `name`."""
-        self.upload(paths)
-        field = "dialog[open] input[aria-label='目标插画系列名称']"
-        element = self.wd.find(field)
-        self.wd.session_request("POST", f"/element/{element}/value", {"text": "\ue009a\ue000\ue003"})
-        self.wd.session_request("POST", f"/element/{element}/value", {"text": name})
-        self.wait_js("return document.querySelector(arguments[0]).value === arguments[1]", field, name)
-        self.click_text("dialog[open]", "确认导入")
-
-    def series_named(self, name):
-        ids = [series for series, shown in self.sidebar_series() if shown == name]
-        return ids[0] if ids else None
-
     def test_8_import_into_a_removed_series(self):
         folder = os.path.join(self.files, "brand")
         self.import_into([write(folder, "品牌横幅.svg", GOOD_1.replace("#287755", "#7a3e9d"))], "品牌")
@@ -459,6 +459,52 @@ class EnglishIllustrations(IllustrationsCase):
         self.wait_images()
         self.screenshot("en-dark-illustrations-grid")
         self.js("localStorage.removeItem('kemrit-theme')")
+
+
+    def test_imports_under_my_imports_go_to_the_default_series(self):
+        folder = os.path.join(self.files, "mine")
+        self.set_theme("light")
+        self.js("localStorage.removeItem('kemrit-theme')")
+        self.open_view()
+        # The dialog offers the default series under the name it is shown by.
+        self.upload([write(folder, "poster.svg", GOOD_1)])
+        field = "dialog[open] input[aria-label='目标插画系列名称']"
+        self.assertEqual(self.js("return document.querySelector(arguments[0]).value", field), "My Imports")
+        self.assertEqual(self.js("return [...document.querySelectorAll('dialog[open] .chip[aria-pressed=true]')]"
+                                 ".map((c) => c.textContent)"), ["My Imports"])
+        self.screenshot("en-light-illustrations-import-dialog")
+        # By keys: the chip before the field, then Return in the field.
+        self.wd.focus_window(self.display)
+        self.wait_js("return document.activeElement === document.querySelector(arguments[0])", field)
+        self.keys("shift+Tab")
+        self.wait_js("return document.activeElement?.matches('dialog[open] .chip')")
+        self.keys("space", "Tab", "Return")
+        self.wait_notice("已导入 1 幅到「My Imports」")
+        self.assertEqual(self.text_of(".illustrations-main h1"), "My Imports")
+        # The focus goes back to the import button once the import is done.
+        self.wait_js("return document.activeElement === document.querySelector('.import-button')",
+                     message="the focus did not return to the import button")
+
+        # Typed, the name the default is shown by goes to it as well.
+        # (The notice reads as the first one's, which may still show.)
+        self.import_into([write(folder, "triangle.svg", GOOD_2)], "My Imports")
+        self.wait_js("return document.querySelector(\".sidebar-set[data-series='imported'] .sidebar-count\")"
+                     "?.textContent === '2'", message="the default series did not get the second import")
+        self.wait_notice("已导入 1 幅到「My Imports」")
+        self.assertEqual([name for _, name in self.sidebar_series()].count("My Imports"), 1)
+        self.wait_js("return document.querySelectorAll('.illustration-card').length === 2")
+
+        # A new name in white space that JavaScript's trim() keeps: the new
+        # series is the one shown after the import.
+        self.import_into([write(folder, "badge.svg", GOOD_1.replace("#287755", "#9d3e7a"))], "\u0085Brand\u0085")
+        self.wait_notice("已导入 1 幅到「Brand」")
+        self.assertEqual(self.text_of(".illustrations-main h1"), "Brand")
+        self.wait_js("return document.querySelectorAll('.illustration-card').length === 1")
+        self.wait_images()
+        self.screenshot("en-light-illustrations-imported-my-imports")
+        records = self.wd.invoke("imported_illustrations")["ok"]
+        self.assertEqual([(r["title"], r["collection"]) for r in records],
+                         [("badge", "Brand"), ("triangle", "我的导入"), ("poster", "我的导入")])
 
 
 class RealFileChooser(unittest.TestCase):

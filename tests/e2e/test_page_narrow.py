@@ -16,6 +16,7 @@ from desktop_support import WebDriverError  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 MIN_WIDTH = 900
+MIN_HEIGHT = 600
 HEIGHT = 700
 
 SETTLED = ("const grid = document.querySelector('.icon-grid-scroll');"
@@ -103,6 +104,42 @@ return faults;
 """
 
 
+# What of the open detail panel (the selector) the window clips: the panel
+# beyond the window, a part beyond its area's content box (the scroll bar of
+# the web view is drawn over the scroll area's right padding, which keeps the
+# content clear of it), or a part its own box cuts without a tooltip.
+PANEL_FAULTS = """
+const faults = [];
+const box = (e) => e.getBoundingClientRect();
+const label = (e) => `${e.tagName.toLowerCase()}.${e.className?.baseVal ?? e.className} "${e.textContent.trim().slice(0, 20)}"`;
+const panel = document.querySelector(arguments[0]);
+const p = box(panel);
+if (p.left < 0 || p.top < 0 || p.right > innerWidth + 0.5 || p.bottom > innerHeight + 0.5)
+  faults.push(`panel [${[p.left, p.top, p.right, p.bottom].map(Math.round)}] outside the window ${innerWidth}x${innerHeight}`);
+const inside = (area, parts) => {
+  const a = box(area);
+  const style = getComputedStyle(area);
+  const left = a.left + area.clientLeft + parseFloat(style.paddingLeft);
+  const right = a.left + area.clientLeft + area.clientWidth - parseFloat(style.paddingRight);
+  for (const e of parts) {
+    const r = box(e);
+    // Not drawn: a closed disclosure's content keeps its boxes.
+    if (r.width === 0 || r.height === 0 || !e.checkVisibility({ visibilityProperty: true })) continue;
+    if (r.left < left - 0.5 || r.right > right + 0.5)
+      faults.push(`${label(e)} [${Math.round(r.left)}, ${Math.round(r.right)}] outside [${Math.round(left)}, ${Math.round(right)}]`);
+    if (getComputedStyle(e).overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1 && !e.title)
+      faults.push(`${label(e)} cut: ${e.scrollWidth} > ${e.clientWidth}`);
+  }
+};
+const header = panel.querySelector('.detail-header');
+inside(header, header.querySelectorAll('*'));
+const scroll = panel.querySelector('.detail-scroll');
+if (scroll.scrollWidth > scroll.clientWidth + 1) faults.push(`scroll area overflows: ${scroll.scrollWidth} > ${scroll.clientWidth}`);
+inside(scroll, scroll.querySelectorAll('*'));
+return faults;
+"""
+
+
 def rgb(path, x, y):
     out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)] %[fx:int(255*p{{{x},{y}}}.g)]"
                           f" %[fx:int(255*p{{{x},{y}}}.b)]", "info:"], capture_output=True, text=True, check=True)
@@ -125,11 +162,6 @@ class NarrowWindow(PageTestCase):
         self.wd.session_request("POST", "/window/rect", {"width": width, "height": HEIGHT})
         self.wait_js("return innerWidth === arguments[0]", width)
         self.wait_js(SETTLED)
-
-    def set_theme(self, theme):
-        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
 
     def go_to_page(self, page):
         """Walks the pager button by button to the page (the widest pager is
@@ -315,6 +347,73 @@ return faults;""")
         self.assertEqual(faults, [])
         self.click_rail("图标库" if self.language == "zh" else "Icons")
         self.js("localStorage.removeItem('kemrit-theme')")
+
+
+class SmallestWindow(PageTestCase):
+    """The window at its least size, 900 x 600: both detail panels open show
+    all they hold, the stroke control's unit included."""
+    language = "zh"
+
+    def t(self, zh, en):
+        return en if self.language == "en" else zh
+
+    @classmethod
+    def open_app(cls):
+        super().open_app()
+        cls.wd.session_request("POST", "/window/rect", {"width": MIN_WIDTH, "height": MIN_HEIGHT})
+        cls.wd.wait_js("return innerWidth === arguments[0] && innerHeight === arguments[1]", MIN_WIDTH, MIN_HEIGHT)
+
+    def tearDown(self):
+        self.js("localStorage.removeItem('kemrit-theme')")
+
+    def assert_unclipped(self, panel, name):
+        # The panel scrolls: the window leaves it less than its height.
+        self.assertTrue(self.js("const s = document.querySelector(arguments[0] + ' .detail-scroll');"
+                                "return s.scrollHeight > s.clientHeight", panel),
+                        f"{name}: the panel has no scroll bar to test against")
+        faults = self.js(PANEL_FAULTS, panel)
+        for part in ("top", ".alias-editor", "bottom"):
+            self.js("const scroll = document.querySelector(arguments[0] + ' .detail-scroll');"
+                    "const part = scroll.querySelector(arguments[1]);"
+                    "if (part) part.scrollIntoView({ block: 'center' });"
+                    "else scroll.scrollTop = arguments[1] === 'top' ? 0 : scroll.scrollHeight", panel, part)
+            if part == "top" or part == "bottom" or self.exists(f"{panel} {part}"):
+                self.screenshot(f"{name}-{part.strip('.')}")
+        self.assertEqual(faults, [], name)
+
+    def test_detail_panels_show_all_they_hold(self):
+        lang = self.language
+        for theme in ("light", "dark"):
+            self.set_theme(theme)
+            # An icon drawn with strokes: the panel has its stroke control.
+            self.click(".sidebar-set[data-prefix='lucide']")
+            # The set's own answer shown: its cards name no set.
+            self.wait_js("return document.querySelector('.workspace-heading')?.textContent === 'Lucide'"
+                         " && document.querySelectorAll('.icon-card').length > 0"
+                         " && !document.querySelector('.icon-card-lib')")
+            self.click(".icon-card")
+            self.wait_js("return !!document.querySelector('.detail-panel .stroke-control .unit')")
+            # A width in effect adds its value to the heading; the alias
+            # editor open adds its field and button.
+            self.click(".stroke-control .segmented button:last-child")
+            self.wait_js("return !!document.querySelector('.stroke-value')")
+            if not self.js("return document.querySelector('.alias-disclosure').open"):
+                self.click(".alias-disclosure summary")
+            self.wait_js("return !!document.querySelector('.alias-editor input')?.checkVisibility()")
+            self.assert_unclipped(".detail-panel", f"{lang}-{theme}-smallest-icon-detail")
+
+            self.click_rail(self.t("插画库", "Illustrations"))
+            self.wait_js("return !!document.querySelector('.illustration-card')")
+            self.click(".illustration-card[data-id='flowbite/404-not-found-shopping']")
+            self.wait_js("return !!document.querySelector('.illustration-detail .recolor-swatch')")
+            self.assert_unclipped(".illustration-detail", f"{lang}-{theme}-smallest-illustration-detail")
+            self.click(".illustration-detail .collapse-button")
+            self.click_rail(self.t("图标库", "Icons"))
+            self.wait_js("return !!document.querySelector('.icon-card')")
+
+
+class SmallestWindowEnglish(SmallestWindow):
+    language = "en"
 
 
 class NarrowWindowEnglish(NarrowWindow):

@@ -318,6 +318,31 @@ class SettingsDialog(PageTestCase):
         self.assertEqual(answer["result"]["protocolVersion"], "2024-11-05")
         self.close_settings()
 
+    def test_6_a_later_success_clears_a_failed_check(self):
+        # The update servers answer nothing now.
+        self.harness.set_routes([])
+        banner = "[role=dialog] [role=alert] .error-text"
+        shortcut = f"[role=dialog] select[aria-label={js(self.t('全局呼出快捷键', 'Global Shortcut'))}]"
+        try:
+            self.open_settings()
+            for name, act, toast in (
+                    ("mcp", lambda: self.click(self.dialog_button(self.t("复制 MCP 配置 JSON", "Copy MCP Config JSON"))),
+                     self.t("MCP 配置 JSON 已复制", "MCP config JSON copied")),
+                    ("shortcut", lambda: self.click(f"{shortcut} option[value='alt+i']"),
+                     self.t("全局快捷键已更新", "Global shortcut updated"))):
+                self.click(self.dialog_button(self.t("检查更新", "Check for Updates")))
+                self.wait_js("return document.querySelector(arguments[0])?.textContent.startsWith('检查更新失败：')", banner,
+                             message=f"no failed check in the banner: {self.banner()!r}")
+                self.shot(f"update-check-failed-{name}")
+                act()
+                self.wait_toast(toast)
+                self.wait_js("return !document.querySelector(arguments[0])", banner,
+                             message=f"the banner stayed after {name}: {self.banner()!r}")
+                self.shot(f"update-check-failed-then-{name}")
+        finally:
+            self.harness.set_routes([{"path": "/site/version.json", "json": VERSION_DOCUMENT}])
+        self.close_settings()
+
 
 class EnglishSettingsDialog(SettingsDialog):
     language = "en"

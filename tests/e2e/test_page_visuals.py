@@ -3,22 +3,27 @@ card of every pack holds its whole drawing at the default width and at the
 narrowest; a project's previews show their artwork in both themes, whatever
 colour it was added in; the sidebars show their names whole at the default
 window size (a name still cut in the narrow window carries its whole text as
-tooltip); the currentColor check box keeps to the theme, and the preview's
+tooltip); an illustration card's title or series name cut with "…" carries
+its whole text as tooltip, and shows it under the pointer; the currentColor check box keeps to the theme, and the preview's
 background dots keep their edge on each background. Screenshots of these
 states in both languages and both themes."""
 
 import json
 import os
 import struct
+import subprocess
 import sys
 import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
+from desktop_support import SIGNAL_TIMEOUT, screenshot, until, visible_windows  # noqa: E402
 from page_support import PageTestCase  # noqa: E402
 
 DEFAULT_SIZE = (1280, 820)
 NARROW_WIDTH = 900
+# Where 35 English titles of Flowbite were found cut.
+WIDE_SIZE = (1400, 900)
 SOURCE_DIR = os.environ.get("KEMRIT_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 ILLUSTRATIONS = os.path.join(SOURCE_DIR, "ui", "public", "illustrations")
 
@@ -112,6 +117,38 @@ return [...document.querySelectorAll('.library-sidebar .sidebar-entry')].map((en
            tooltips: [name.title, entry.title].filter(Boolean) };
 });"""
 
+# The cards' one-line texts as the pointer can meet them: the grid scrolled a
+# view at a time, each text read once it is in view (cards out of view are
+# not laid out, and are measured once they come into view). Each cut one must
+# carry its whole text as its tooltip, and one shown whole carries none (as
+# the sidebars' names); a view is read once it is so, or after 10 s.
+CARD_TEXTS = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const frame_of = () => new Promise((next) => requestAnimationFrame(() => next()));
+  const area = document.querySelector('.illustration-scroll');
+  const texts = new Map();
+  area.scrollTop = 0;
+  for (;;) {
+    const view = area.getBoundingClientRect();
+    const read = () => [...area.querySelectorAll('.illustration-card-title, .illustration-card-series')]
+      .filter((e) => { const r = e.getBoundingClientRect(); return r.top >= view.top && r.bottom <= view.bottom; })
+      .map((e) => [e, { text: e.textContent, cut: e.scrollWidth > e.clientWidth, tooltip: e.getAttribute('title') }]);
+    const until = performance.now() + 10000;
+    let shown;
+    do {
+      await frame_of();
+      shown = read();
+    } while (shown.some(([, t]) => t.tooltip !== (t.cut ? t.text : null)) && performance.now() < until);
+    for (const [e, t] of shown) texts.set(e, t);
+    if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1) break;
+    area.scrollTop += area.clientHeight / 2;
+  }
+  area.scrollTop = 0;
+  const all = area.querySelectorAll('.illustration-card-title, .illustration-card-series').length;
+  done({ texts: [...texts.values()], all });
+})();"""
+
 LINE_ICON = ('<g fill="none" stroke="currentColor" stroke-linecap="round" stroke-linejoin="round" stroke-width="2">'
              '<path d="M15 21v-8a1 1 0 0 0-1-1h-4a1 1 0 0 0-1 1v8"/>'
              '<path d="M3 10a2 2 0 0 1 .709-1.528l7-5.999a2 2 0 0 1 2.582 0l7 5.999A2 2 0 0 1 21 10v9a2 2 0 0 1-2 2H5'
@@ -133,11 +170,6 @@ class ChineseVisuals(PageTestCase):
     def set_size(self, width, height=DEFAULT_SIZE[1]):
         self.wd.session_request("POST", "/window/rect", {"width": width, "height": height})
         self.wait_js("return innerWidth === arguments[0]", width)
-
-    def set_theme(self, theme):
-        self.js("localStorage.setItem('kemrit-theme', arguments[0])", theme)
-        self.reload()
-        self.wait_js("return document.documentElement.dataset.theme === arguments[0]", theme)
 
     def tearDown(self):
         self.js("localStorage.removeItem('kemrit-theme')")
@@ -212,6 +244,84 @@ class ChineseVisuals(PageTestCase):
             self.choose_series("humaaans")
             self.images_in_view()
             self.shot("humaaans-cards")
+
+    # --- card titles -------------------------------------------------------
+
+    def card_texts(self, series=None):
+        """(cut texts, faults) over every page of the series (None: all
+        illustrations' first page, where the cards name their series)."""
+        if series:
+            self.choose_series(series)
+        else:
+            self.js("document.querySelector('.illustrations-sidebar .sidebar-entry').click()")
+            self.wait_js("return !document.querySelector('.illustrations-sidebar .sidebar-set.is-active')"
+                         " && document.querySelectorAll('.illustration-card-series').length > 0")
+        cut, faults, page = [], [], 1
+        while True:
+            found = self.wd.execute_async(CARD_TEXTS, timeout=300)
+            self.assertEqual(len(found["texts"]), found["all"], "texts never in view")
+            for text in found["texts"]:
+                if text["cut"]:
+                    cut.append(text["text"])
+                if text["tooltip"] != (text["text"] if text["cut"] else None):
+                    faults.append(text)
+            if not series or self.js("return document.querySelector('[aria-label=\"插画下一页\"]').disabled"):
+                return cut, faults
+            page += 1
+            self.click("[aria-label='插画下一页']")
+            self.wait_js("return document.querySelector('.pager [aria-current=page]')?.textContent === arguments[0]",
+                         str(page))
+
+    def shoot_tooltip(self, name):
+        """Rests the pointer on the first cut title of the page and keeps a
+        picture of the screen once its tooltip is drawn."""
+        self.js("const cut = [...document.querySelectorAll('.illustration-card-title')]"
+                ".find((e) => e.scrollWidth > e.clientWidth);"
+                "cut.scrollIntoView({ block: 'center' }); cut.setAttribute('data-test-cut', '')")
+        title = self.wait_js("return document.querySelector('[data-test-cut]').title")
+        self.focus_window()
+        x, y = self.screen_point("[data-test-cut]")
+        self.xdotool("mousemove", x, y)
+        self.xdotool("mousemove", x + 1, y)
+        tooltip = lambda: visible_windows(self.display, "kemrit")  # noqa: E731
+        self.assertTrue(until(tooltip, SIGNAL_TIMEOUT), f"{name}: no tooltip over {title!r}")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", tooltip()[0]], env=self.display.env(),
+                                  capture_output=True, text=True, check=True).stdout
+        box = dict(line.split("=") for line in geometry.split())
+        path = None
+
+        def drawn():
+            nonlocal path
+            path = screenshot(self.display, f"page/{name}.png")
+            colours = subprocess.run(["convert", path, "-crop", f"{box['WIDTH']}x{box['HEIGHT']}+{box['X']}+{box['Y']}",
+                                      "-format", "%k", "info:"], capture_output=True, text=True, check=True).stdout
+            return int(colours) > 2
+
+        self.assertTrue(until(drawn, SIGNAL_TIMEOUT), f"{name}: the tooltip is never drawn")
+        self.js("document.querySelector('[data-test-cut]').removeAttribute('data-test-cut')")
+        self.xdotool("mousemove", 0, 0)
+        self.assertTrue(until(lambda: not tooltip(), SIGNAL_TIMEOUT))
+        return path
+
+    def test_cut_card_titles_carry_their_whole_text(self):
+        for theme in ("light", "dark"):
+            self.set_theme(theme)
+            self.set_size(*WIDE_SIZE)
+            self.open_illustrations()
+            cut, faults = self.card_texts("flowbite")
+            self.assertEqual(faults, [], f"{theme} at {WIDE_SIZE[0]} px")
+            # The English titles of the pack are long; in Chinese the cut
+            # falls on the "（深色）" of the dark variants.
+            self.assertGreater(len(cut), 30 if self.language == "en" else 0, f"{theme}: nothing cut, nothing tested")
+            self.choose_series("flowbite")
+            self.shoot_tooltip(f"{self.language}-{theme}-visuals-card-title-tooltip")
+            # A narrower window cuts more, names of series included.
+            self.set_size(NARROW_WIDTH)
+            narrow_cut, faults = self.card_texts()
+            self.assertEqual(faults, [], f"{theme} at {NARROW_WIDTH} px")
+            self.assertGreater(len(narrow_cut), 0)
+            self.images_in_view()
+            self.shot("card-titles-narrow")
 
     # --- project previews ---------------------------------------------------
 

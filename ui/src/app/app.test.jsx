@@ -356,6 +356,28 @@ describe('files dropped on the window', () => {
     expect(hidden).toEqual([]);
   });
 
+  it.each([
+    ['en', 'My Imports', [], {}, '我的导入', 'imported'],
+    ['zh', 'My Imports', [], {}, '我的导入', 'imported'],
+    ['en', 'My Imports', ['My Imports'], {}, 'My Imports', 'imported-0754dfd9bea2'],
+    ['zh', '收件箱', [], { imported: '收件箱' }, '我的导入', 'imported'],
+    ['en', '\u0085品牌插画', [], {}, '品牌插画', 'imported-3db18757f017'],
+  ])('[%s] drops a folder named %j (stored series %j, names %j) into the series the sidebar import would choose', async (language, folder, collections, names, collection, series) => {
+    localStorage.setItem('kemrit-illustration-library-names', JSON.stringify(names));
+    const imported = collections.map((name, i) => ({ id: `imported/${i}`, name: `${i}`, title: 't', svg: SVG(i), viewBox: '0 0 24 24', collection: name }));
+    const { shell } = await start(
+      { scan_svg_paths: scan(1, folder), imported_illustrations: () => imported, import_illustrations: ({ items }) => items.length },
+      { language },
+    );
+    await click(by_label(document, language === 'en' ? 'Illustrations' : '插画库'));
+    const events = [];
+    window.addEventListener('kemrit-illustrations-updated', (e) => events.push(e.detail));
+    await drop(shell, ['/tmp/x']);
+    await eventually(() => expect(events).toHaveLength(1));
+    expect(events[0].seriesId).toBe(series);
+    expect(shell.calls_of('import_illustrations')[0].items.map((item) => item.collection)).toEqual([collection]);
+  });
+
   it('sends the series the native side stores a long folder name under (its first 40 characters)', async () => {
     const { imported_series_id } = await import('../lib/svg/series.js');
     const folder = `${'插'.repeat(39)}😀${'画'.repeat(10)}`;

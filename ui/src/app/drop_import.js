@@ -1,8 +1,9 @@
 import { pick } from '../shared/language.js';
 import { invoke_native } from '../shared/invoke_native.js';
 import { validate_import_svg } from '../lib/svg/import_check.js';
-import { imported_series_id, normalize_collection } from '../lib/svg/series.js';
-import { open_import_series } from '../shared/import_series.js';
+import { import_target, merge_imported_series } from '../lib/svg/series.js';
+import { default_series_names, open_import_series } from '../shared/import_series.js';
+import { read_stored, storage_keys } from '../shared/storage_keys.js';
 
 // The page's check runs on at most this many dropped files.
 export const MAX_CHECKED_ILLUSTRATIONS = 100;
@@ -33,7 +34,7 @@ export async function import_dropped_paths(paths, mode, language) {
     for (const item of items.slice(0, MAX_CHECKED_ILLUSTRATIONS)) {
       try {
         const file = new File([item.svg], `${item.name}.svg`, { type: 'image/svg+xml' });
-        checked.push({ ...(await validate_import_svg(file)), collection: name });
+        checked.push(await validate_import_svg(file));
       } catch {
         // a file that fails the check is left out
       }
@@ -41,12 +42,16 @@ export async function import_dropped_paths(paths, mode, language) {
     if (checked.length === 0) {
       return { error: pick(language, '未找到可导入的纯矢量 SVG', 'No valid vector SVGs to import') };
     }
-    // The series is named by the collection as stored.
-    const series_id = imported_series_id(normalize_collection(name));
-    const target = await open_import_series(series_id, language);
-    if (target.error) return { error: target.error };
-    const count = await invoke_native('import_illustrations', { items: checked });
-    return { kind: 'illustrations', count, name, series_id };
+    // The series a folder goes to, by the sidebar import's own rule.
+    const stored = merge_imported_series(null, await invoke_native('imported_illustrations'));
+    const series_ids = new Set(stored.libraries.map((series) => series.id));
+    const target = import_target(name, series_ids, default_series_names(read_stored(storage_keys.illustration_library_names)));
+    const opened = await open_import_series(target.id, language);
+    if (opened.error) return { error: opened.error };
+    const count = await invoke_native('import_illustrations', {
+      items: checked.map((item) => ({ ...item, collection: target.collection })),
+    });
+    return { kind: 'illustrations', count, name, series_id: target.id };
   }
 
   const answer = await invoke_native('import_custom_icons', { libraryName: fit_library_name(name), items });

@@ -1,6 +1,6 @@
-import { import_series_state, series_hide_id } from '../lib/svg/series.js';
+import { DEFAULT_IMPORTED_SERIES_NAME, import_series_state, series_hide_id } from '../lib/svg/series.js';
 import { invoke_native } from './invoke_native.js';
-import { pick } from './language.js';
+import { pick, translate } from './language.js';
 import { refresh_trash_count } from './trash_count.js';
 
 // Makes the series that an import goes to visible before anything is stored
@@ -26,4 +26,11 @@ export async function open_import_series(series_id, language) {
 
 function purged_message(language) {
   return pick(language, '该插画系列已永久删除，请换一个系列名称', 'This series was permanently deleted; choose another name');
+}
+
+// The names the default imported series is shown under, in both languages:
+// the user's name for it, else "我的导入" and its translation.
+export function default_series_names(renames) {
+  const shown = renames?.imported ?? DEFAULT_IMPORTED_SERIES_NAME;
+  return [shown, translate('en', shown)];
 }

@@ -55,6 +55,7 @@ export function default_handlers() {
     removed_libraries: () => [],
     trashed_illustrations: () => ({ hiddenIds: [], imported: [] }),
     hidden_illustrations: () => [],
+    imported_illustrations: () => [],
     check_app_update: () => ({ currentVersion: '0.2.4', latestVersion: '0.2.4', hasUpdate: false }),
     set_always_on_top: ({ pinned }) => pinned,
     libraries: () => [],

@@ -1,5 +1,6 @@
 import { memo, useEffectEvent, useLayoutEffect, useRef } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
+import CutText from '../../shared/CutText.jsx';
 import { StarGlyph } from '../../shared/glyphs.jsx';
 import { columns_from_template, shown_title } from './illustrations_logic.js';
 
@@ -25,8 +26,8 @@ const Card = memo(function Card({ item, title, series_name, favorite, selected, 
         )}
       </span>
       {favorite && <StarGlyph className="illustration-card-star" size={14} filled />}
-      <span className="illustration-card-title">{title}</span>
-      {series_name !== null && <span className="illustration-card-series">{series_name}</span>}
+      <CutText className="illustration-card-title" text={title} />
+      {series_name !== null && <CutText className="illustration-card-series" text={series_name} />}
     </button>
   );
 });

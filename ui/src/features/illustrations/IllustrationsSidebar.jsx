@@ -16,6 +16,7 @@ export default function IllustrationsSidebar({
   importing,
   can_import,
   file_input,
+  import_button,
   pick_files,
   choose,
   open_rename,
@@ -45,6 +46,7 @@ export default function IllustrationsSidebar({
         <h2 className="sidebar-heading">{translate(language, '插画库')}</h2>
       </div>
       <button
+        ref={import_button}
         type="button"
         className="secondary-button import-button"
         disabled={!shell_present || importing || !can_import}

@@ -114,6 +114,7 @@ export default function IllustrationsView({
           importing={picked.importing}
           can_import={Boolean(data.catalog)}
           file_input={picked.file_input}
+          import_button={picked.import_button}
           pick_files={picked.pick_files}
           choose={state.choose}
           open_rename={menus.open_rename}
@@ -167,6 +168,7 @@ export default function IllustrationsView({
           count={picked.files.length}
           chips={picked.chips}
           preset={picked.preset}
+          resolve={picked.resolve}
           importing={picked.importing}
           confirm={picked.run_import}
           close={picked.close}

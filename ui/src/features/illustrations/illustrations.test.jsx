@@ -346,6 +346,8 @@ describe('import from the sidebar', () => {
     await click(button_named('确认导入'));
     await eventually(() => expect(notice()).toBe('已导入 1 幅到「我的导入」'));
     expect(card_titles()).toEqual(['good-1']);
+    // The import button, disabled while the import ran, has the focus back.
+    await eventually(() => expect(document.activeElement).toBe(document.querySelector('.import-button')));
     expect(search().value).toBe('');
 
     await pick([good(2), raster, good(1)]);
@@ -368,6 +370,86 @@ describe('import from the sidebar', () => {
     await click(button_named('确认导入'));
     await eventually(() => expect(notice()).toBe('已导入 1 幅到「新系列」'));
     expect(shell.calls_of('import_illustrations')[0].items[0].collection).toBe('新系列');
+  });
+
+  // Answers of a native side that keeps what is imported, newest first.
+  const storing = (stored) => ({
+    imported_illustrations: () => [...stored],
+    import_illustrations: ({ items }) => {
+      stored.unshift(...items);
+      return items.length;
+    },
+  });
+  const chips = () => [...document.querySelectorAll('dialog .chip')];
+  const marked_chips = () => chips().filter((c) => c.getAttribute('aria-pressed') === 'true').map((c) => c.textContent);
+  const series_names = () => [...document.querySelectorAll('.sidebar-set')].map((e) => e.querySelector('.sidebar-entry-name').textContent);
+
+  it.each([
+    ['the preset', null, [], '我的导入', 'imported', 'My Imports'],
+    ['its English name typed', 'My Imports', [], '我的导入', 'imported', 'My Imports'],
+    ['its Chinese name typed', ' 我的导入 ', [], '我的导入', 'imported', 'My Imports'],
+    ['"My Imports" where a series is stored under it', 'My Imports', [IMPORTED(1, 'My Imports')], 'My Imports', imported_series_id('My Imports'), 'My Imports'],
+    ['a name between next lines', '\u0085品牌\u0085', [], '品牌', imported_series_id('品牌'), '品牌'],
+    ['a name after a byte order mark', '\ufeff品牌', [], '\ufeff品牌', imported_series_id('\ufeff品牌'), '\ufeff品牌'],
+  ])('[en] imports under %s into one series and shows it', async (_, typed, imported, collection, series, shown) => {
+    const stored = [...imported];
+    const shell = await start(storing(stored), { language: 'en' });
+    await eventually(() => expect(cards().length).toBe(96));
+    const before = series_names();
+    await pick([good(1)]);
+    const field = by_label(document, '目标插画系列名称');
+    expect(field.value).toBe('My Imports');
+    expect(marked_chips()).toEqual(['My Imports']);
+    if (typed !== null) {
+      await type_into(field, '');
+      await type_into(field, typed);
+    }
+    await click(button_named('确认导入'));
+    await eventually(() => expect(notice()).toBe(`已导入 1 幅到「${shown}」`));
+    expect(shell.calls_of('import_illustrations')[0].items.map((item) => item.collection)).toEqual([collection]);
+    // The new series, if any, joins the sidebar once; the target is current.
+    expect(document.querySelector('.sidebar-set[aria-current]').dataset.series).toBe(series);
+    const added = series === 'imported' || before.includes(shown) ? [] : [shown];
+    expect(series_names().sort()).toEqual([...before, ...added].sort());
+    expect(series_names().filter((name) => name === 'My Imports')).toHaveLength(imported.length + 1);
+  });
+
+  it('sends a chip and the preset to their own series, renamed or not', async () => {
+    const old = imported_series_id('旧名');
+    localStorage.setItem('kemrit-illustration-library-names', JSON.stringify({ [old]: '新名', imported: '收件箱' }));
+    const stored = [IMPORTED(1, '旧名')];
+    const shell = await start(storing(stored));
+    await eventually(() => expect(cards().length).toBe(96));
+    const collections = () => shell.calls_of('import_illustrations').map((call) => call.items[0].collection);
+
+    // The current series is the preset.
+    await click(entry_of('新名'));
+    await pick([good(1)]);
+    expect(by_label(document, '目标插画系列名称').value).toBe('新名');
+    expect(chips().map((c) => c.textContent)).toEqual(['收件箱', '新名']);
+    expect(marked_chips()).toEqual(['新名']);
+    await click(button_named('确认导入'));
+    await eventually(() => expect(notice()).toBe('已导入 1 幅到「新名」'));
+
+    // A chip, chosen from all illustrations.
+    await click(entry_of('全部插画'));
+    await pick([good(2)]);
+    expect(marked_chips()).toEqual(['收件箱']);
+    await click(button_named('新名', document.querySelector('dialog')));
+    expect(marked_chips()).toEqual(['新名']);
+    await click(button_named('确认导入'));
+    await eventually(() => expect(collections()).toHaveLength(2));
+    expect(document.querySelector('.sidebar-set[aria-current]').dataset.series).toBe(old);
+
+    // The renamed default, typed by its name.
+    await pick([good(3)]);
+    await type_into(by_label(document, '目标插画系列名称'), '收件箱');
+    expect(marked_chips()).toEqual(['收件箱']);
+    await click(button_named('确认导入'));
+    await eventually(() => expect(collections()).toHaveLength(3));
+    expect(collections()).toEqual(['旧名', '旧名', '我的导入']);
+    expect(document.querySelector('.sidebar-set[aria-current]').dataset.series).toBe('imported');
+    expect(series_names()).toEqual(['Flowbite', 'Mega Doodles', '几何小样', '收件箱', '新名']);
   });
 
   it.each([

@@ -195,14 +195,21 @@ export function renamed(names, series, name) {
   return next;
 }
 
-// The chips of the import dialog: the default series' name, then the shown
-// names of the imported series, each once.
+// The chips of the import dialog: the default series, then the other
+// imported series in sidebar order. A chip names its series by id, with the
+// collection its imports are stored under and the name it is shown under.
 export function import_target_chips(series_list) {
-  const names = [DEFAULT_SERIES_NAME];
-  for (const series of series_list) {
-    if (is_imported_series(series.id) && !names.includes(series.shown_name)) names.push(series.shown_name);
-  }
-  return names;
+  const imported = series_list.filter((series) => is_imported_series(series.id));
+  const default_series = imported.find((series) => series.id === 'imported') ?? {
+    id: 'imported',
+    name: DEFAULT_SERIES_NAME,
+    shown_name: DEFAULT_SERIES_NAME,
+  };
+  return [default_series, ...imported.filter((series) => series.id !== 'imported')].map(({ id, name, shown_name }) => ({
+    id,
+    collection: name,
+    shown_name,
+  }));
 }
 
 export function shown_title(item, language) {

@@ -197,14 +197,19 @@ describe('series', () => {
     expect(renamed({ other: 'x' }, series, '几何小样')).toEqual({ other: 'x' });
   });
 
-  it('offers the default series and the shown names of imported series once each', () => {
+  it('offers the default series first, then every other imported series once, each by its id', () => {
     const list = [
-      { id: 'flowbite', shown_name: 'Flowbite' },
-      { id: 'imported-1', shown_name: '品牌' },
-      { id: 'imported', shown_name: '收件箱' },
-      { id: 'imported-2', shown_name: '品牌' },
+      { id: 'flowbite', name: 'Flowbite', shown_name: 'Flowbite' },
+      { id: 'imported-1', name: '品牌', shown_name: '品牌' },
+      { id: 'imported', name: '我的导入', shown_name: '收件箱' },
+      { id: 'imported-2', name: '旧品牌', shown_name: '品牌' },
     ];
-    expect(import_target_chips(list)).toEqual(['我的导入', '品牌', '收件箱']);
+    expect(import_target_chips(list)).toEqual([
+      { id: 'imported', collection: '我的导入', shown_name: '收件箱' },
+      { id: 'imported-1', collection: '品牌', shown_name: '品牌' },
+      { id: 'imported-2', collection: '旧品牌', shown_name: '品牌' },
+    ]);
+    expect(import_target_chips([])).toEqual([{ id: 'imported', collection: '我的导入', shown_name: '我的导入' }]);
   });
 
   it.each([

@@ -1,12 +1,12 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { validate_import_svg } from '../../lib/svg/import_check.js';
-import { imported_series_id, is_imported_series, merge_imported_series, series_hide_id } from '../../lib/svg/series.js';
-import { open_import_series } from '../../shared/import_series.js';
+import { import_target, is_imported_series, merge_imported_series, series_hide_id } from '../../lib/svg/series.js';
+import { default_series_names, open_import_series } from '../../shared/import_series.js';
 import { invoke_native } from '../../shared/invoke_native.js';
+import { translate } from '../../shared/language.js';
 import { use_mounted } from '../../shared/use_mounted.js';
 import {
   BATCH_LIMIT_MESSAGE,
-  DEFAULT_SERIES_NAME,
   import_failures_banner,
   import_notice,
   import_target_chips,
@@ -16,11 +16,24 @@ import {
 // The sidebar's import: SVG files picked, a series chosen for them, each
 // file checked by the page, the passed ones stored and their series shown.
 export function use_illustration_import({ language, state, notify }) {
-  const { browse, data, order, series_by_id, choose, set_error } = state;
+  const { browse, data, order, renames, choose, set_error } = state;
   const [files, set_files] = useState(null);
   const [importing, set_importing] = useState(false);
   const file_input = useRef(null);
+  const import_button = useRef(null);
   const mounted = use_mounted();
+
+  // The dialog hands the focus back to the import button, which is disabled
+  // while the import runs: the button takes it once the import has ended,
+  // unless the user has put it somewhere meanwhile.
+  const ran = useRef(false);
+  useEffect(() => {
+    if (importing) ran.current = true;
+    else if (ran.current) {
+      ran.current = false;
+      if (!document.activeElement || document.activeElement === document.body) import_button.current?.focus();
+    }
+  }, [importing]);
 
   const pick_files = (input) => {
     const picked = [...(input.files ?? [])];
@@ -29,11 +42,14 @@ export function use_illustration_import({ language, state, notify }) {
     set_files(picked);
   };
 
-  const run_import = async (name) => {
+  // target: { id, collection } of the series the files go to.
+  const run_import = async ({ id: target, collection }) => {
     const chosen = files;
     set_files(null);
     set_error('');
     set_importing(true);
+    // The notice names the series as the sidebar shows it.
+    const name = translate(language, renames[target] ?? collection);
     try {
       if (!within_batch_limits(chosen)) throw new Error(BATCH_LIMIT_MESSAGE);
       // All files at once: reading one and hashing another overlap with the
@@ -41,7 +57,7 @@ export function use_illustration_import({ language, state, notify }) {
       const checked = await Promise.all(
         chosen.map(async (file) => {
           try {
-            return { item: { ...(await validate_import_svg(file)), collection: name } };
+            return { item: { ...(await validate_import_svg(file)), collection } };
           } catch (failure) {
             return { failure: `${file.name}：${failure?.message ?? String(failure)}` };
           }
@@ -51,7 +67,6 @@ export function use_illustration_import({ language, state, notify }) {
       const failures = checked.filter((c) => c.failure).map((c) => c.failure);
       let added = 0;
       if (passed.length > 0) {
-        const target = imported_series_id(name);
         const opened = await open_import_series(target, language);
         if (!mounted.current) return;
         if (opened.error) {
@@ -83,18 +98,23 @@ export function use_illustration_import({ language, state, notify }) {
     }
   };
 
-  // The dialog starts at the current series when it is an imported one.
-  const { series } = browse;
-  const preset = series && is_imported_series(series) ? (series_by_id.get(series)?.shown_name ?? DEFAULT_SERIES_NAME) : DEFAULT_SERIES_NAME;
+  // The dialog starts at the current series when it is an imported one, else
+  // at the default series; a typed name goes where import_target says.
+  const chips = files ? import_target_chips(order.orderedItems) : [];
+  const preset = chips.find((chip) => chip.id === browse.series) ?? chips[0];
+  const series_ids = new Set((data.catalog?.libraries ?? []).filter((series) => is_imported_series(series.id)).map((series) => series.id));
+  const resolve = (name) => import_target(name, series_ids, default_series_names(renames));
 
   return {
     files,
     importing,
     file_input,
+    import_button,
     pick_files,
     run_import,
     close: () => set_files(null),
     preset,
-    chips: files ? import_target_chips(order.orderedItems) : [],
+    chips,
+    resolve,
   };
 }

@@ -5,11 +5,11 @@ import ErrorBanner from '../../shared/ErrorBanner.jsx';
 import { use_focus_trap } from '../../shared/focus_trap.js';
 import { CloseGlyph, CopyGlyph, DownloadGlyph, ExternalGlyph, InfoGlyph, RefreshGlyph, UploadGlyph } from '../../shared/glyphs.jsx';
 import { shell_present } from '../../shared/invoke_native.js';
-import { pick, set_language, translate } from '../../shared/language.js';
+import { pick, translate } from '../../shared/language.js';
 import { use_dialog_error_place } from '../../shared/notices.js';
 import { use_select_value } from '../../shared/select_value.js';
 import { shell_facts } from '../../shell/core.js';
-import { feedback_link, home_address, SHORTCUT_PRESETS } from './settings_logic.js';
+import { feedback_link, home_address, SETTINGS_ERROR_PLACE, SHORTCUT_PRESETS } from './settings_logic.js';
 
 const APP_VERSION = __APP_VERSION__;
 
@@ -28,7 +28,7 @@ function Section({ title, children }) {
 export default function SettingsDialog({ language, app_update: update, actions, shortcut_preset, close }) {
   const dialog = useRef(null);
   use_focus_trap(dialog, true);
-  use_dialog_error_place('settings');
+  use_dialog_error_place(SETTINGS_ERROR_PLACE);
   const [language_select] = use_select_value(language);
   const [shortcut_select, show_shortcut] = use_select_value(shortcut_preset);
   const t = (label) => translate(language, label);
@@ -45,7 +45,7 @@ export default function SettingsDialog({ language, app_update: update, actions, 
             <CloseGlyph />
           </button>
         </header>
-        <ErrorBanner place="settings" />
+        <ErrorBanner place={SETTINGS_ERROR_PLACE} />
         <div className="settings-body">
           <Section title={t('界面语言')}>
             <select
@@ -53,7 +53,7 @@ export default function SettingsDialog({ language, app_update: update, actions, 
               className="select-field"
               aria-label={t('界面语言')}
               defaultValue={language}
-              onChange={(event) => set_language(event.target.value)}
+              onChange={(event) => actions.change_language(event.target.value)}
             >
               <option value="zh">简体中文</option>
               <option value="en">English</option>

@@ -200,6 +200,32 @@ describe('settings dialog', () => {
     await eventually(() => expect(banner_text()).toBe('检查更新失败：无法连接更新服务器'));
   });
 
+  it.each([
+    ['changing the shortcut', () => choose(by_label(settings(), '全局呼出快捷键'), 'off'), '已关闭全局快捷键'],
+    ['copying the MCP snippet', () => click(button('复制 MCP 配置 JSON')), 'MCP 配置 JSON 已复制'],
+    ['checking again', () => click(button('检查更新')), '当前已是最新版本 v0.2.4'],
+    ['exporting a backup', () => click(button('导出数据备份')), '数据备份已导出'],
+    ['opening the website', () => click(button('访问官网')), null],
+    ['switching the language', () => choose(by_label(settings(), '界面语言'), 'en'), null],
+  ])('takes the failed check away from the banner once %s succeeds', async (_, act_on, toast) => {
+    let offline = true;
+    const shell = await start({
+      check_app_update: () => (offline ? Promise.reject('无法连接更新服务器') : { ...UPDATE, hasUpdate: false, latestVersion: '0.2.4' }),
+      'plugin:dialog|save': () => '/home/me/backup.sqlite',
+      export_backup: () => null,
+    });
+    await open_settings();
+    await click(button('检查更新'));
+    await eventually(() => expect(banner_text()).toBe('检查更新失败：无法连接更新服务器'));
+    offline = false;
+    const calls = shell.names().length;
+    await act_on();
+    await eventually(() => expect(shell.names().length).toBeGreaterThan(calls));
+    if (toast) await eventually(() => expect(toast_text()).toContain(toast));
+    await eventually(() => expect(banner_text()).toBe(''));
+    expect(settings()).not.toBeNull();
+  });
+
   it('copies the MCP snippet that starts this executable', async () => {
     const shell = await start();
     await open_settings();

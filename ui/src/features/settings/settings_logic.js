@@ -1,6 +1,9 @@
 // The settings dialog's pure rules: backup file names, links, the MCP
 // snippet and the preference entries a backup carries.
 
+// Where the dialog's errors show: its own banner.
+export const SETTINGS_ERROR_PLACE = 'settings';
+
 export const SHORTCUT_PRESETS = Object.freeze([
   { preset: 'alt+space', zh: '⌥ Space（默认）', en: '⌥ Space (Default)' },
   { preset: 'alt+i', zh: '⌥ I', en: '⌥ I' },

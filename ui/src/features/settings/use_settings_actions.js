@@ -2,19 +2,23 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { version_text } from '../../lib/format.js';
 import { announce_data_restored } from '../../shared/data_restore.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
-import { pick } from '../../shared/language.js';
-import { show_error, show_toast } from '../../shared/notices.js';
+import { pick, set_language } from '../../shared/language.js';
+import { clear_error, show_error, show_toast } from '../../shared/notices.js';
 import { backed_up_keys } from '../../shared/storage_keys.js';
 import { writeText } from '../../shell/clipboard.js';
 import { shell_facts } from '../../shell/core.js';
 import { open, save } from '../../shell/dialog.js';
-import { backup_file_name, gather_backup_prefs, mcp_snippet, restorable_prefs } from './settings_logic.js';
+import { backup_file_name, gather_backup_prefs, mcp_snippet, restorable_prefs, SETTINGS_ERROR_PLACE } from './settings_logic.js';
 
 const BACKUP_FILTERS = [{ name: 'SQLite 备份', extensions: ['sqlite'] }];
 
 // Without the shell the executable is unknown; the snippet then names the
 // program as a shell would find it.
 const FALLBACK_COMMAND = 'vellox';
+
+// An action of the dialog that succeeded takes away an error an earlier one
+// left in its banner; one that ends after the dialog closed finds none there.
+const succeeded = () => clear_error(SETTINGS_ERROR_PLACE);
 
 // The settings dialog's actions, held by App so that a running check or
 // backup outlives the dialog. now() is the clock of the backup's file name.
@@ -34,6 +38,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
       const info = await invoke_native('check_app_update');
       latest.current.set_app_update(info);
       if (with_message) {
+        succeeded();
         show_toast(info?.hasUpdate ? `发现新版本 ${version_text(info.latestVersion)}` : `当前已是最新版本 ${version_text(info?.currentVersion)}`);
       }
     } catch (error) {
@@ -48,6 +53,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
   const open_link = useCallback(async (url) => {
     try {
       await invoke_native('open_external_url', { url });
+      succeeded();
     } catch (error) {
       show_error(String(error));
     }
@@ -62,6 +68,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
       return false;
     }
     latest.current.set_shortcut_preset(preset);
+    succeeded();
     show_toast(
       preset === 'off'
         ? pick(language, '已关闭全局快捷键', 'Global shortcut disabled')
@@ -96,6 +103,7 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
             // the backup still carries the database
           }
           await invoke_native('export_backup', { destPath: path });
+          succeeded();
           show_toast('数据备份已导出（含排序与重命名）');
         } catch (error) {
           show_error(`导出备份失败：${String(error)}`);
@@ -143,10 +151,16 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
       } else {
         await navigator.clipboard.writeText(text);
       }
+      succeeded();
       show_toast(pick(language, 'MCP 配置 JSON 已复制，可直接贴进 Antigravity / Cursor / Claude Code', 'MCP config JSON copied'));
     } catch (error) {
       show_error(String(error));
     }
+  }, []);
+
+  const change_language = useCallback((language) => {
+    set_language(language);
+    succeeded();
   }, []);
 
   return useMemo(
@@ -159,7 +173,8 @@ export function use_settings_actions({ set_app_update, set_shortcut_preset, clos
       export_backup,
       restore_backup,
       copy_mcp_snippet,
+      change_language,
     }),
-    [update_check_running, backup_busy, check_app_update_now, open_link, change_shortcut, export_backup, restore_backup, copy_mcp_snippet],
+    [update_check_running, backup_busy, check_app_update_now, open_link, change_shortcut, export_backup, restore_backup, copy_mcp_snippet, change_language],
   );
 }

@@ -27,7 +27,7 @@ export function normalize_collection(name) {
 
 // The name of the series a stored import belongs to.
 export function collection_name(record) {
-  return String(record?.collection ?? '').trim() || DEFAULT_IMPORTED_SERIES_NAME;
+  return normalize_collection(record?.collection);
 }
 
 export function is_imported_series(id) {
@@ -48,6 +48,21 @@ export function imported_series_id(name) {
     h2 = Math.imul(h2 ^ (c + i), 0x85ebca6b) >>> 0;
   }
   return `imported-${h1.toString(16).padStart(8, '0')}${h2.toString(16).slice(0, 4).padStart(4, '0')}`;
+}
+
+// Where an import under a typed or dropped name goes, as { id, collection }:
+// the series stored under that name; else the default series when the name
+// is one the default is shown under (`default_names`, in either language),
+// so that no second series shows under the default's name; else a new series
+// of that name. `series_ids` holds the ids of the imported series there are.
+export function import_target(name, series_ids, default_names) {
+  const collection = normalize_collection(name);
+  const id = imported_series_id(collection);
+  if (id === 'imported' || series_ids.has(id)) return { id, collection };
+  if (default_names.some((shown) => normalize_collection(shown) === collection)) {
+    return { id: 'imported', collection: DEFAULT_IMPORTED_SERIES_NAME };
+  }
+  return { id, collection };
 }
 
 // Adds the user's imported illustrations (newest first) to the catalog as

@@ -6,7 +6,15 @@ import { svg_data_url } from './data_url.js';
 import { neutralize_css_urls, validate_import_svg } from './import_check.js';
 import { apply_recolor, dominant_colors } from './recolor.js';
 import { sanitize_svg } from './sanitize.js';
-import { catalog_fields, import_series_state, imported_series_id, merge_imported_series, normalize_collection, series_hide_id } from './series.js';
+import {
+  catalog_fields,
+  import_series_state,
+  import_target,
+  imported_series_id,
+  merge_imported_series,
+  normalize_collection,
+  series_hide_id,
+} from './series.js';
 
 const svg_file = (text, name = 'drawing.svg') => new File([text], name, { type: 'image/svg+xml' });
 const parses_as_xml = (text) =>
@@ -75,6 +83,40 @@ describe('merge_imported_series', () => {
     ]);
     expect(merge_imported_series(once, [record('imported/1', 'one', 'x')])).toEqual(once);
   });
+});
+
+describe('import_target', () => {
+  const SHOWN = ['我的导入', 'My Imports'];
+  const none = new Set();
+  const new_series = (collection) => ({ id: imported_series_id(collection), collection });
+  const DEFAULT = { id: 'imported', collection: '我的导入' };
+
+  it.each([
+    ['the default name', '我的导入', none, SHOWN, DEFAULT],
+    ['its English name', 'My Imports', none, SHOWN, DEFAULT],
+    ['its English name in white space', '\u3000My Imports\u0085', none, SHOWN, DEFAULT],
+    ['blank', ' \t', none, SHOWN, DEFAULT],
+    ['a series stored as "My Imports" keeps it', 'My Imports', new Set([imported_series_id('My Imports')]), SHOWN, new_series('My Imports')],
+    ['another case is another name', 'my imports', none, SHOWN, new_series('my imports')],
+    ['a new name', ' 品牌插画 ', none, SHOWN, new_series('品牌插画')],
+    ['next line is trimmed', '\u0085名字\u0085', none, SHOWN, new_series('名字')],
+    ['a byte order mark is kept', '\ufeff名字', none, SHOWN, new_series('\ufeff名字')],
+    ['a renamed default goes by its name', '收件箱', none, ['收件箱', '收件箱'], DEFAULT],
+    ['and "My Imports" is then a name of its own', 'My Imports', none, ['收件箱', '收件箱'], new_series('My Imports')],
+    ['"我的导入" is the default whatever it is called', '我的导入', none, ['收件箱', '收件箱'], DEFAULT],
+  ])('%s', (_, name, ids, shown, target) => expect(import_target(name, ids, shown)).toEqual(target));
+
+  // The series that the page selects after an import is the one the merge
+  // puts the stored records in, whatever the store's cut does to the name.
+  it.each(['My Imports', '\u0085名字', '名字\u0085', '\ufeff名字', ' \ufeff ', `${'插'.repeat(39)}😀画画`, ''])(
+    'the target of %j is the series its stored imports land in',
+    (name) => {
+      const target = import_target(name, none, SHOWN);
+      // The store keeps normalize_collection of what it is sent.
+      const stored = { id: 'imported/1', name: '1', title: 't', svg: '<svg/>', viewBox: '0 0 1 1', collection: normalize_collection(target.collection) };
+      expect(merge_imported_series(null, [stored]).items[0].library).toBe(target.id);
+    },
+  );
 });
 
 describe('illustration colours', () => {
