@@ -235,14 +235,6 @@ SearchResult answer(std::vector<IconItem> items, std::int64_t total, std::option
 
 }  // namespace
 
-bool has_cjk(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    if (text::is_cjk(text::next_code_point(s, pos))) return true;
-  }
-  return false;
-}
-
 Ranking ranking_for(std::string_view matched) {
   const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
   Ranking ranking;

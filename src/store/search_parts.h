@@ -53,10 +53,6 @@ Ranking ranking_for(std::string_view matched);
 // Registers the functions the ranking's order uses on `db`.
 Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
 
-// True when `s` holds a character of U+3400..U+9FFF: such a query that found
-// nothing is tried again with its core term.
-bool has_cjk(std::string_view s);
-
 // The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
 // (kept for the same snapshot) each set's columns are read once, instead of a
 // join per icon.

@@ -314,7 +314,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const Prepared
   const PassOptions options{**sets, alias_matches, alias_labels};
   auto pass = ranked_pass(db, request, options, without_repeated_terms(request.expression), matched);
   if (!pass) return fail(pass.error());
-  if (pass->total == 0 && has_cjk(request.query)) {
+  if (pass->total == 0 && text::has_cjk(request.query)) {
     std::string current(request.query);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto core = chinese::normalize_chinese_query(current);

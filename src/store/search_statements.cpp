@@ -187,7 +187,7 @@ Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& re
   // Nothing found: retry a Chinese query with its core term (twice at most,
   // each time shortening the last try), then with close vocabulary terms.
   std::string matched(request.query);
-  if (*total == 0 && has_cjk(request.query)) {
+  if (*total == 0 && text::has_cjk(request.query)) {
     std::string current(request.query);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto core = chinese::normalize_chinese_query(current);
