@@ -9,7 +9,6 @@
 #include "chinese/expand.h"
 #include "common/text.h"
 #include "store/db.h"
-#include "store/ranking.h"
 #include "store/search_connections.h"
 #include "store/search_parts.h"
 
@@ -234,26 +233,6 @@ SearchResult answer(std::vector<IconItem> items, std::int64_t total, std::option
 }
 
 }  // namespace
-
-Ranking ranking_for(std::string_view matched) {
-  const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
-  Ranking ranking;
-  if (auto names = chinese::preferred_icon_names(pinyin_word)) {
-    ranking.preferred = std::move(*names);
-  } else if (auto words = chinese::lookup_keyword_map(pinyin_word)) {
-    ranking.preferred = text::split_white_space(*words);
-  }
-  ranking.business = chinese::business_term_names(pinyin_word).has_value();
-  return ranking;
-}
-
-Result<void> register_ranking(sqlite3* db, const Ranking& ranking) {
-  if (!ranking.preferred.empty()) {
-    if (auto ok = register_icon_relevance(db, ranking.preferred); !ok) return ok;
-  }
-  if (ranking.business) return register_icon_concept(db);
-  return {};
-}
 
 std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query) {
   FuzzyWords fuzzy(query);

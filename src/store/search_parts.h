@@ -44,15 +44,6 @@ struct SearchOutcome {
   std::string matched;
 };
 
-// How a non-blank query orders its matches, worked out from the matched query.
-struct Ranking {
-  std::vector<std::string_view> preferred;  // icon_relevance's names, best first
-  bool business = false;                    // one icon per concept first
-};
-Ranking ranking_for(std::string_view matched);
-// Registers the functions the ranking's order uses on `db`.
-Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
-
 // The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
 // (kept for the same snapshot) each set's columns are read once, instead of a
 // join per icon.

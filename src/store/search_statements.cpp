@@ -8,6 +8,7 @@
 #include "chinese/expand.h"
 #include "common/text.h"
 #include "store/icon_item.h"
+#include "store/ranking.h"
 #include "store/search.h"
 #include "store/search_parts.h"
 
