@@ -46,8 +46,4 @@ Result<SearchResult> run_search(const std::string& path, const SearchRequest& re
 // The blocking job of the search command: run_search, unchanged.
 Result<SearchResult> search_job(const std::string& path, const SearchRequest& request);
 
-// For a query that found nothing: a match expression of up to 16 terms of the
-// full-text vocabulary close to each word of the query, or none.
-Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query);
-
 }  // namespace kemrit::store

@@ -61,9 +61,6 @@ Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& re
 // rank, any statement failed).
 Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const PreparedSearch& request);
 
-// The fuzzy retry's expression over a vocabulary already read.
-std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query);
-
 // Which way run_search answers: the pass with the statements as its fallback,
 // or (for tests that compare the two) only one of them.
 enum class SearchWay { any, one_pass_only, statements_only };

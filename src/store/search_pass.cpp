@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "store/ranking.h"
 #include "store/search.h"
+#include "store/search_fuzzy.h"
 #include "store/search_parts.h"
 #include "store/search_tables.h"
 

@@ -10,6 +10,7 @@
 #include "store/icon_item.h"
 #include "store/ranking.h"
 #include "store/search.h"
+#include "store/search_fuzzy.h"
 #include "store/search_parts.h"
 
 namespace kemrit::store {
