@@ -17,8 +17,8 @@
 #include "chinese/expand.h"
 #include "common/text.h"
 #include "store/ranking.h"
-#include "store/search.h"
 #include "store/search_fuzzy.h"
+#include "store/search_page.h"
 #include "store/search_parts.h"
 #include "store/search_tables.h"
 
@@ -26,7 +26,6 @@ namespace kemrit::store {
 
 namespace {
 
-constexpr std::string_view kNotRemoved = "i.library NOT IN (SELECT prefix FROM removed_libraries)";
 // The statements' "IN (full-text matches UNION alias matches)" as two INs:
 // the same set, without gathering every full-text match into a temporary
 // table first.

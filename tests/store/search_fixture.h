@@ -24,7 +24,6 @@
 #include "store/records_json.h"
 #include "store/search.h"
 #include "store/search_fuzzy.h"
-#include "store/search_parts.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::testing {

@@ -27,7 +27,6 @@
 #include "store/search_connections.h"
 #include "store/search_fixture.h"
 #include "store/search_fuzzy.h"
-#include "store/search_parts.h"
 #include "store/search_tables.h"
 
 namespace kemrit::store {
