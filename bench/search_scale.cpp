@@ -58,6 +58,7 @@
 #include "stats.h"
 #include "store/db.h"
 #include "store/search.h"
+#include "store/search_fuzzy.h"
 
 extern char** environ;
 

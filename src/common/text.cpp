@@ -34,6 +34,14 @@ bool is_numeric(char32_t c) {
 
 bool is_cjk(char32_t c) { return c >= 0x3400 && c <= 0x9FFF; }
 
+bool has_cjk(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (is_cjk(next_code_point(s, pos))) return true;
+  }
+  return false;
+}
+
 bool is_word_char(char32_t c) {
   const auto code = static_cast<UChar32>(c);
   if (u_isUAlphabetic(code) || u_hasBinaryProperty(code, UCHAR_JOIN_CONTROL)) return true;

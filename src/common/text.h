@@ -12,10 +12,11 @@ namespace kemrit::text {
 // sequence yields U+FFFD and advances by at least one byte.
 char32_t next_code_point(std::string_view s, std::size_t& pos);
 
-bool is_white_space(char32_t c);  // Unicode White_Space
-bool is_alphabetic(char32_t c);   // Unicode Alphabetic
-bool is_numeric(char32_t c);      // general category Nd, Nl or No
-bool is_cjk(char32_t c);          // U+3400..U+9FFF
+bool is_white_space(char32_t c);   // Unicode White_Space
+bool is_alphabetic(char32_t c);    // Unicode Alphabetic
+bool is_numeric(char32_t c);       // general category Nd, Nl or No
+bool is_cjk(char32_t c);           // U+3400..U+9FFF
+bool has_cjk(std::string_view s);  // holds a character of is_cjk
 // A word character of Unicode regular expressions (\w): Alphabetic, a mark,
 // a decimal digit, a connector punctuation or a join control.
 bool is_word_char(char32_t c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "chinese/expand.h"
 #include "common/text.h"
 #include "store/db.h"
 #include "store/icon_item.h"
@@ -157,6 +158,26 @@ Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_
                                  icon_relevance_function, nullptr, nullptr, free_preferred) != SQLITE_OK) {
     return fail(error_text(db));
   }
+  return {};
+}
+
+Ranking ranking_for(std::string_view matched) {
+  const std::string_view pinyin_word = chinese::lookup_pinyin(matched).value_or(matched);
+  Ranking ranking;
+  if (auto names = chinese::preferred_icon_names(pinyin_word)) {
+    ranking.preferred = std::move(*names);
+  } else if (auto words = chinese::lookup_keyword_map(pinyin_word)) {
+    ranking.preferred = text::split_white_space(*words);
+  }
+  ranking.business = chinese::business_term_names(pinyin_word).has_value();
+  return ranking;
+}
+
+Result<void> register_ranking(sqlite3* db, const Ranking& ranking) {
+  if (!ranking.preferred.empty()) {
+    if (auto ok = register_icon_relevance(db, ranking.preferred); !ok) return ok;
+  }
+  if (ranking.business) return register_icon_concept(db);
   return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Ranking that sees through the many names icon sets give one picture (home,
 // home-outline, outline-home): the SQL functions icon_concept and
-// icon_relevance, and the similar-icons query built on them.
+// icon_relevance, which of them a search's order uses, and the similar-icons
+// query built on them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ std::int64_t icon_relevance_value(std::string_view name, const std::vector<std::
 // hyphen-separated part, 2000 otherwise. Lower ranks first. The connection
 // keeps its own copy of the names and frees it when it closes.
 Result<void> register_icon_relevance(sqlite3* db, const std::vector<std::string_view>& preferred);
+
+// How a non-blank query orders its matches, worked out from the matched query.
+struct Ranking {
+  std::vector<std::string_view> preferred;  // icon_relevance's names, best first
+  bool business = false;                    // one icon per concept first
+};
+Ranking ranking_for(std::string_view matched);
+// Registers the functions the ranking's order uses on `db`.
+Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
 
 // Up to 12 other icons of the same concept or of its similar-icon group; none
 // for an unknown id or an icon of a removed set.

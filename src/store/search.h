@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/result.h"
 #include "store/icon_item.h"
-#include "store/sqlite.h"
 
 namespace kemrit::store {
 
@@ -46,8 +44,10 @@ Result<SearchResult> run_search(const std::string& path, const SearchRequest& re
 // The blocking job of the search command: run_search, unchanged.
 Result<SearchResult> search_job(const std::string& path, const SearchRequest& request);
 
-// For a query that found nothing: a match expression of up to 16 terms of the
-// full-text vocabulary close to each word of the query, or none.
-Result<std::optional<std::string>> fuzzy_vocab_query(sqlite3* db, std::string_view query);
+// Which way run_search answers: the one pass with the statements as its
+// fallback, or (for tests that compare the two) only one of them
+// (store/search_parts.h).
+enum class SearchWay { any, one_pass_only, statements_only };
+Result<SearchResult> run_search_by(SearchWay way, const std::string& path, const SearchRequest& request);
 
 }  // namespace kemrit::store

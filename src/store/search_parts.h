@@ -1,9 +1,9 @@
 #pragma once
-// The pieces run_search is made of (store-internal). A search is answered one
-// of two ways with the same result: by the statements of the search as the
-// file's schema alone allows (search_statements.cpp), or by one pass over the
-// matches through the search's own indexes (search_pass.cpp), which run_search
-// tries first and leaves for the statements whenever it cannot be used.
+// The two ways run_search answers a search (store-internal), with the same
+// result: by the statements of the search as the file's schema alone allows
+// (search_statements.cpp), or by one pass over the matches through the
+// search's own indexes (search_pass.cpp), which run_search tries first and
+// leaves for the statements whenever it cannot be used.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +12,6 @@
 
 #include "common/result.h"
 #include "store/icon_item.h"
-#include "store/search.h"
 #include "store/search_connections.h"
 #include "store/sqlite.h"
 
@@ -44,27 +43,8 @@ struct SearchOutcome {
   std::string matched;
 };
 
-// How a non-blank query orders its matches, worked out from the matched query.
-struct Ranking {
-  std::vector<std::string_view> preferred;  // icon_relevance's names, best first
-  bool business = false;                    // one icon per concept first
-};
-Ranking ranking_for(std::string_view matched);
-// Registers the functions the ranking's order uses on `db`.
-Result<void> register_ranking(sqlite3* db, const Ranking& ranking);
-
-// True when `s` holds a character of U+3400..U+9FFF: such a query that found
-// nothing is tried again with its core term.
-bool has_cjk(std::string_view s);
-
-// The eleven icon columns of `ids`, in that order, as IconItem. With `sets`
-// (kept for the same snapshot) each set's columns are read once, instead of a
-// join per icon.
-Result<std::vector<IconItem>> read_icons_by_id(sqlite3* db, const std::vector<std::int64_t>& ids,
-                                               SetColumnsCache* sets = nullptr);
-// The same for the ids a statement selects, in its order.
-Result<std::vector<IconItem>> read_listed_icons(sqlite3* db, std::string_view ids_sql,
-                                                const std::vector<SqlValue>& params, SetColumnsCache* sets = nullptr);
+// Every search leaves out the icons of removed sets.
+inline constexpr std::string_view kNotRemoved = "i.library NOT IN (SELECT prefix FROM removed_libraries)";
 
 // The search by its statements: count, retries, ordering and page.
 Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& request);
@@ -73,13 +53,5 @@ Result<SearchOutcome> search_by_statements(sqlite3* db, const PreparedSearch& re
 // statements" (the indexes are missing, a value has a type the pass does not
 // rank, any statement failed).
 Result<SearchOutcome> search_in_one_pass(SearchConnection& connection, const PreparedSearch& request);
-
-// The fuzzy retry's expression over a vocabulary already read.
-std::optional<std::string> fuzzy_expression(const Vocabulary& vocabulary, std::string_view query);
-
-// Which way run_search answers: the pass with the statements as its fallback,
-// or (for tests that compare the two) only one of them.
-enum class SearchWay { any, one_pass_only, statements_only };
-Result<SearchResult> run_search_by(SearchWay way, const std::string& path, const SearchRequest& request);
 
 }  // namespace kemrit::store

@@ -17,7 +17,8 @@
 #include "chinese/expand.h"
 #include "common/text.h"
 #include "store/ranking.h"
-#include "store/search.h"
+#include "store/search_fuzzy.h"
+#include "store/search_page.h"
 #include "store/search_parts.h"
 #include "store/search_tables.h"
 
@@ -25,7 +26,6 @@ namespace kemrit::store {
 
 namespace {
 
-constexpr std::string_view kNotRemoved = "i.library NOT IN (SELECT prefix FROM removed_libraries)";
 // The statements' "IN (full-text matches UNION alias matches)" as two INs:
 // the same set, without gathering every full-text match into a temporary
 // table first.
@@ -314,7 +314,7 @@ Result<SearchOutcome> ranked_search(SearchConnection& connection, const Prepared
   const PassOptions options{**sets, alias_matches, alias_labels};
   auto pass = ranked_pass(db, request, options, without_repeated_terms(request.expression), matched);
   if (!pass) return fail(pass.error());
-  if (pass->total == 0 && has_cjk(request.query)) {
+  if (pass->total == 0 && text::has_cjk(request.query)) {
     std::string current(request.query);
     for (int attempt = 0; attempt < 2; ++attempt) {
       auto core = chinese::normalize_chinese_query(current);

@@ -62,6 +62,23 @@ TEST(Text, AsciiClassesTakeNothingBeyondAscii) {
   for (char byte : std::string("é中")) EXPECT_FALSE(is_hex_digit(byte) || is_ascii_alnum(byte));
 }
 
+TEST(Text, HasCjkLooksForAnyCharacterOfTheRange) {
+  struct Row {
+    std::string_view text;
+    bool cjk;
+  };
+  // A sequence cut short (the first two bytes of 中) is no character of the
+  // range.
+  // clang-format off
+  const Row rows[] = {
+      {"", false},       {"home", false},   {"登录", true},     {"a 中 b", true},
+      {"\u33FF", false}, {"\u3400", true},  {"\u9FFF", true},  {"\uA000", false},
+      {"\xE4\xB8", false},
+  };
+  // clang-format on
+  for (const Row& row : rows) EXPECT_EQ(has_cjk(row.text), row.cjk) << row.text;
+}
+
 using Pieces = std::vector<std::string_view>;
 
 TEST(Text, SplitAndJoin) {

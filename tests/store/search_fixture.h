@@ -23,7 +23,7 @@
 #include "store/ranking.h"
 #include "store/records_json.h"
 #include "store/search.h"
-#include "store/search_parts.h"
+#include "store/search_fuzzy.h"
 #include "support/temp_dir.h"
 
 namespace kemrit::testing {

@@ -26,7 +26,7 @@
 #include "store/search.h"
 #include "store/search_connections.h"
 #include "store/search_fixture.h"
-#include "store/search_parts.h"
+#include "store/search_fuzzy.h"
 #include "store/search_tables.h"
 
 namespace kemrit::store {

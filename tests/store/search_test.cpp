@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/search_fixture.h"
+#include "store/search_fuzzy.h"
 
 namespace kemrit::store {
 namespace {
