@@ -151,8 +151,9 @@ export function anchor_of_focus() {
   return (menu && menu_anchors.get(menu)) ?? focus_anchor(active);
 }
 
-// Regions that give the focus back their own way: dialogs and menus (to
-// their opener), and the icon grid's rows (its cards follow their icons).
+// Regions that give the focus back their own way when a control of theirs
+// goes: dialogs and menus (to their opener), and the icon grid's rows (its
+// cards follow their icons).
 const OWN_FOCUS = 'dialog, [role="dialog"], [role="menu"], [data-focus-own]';
 
 // The page's focus keeper, installed once: the control that has the focus
@@ -162,14 +163,15 @@ const OWN_FOCUS = 'dialog, [role="dialog"], [role="menu"], [data-focus-own]';
 //   neighbour in its list, else its view's home.
 // - Disabled while its action runs (WebKit then drops the focus to the
 //   body): the control takes it back once enabled, unless the user put the
-//   focus elsewhere meanwhile.
+//   focus elsewhere meanwhile. This one holds inside dialogs and menus too.
 export function use_focus_keeper() {
   useEffect(() => {
     if (typeof MutationObserver === 'undefined') return undefined;
     let anchor = null;
     const on_focus_in = (event) => {
       const target = event.target;
-      anchor = target instanceof HTMLElement && !target.closest(OWN_FOCUS) ? focus_anchor(target) : null;
+      const found = focus_anchor(target);
+      anchor = found && { ...found, own: target.closest(OWN_FOCUS) !== null };
     };
     // Seen before the page's own handlers (the capture phase): a move of the
     // focus lets the anchor go before anything the move changes on the page.
@@ -188,7 +190,7 @@ export function use_focus_keeper() {
         }
         return;
       }
-      if (landing_busy(anchor)) return;
+      if (anchor.own || landing_busy(anchor)) return;
       const gone = anchor;
       anchor = null;
       return_focus(gone);
