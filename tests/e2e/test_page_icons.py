@@ -349,6 +349,11 @@ check();
         self.keys("Left")
         self.wait_js("return document.querySelector('.pager [aria-current=page]').textContent === '1'")
         self.wait_js(BUSY)
+        # The focus went with the page turn to the page's last card, and the
+        # grid with it: back to the top for the rest.
+        self.wait_js("return document.activeElement?.classList.contains('icon-card')")
+        self.js("document.querySelector('.icon-grid-scroll').scrollTop = 0")
+        self.wait_js("return document.querySelector('.icon-row')?.style.transform === 'translateY(0px)'")
         # Arrows move a selection by one and by a row.
         first = self.tiles(1)[0]
         self.click(self.card_css(first))

@@ -10,6 +10,7 @@ import { reload_brand_colors } from '../shared/brand_colors.js';
 import CollectionTabs from '../shared/CollectionTabs.jsx';
 import { use_on_data_restored } from '../shared/data_restore.js';
 import ErrorBanner from '../shared/ErrorBanner.jsx';
+import { use_focus_keeper } from '../shared/focus_return.js';
 import { request_icon_search_focus } from '../shared/icon_focus.js';
 import { invoke_native, shell_present } from '../shared/invoke_native.js';
 import { use_language } from '../shared/language.js';
@@ -348,6 +349,7 @@ export default function App() {
     });
   }, []);
 
+  use_focus_keeper();
   use_page_keys({
     mode,
     catalog_open,

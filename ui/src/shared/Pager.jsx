@@ -1,12 +1,25 @@
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { GAP, jump_target } from '../lib/pagers.js';
+import { focus_for_input, focus_lost } from './focus_return.js';
 import { ChevronLeftGlyph, ChevronRightGlyph } from './glyphs.jsx';
 import { translate } from './language.js';
 
 // A grid's pager: previous, the page buttons (`buttons`: numbers and gaps),
-// next, and the jump form. `page` counts from 0.
+// next, and the jump form. `page` counts from 0. Its buttons are disabled
+// while a page loads (the page's focus keeper gives the focus back to the
+// one that had it), and at the ends: when the button that had the focus
+// stays disabled (next on the last page, the jump once done), the current
+// page's button takes it.
 export default function Pager({ language, page, pages, buttons, go, loading = false, previous_label, next_label, jump_label }) {
   const [jump, set_jump] = useState('');
+  const nav = useRef(null);
+  const focused = useRef(null);
+  useLayoutEffect(() => {
+    const control = focused.current;
+    if (loading || !control || !focus_lost() || (control.isConnected && !control.disabled)) return;
+    const current = nav.current?.querySelector('[aria-current="page"]');
+    if (current) focus_for_input(current);
+  });
   const target = jump_target(jump, pages);
   const submit = (event) => {
     event.preventDefault();
@@ -15,7 +28,18 @@ export default function Pager({ language, page, pages, buttons, go, loading = fa
     set_jump('');
   };
   return (
-    <nav className="pager" aria-label="分页">
+    <nav
+      ref={nav}
+      className="pager"
+      aria-label="分页"
+      onFocus={(event) => {
+        focused.current = event.target;
+      }}
+      onBlur={(event) => {
+        // Kept only when the focus left because the button was disabled.
+        if (event.relatedTarget || !event.target.disabled) focused.current = null;
+      }}
+    >
       <button
         type="button"
         className="pager-button"

@@ -24,7 +24,8 @@ function ChipGroup({ title, texts, choose, children }) {
 }
 
 // The search field with its popover of recent searches and suggestions.
-// `input` is a ref (object or callback) for the field.
+// `input` is a ref (object or callback) for the field, which is its view's
+// home for the focus (focus_return.js).
 export default function SearchBox({ input, label, clearLabel, placeholder, query, update, history, suggestions, onClearHistory }) {
   const [language] = use_language();
   const [open, set_open] = useState(false);
@@ -81,6 +82,7 @@ export default function SearchBox({ input, label, clearLabel, placeholder, query
           ref={field_ref}
           type="search"
           aria-label={label}
+          data-focus-home
           aria-keyshortcuts="Meta+K Control+K"
           placeholder={placeholder}
           defaultValue={query}

@@ -1,26 +1,22 @@
 import { useEffect, useEffectEvent, useRef } from 'react';
+import { anchor_of_focus, focus_lost, focusable_elements, return_focus } from './focus_return.js';
 
-const FOCUSABLE = 'button, input, select, textarea, [tabindex="0"]';
 // What a trapped dialog makes inert behind it.
 const BACKGROUND = 'header.titlebar, .library-sidebar, main';
 
-export function focusable_elements(container) {
-  return [...container.querySelectorAll(FOCUSABLE)].filter(
-    (element) => !element.disabled && !element.closest('[inert]') && element.getAttribute('aria-hidden') !== 'true',
-  );
-}
-
 // Keeps the focus inside the element of `ref` while `active`: the page behind
 // it is inert, Tab and Shift+Tab wrap around, and on release the element that
-// had the focus before gets it back. `initial_focus(container)` picks the
-// element focused first (default: the first enabled control).
+// had the focus before gets it back (when it is gone, its neighbour in its list
+// or its view's home; for a dialog opened from a menu, the menu's opener).
+// `initial_focus(container)` picks the element focused first (default: the
+// first enabled control).
 export function use_focus_trap(ref, active, initial_focus) {
   const first_of = useEffectEvent((container) => (initial_focus ? initial_focus(container) : focusable_elements(container)[0]));
   // Taken while rendering: children with autoFocus take the focus during the
   // commit, before any effect could see who had it.
   const before = useRef(null);
   const was_active = useRef(false);
-  if (active && !was_active.current) before.current = document.activeElement;
+  if (active && !was_active.current) before.current = anchor_of_focus();
   was_active.current = active;
 
   useEffect(() => {
@@ -61,9 +57,10 @@ export function use_focus_trap(ref, active, initial_focus) {
     return () => {
       document.removeEventListener('keydown', on_key);
       for (const element of made_inert) element.removeAttribute('inert');
-      if (restore_to instanceof HTMLElement && restore_to.isConnected && !container.contains(restore_to)) {
-        restore_to.focus();
-      }
+      // Unless the focus went on elsewhere (a dialog under this one, closing
+      // with it, gave it to its own opener first).
+      const stayed = focus_lost() || container.contains(document.activeElement);
+      if (restore_to && stayed && !container.contains(restore_to.element)) return_focus(restore_to);
     };
   }, [ref, active]);
 }

@@ -1,10 +1,11 @@
 import './detail.css';
-import { useEffect, useMemo } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 import { export_formats_for } from '../../lib/icon_exports.js';
 import { svg_data_url } from '../../lib/svg/data_url.js';
 import { apply_stroke_width, build_icon_svg, icon_svg_text, stroke_in_viewbox } from '../../lib/svg/icon_svg.js';
 import { render_png_or_ico } from '../../lib/svg/raster.js';
 import { ChevronRightGlyph, CopyGlyph, DownloadGlyph, FolderGlyph, StarGlyph } from '../../shared/glyphs.jsx';
+import { take_carried_focus } from '../../shared/focus_return.js';
 import { copy_icon_svg, copy_icon_variant, has_strokes, icon_asset, toggle_icon_favorite } from '../../shared/icon_actions.js';
 import { focus_chosen_card_or_search } from '../../shared/icon_focus.js';
 import {
@@ -71,6 +72,10 @@ export default function IconDetailPanel({ language, browse, add_to_project: open
   const formats = export_formats_for(icon.library);
 
   useEffect(() => follow_selected_library(icon.library), [icon.library]);
+  // Built anew for each icon: an arrow key pressed on one of its controls
+  // leaves the focus on that control of this panel, else on the panel.
+  const panel = useRef(null);
+  useLayoutEffect(() => take_carried_focus(panel.current), []);
   const format = formats.includes(prefs.export_format) ? prefs.export_format : 'svg';
 
   const preview = useMemo(
@@ -90,7 +95,7 @@ export default function IconDetailPanel({ language, browse, add_to_project: open
   const source = icon.license ? `${icon.libraryName} · ${icon.license}` : icon.libraryName;
 
   return (
-    <aside className="detail-panel" aria-label={translate(language, '图标详情')}>
+    <aside ref={panel} className="detail-panel" aria-label={translate(language, '图标详情')} tabIndex={-1} data-focus-carry>
       <header className="detail-header">
         <h2>{translate(language, '图标详情')}</h2>
         <button

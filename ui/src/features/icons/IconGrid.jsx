@@ -1,7 +1,8 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useEffectEvent, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import ArtworkImage from '../../shared/ArtworkImage.jsx';
-import { card_focus_gone, focus_returning_to } from '../../shared/icon_focus.js';
+import { neighbour_key } from '../../lib/focus_order.js';
+import { card_focus_gone, focus_icon_search_now, focus_returning_to } from '../../shared/icon_focus.js';
 import { CheckGlyph, CopyGlyph, StarGlyph } from '../../shared/glyphs.jsx';
 import { row_images } from './card_images.js';
 import { GRID_CHROME_MIN_HEIGHT, OVERSCAN_ROWS, ROW_HEIGHT } from './icons_logic.js';
@@ -26,7 +27,7 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
   if (selected) classes.push('selected');
   if (multi) classes.push('multi-selected');
   return (
-    <div className="icon-cell">
+    <div className="icon-cell" data-focus-key={icon.id}>
       <button
         type="button"
         className={classes.join(' ')}
@@ -37,6 +38,7 @@ const IconCard = memo(function IconCard({ icon, url, x, size, single, selected, 
         onMouseDown={(event) => actions.current.mouse_down(event, icon)}
         onClick={(event) => actions.current.click(event, icon)}
         onContextMenu={(event) => actions.current.context_menu(event, icon)}
+        onKeyDown={(event) => actions.current.key_down(event, icon)}
       >
         {/* Reused for the next icon: WebKit lets go of the previous image
             as soon as the source changes, so it never shows with this name. */}
@@ -181,24 +183,36 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
 
   // Cards are keyed by their place in the row, not by icon: a new answer or
   // column count gives the same elements other icons (updating them costs
-  // far less than building new ones). The keyboard focus follows its icon,
-  // and leaves the grid when that icon is no longer shown, as if its card
-  // had gone. A focus that Escape gave back to a card follows its icon into
-  // view while it is on the page, and goes on to the search field when the
-  // icon leaves it (card_focus_gone).
+  // far less than building new ones). The keyboard focus follows its icon;
+  // when that icon is no longer shown, it goes to the icon's neighbour in
+  // the answer before, else to the search field. A focus that Escape gave
+  // back to a card follows its icon into view while it is on the page, and
+  // goes on to the search field when the icon leaves it (card_focus_gone).
   const layout_seen = useRef({ items, columns });
   const focused_card = useRef(null);
+  // An arrow key turned the page from the grid: the next answer's first or
+  // last card takes the focus.
+  const owed_edge = useRef(null);
   // While its row is on its way into view, the focus stays owed to the icon
   // unless it moved elsewhere.
   const focus_moved = (was, active) => active !== was.active && active !== document.body && active !== null;
   if (layout_seen.current.items !== items || layout_seen.current.columns !== columns) {
+    const seen = layout_seen.current.items;
     layout_seen.current = { items, columns };
     const active = document.activeElement;
-    if (focused_card.current === null || focus_moved(focused_card.current, active)) {
+    const edge = seen === items ? null : owed_edge.current;
+    if (edge !== null) {
+      owed_edge.current = null;
+      const icon = edge === 'first' ? items[0] : items[items.length - 1];
+      const free = active === null || active === document.body || scroll_element?.contains(active);
+      if (icon && free) focused_card.current = { id: String(icon.id), quick_copy: false, active, visible: true, into_view: true };
+    } else if (focused_card.current === null || focus_moved(focused_card.current, active)) {
       const card = scroll_element?.contains(active) ? active.closest('.icon-cell')?.querySelector('.icon-card') : null;
       // Its focus ring goes with it, as a keyboard user sees it now.
       const visible = Boolean(card) && active.matches(':focus-visible');
-      focused_card.current = card ? { id: card.dataset.iconId, quick_copy: active !== card, active, visible } : null;
+      // The icons shown before, for a neighbour when its icon is gone.
+      const shown = seen === items ? null : seen.map((icon) => String(icon.id));
+      focused_card.current = card ? { id: card.dataset.iconId, quick_copy: active !== card, active, visible, shown } : null;
     }
   }
   useLayoutEffect(() => {
@@ -223,7 +237,22 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
       return;
     }
     focused_card.current = null;
-    if (!card_focus_gone(was.id) && scroll_element.contains(active)) active.blur();
+    if (card_focus_gone(was.id) || !scroll_element.contains(active)) return;
+    // Its icon left the answer (removed from the recent icons, say): the
+    // next icon that is still shown, else the one before, else the search
+    // field; never the page's body.
+    const next = was.shown ? neighbour_key(was.shown, was.shown.indexOf(was.id), new Set(items.map((icon) => String(icon.id)))) : null;
+    if (next !== null) {
+      const neighbour = scroll_element.querySelector(`.icon-card[data-icon-id="${next}"]`);
+      if (neighbour) {
+        neighbour.focus({ preventScroll: true, focusVisible: was.visible });
+        return;
+      }
+      focused_card.current = { ...was, id: next, shown: null, into_view: true };
+      virtualizer.scrollToIndex(Math.floor(items.findIndex((icon) => String(icon.id) === next) / columns), { align: 'auto' });
+      return;
+    }
+    if (!focus_icon_search_now()) active.blur();
   }, [items, columns, scroll_element, virtual_rows, virtualizer]);
 
   // Observed anew whenever the scroll area is a new element.
@@ -242,9 +271,12 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
   // or the icon Escape gave the focus back to: then that icon's row stays in
   // view.
   const scroll_for_answer = useEffectEvent(() => {
-    const keep = selected_id ?? focus_returning_to();
-    const at = keep === null ? -1 : items.findIndex((icon) => String(icon.id) === String(keep));
-    if (at < 0) scroll_element.scrollTop = 0;
+    const owed = focused_card.current?.into_view ? focused_card.current.id : null;
+    const at = [owed, selected_id, focus_returning_to()]
+      .filter((id) => id !== null && id !== undefined)
+      .map((id) => items.findIndex((icon) => String(icon.id) === String(id)))
+      .find((index) => index >= 0);
+    if (at === undefined) scroll_element.scrollTop = 0;
     else virtualizer.scrollToIndex(Math.floor(at / columns), { align: 'auto' });
   });
   useEffect(() => {
@@ -285,12 +317,30 @@ export default function IconGrid({ ref, items, columns, single, colour, selected
     };
   }, [result_version, first_row_shown, overscan_pending]);
 
-  useImperativeHandle(ref, () => ({ show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)) }), [virtualizer, columns]);
+  // The grid's keys: show an icon's row; give the focus to its card (now, or
+  // once its row is in); give it to the next answer's first or last card.
+  useImperativeHandle(
+    ref,
+    () => ({
+      show_index: (index) => virtualizer.scrollToIndex(Math.floor(index / columns)),
+      holds_focus: () => Boolean(scroll_element?.contains(document.activeElement)),
+      focus_index: (index) => {
+        const id = String(items[index].id);
+        const card = scroll_element?.querySelector(`.icon-card[data-icon-id="${id}"]`);
+        if (card) card.focus({ preventScroll: true, focusVisible: true });
+        else focused_card.current = { id, quick_copy: false, active: document.activeElement, visible: true, into_view: true };
+      },
+      focus_after_turn: (edge) => {
+        owed_edge.current = edge;
+      },
+    }),
+    [virtualizer, columns, items, scroll_element],
+  );
 
   return (
-    <div ref={attach_scroll_element} className="icon-grid-scroll" data-columns={columns}>
+    <div ref={attach_scroll_element} className="icon-grid-scroll" data-columns={columns} data-focus-list="icons">
       {children ?? (
-        <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }}>
+        <div className="icon-grid" style={{ height: virtualizer.getTotalSize() }} data-focus-own>
           {virtual_rows.map((row) => (
             <IconRow
               key={slots.get(row.index)}

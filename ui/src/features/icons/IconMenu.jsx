@@ -3,10 +3,11 @@ import { ClockGlyph, CopyGlyph, FolderGlyph, StarGlyph } from '../../shared/glyp
 import { pick, translate } from '../../shared/language.js';
 import { use_menu } from '../../shared/use_menu.js';
 
-// The context menu of an icon card. Every item closes the menu first.
+// The context menu of an icon card (`menu.opener`: the card it was opened
+// on). Every item closes the menu first.
 export default function IconMenu({ language, menu, recent_mode, close, copy_svg, copy_png, toggle_favorite, remove_recent, add_to_project }) {
   const ref = useRef(null);
-  use_menu(ref, close);
+  use_menu(ref, close, menu.opener);
   const { icon } = menu;
   const run = (action) => () => {
     close();

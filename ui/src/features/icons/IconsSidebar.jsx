@@ -110,7 +110,7 @@ export default function IconsSidebar({ language, browse, icons, library_updates 
           {pick(language, '开始建立你的收藏。', 'to start your collection.')}
         </p>
       ) : (
-        <div className="sidebar-sets" ref={list_ref} onContextMenu={list_menu}>
+        <div className="sidebar-sets" ref={list_ref} data-focus-list="icon-sets" onContextMenu={list_menu}>
           {order.orderedItems.map((set) => {
             const label = featured_label(set.prefix) ?? set.name;
             const update = library_updates[set.prefix] === 'available';
@@ -121,6 +121,7 @@ export default function IconsSidebar({ language, browse, icons, library_updates 
                 key={set.prefix}
                 type="button"
                 data-prefix={set.prefix}
+                data-focus-key={set.prefix}
                 className={`sidebar-entry sidebar-set ${order.itemClass(set.prefix)}${active ? ' is-active' : ''}`.trim()}
                 aria-current={active || undefined}
                 title={`${label} · ${count} 个图标${update ? ' · 有更新' : ''}`}

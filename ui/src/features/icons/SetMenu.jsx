@@ -14,8 +14,7 @@ export default function SetMenu({ language, browse, open_rename, menu, entry_of 
   const ref = useRef(null);
   const { set } = menu;
   const close = () => browse.set_set_menu(null);
-  const return_focus = () => entry_of(set.prefix);
-  use_menu(ref, close, return_focus);
+  use_menu(ref, close, entry_of(set.prefix));
   const label = featured_label(set.prefix) ?? set.name;
 
   const remove = async () => {

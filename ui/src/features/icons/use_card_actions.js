@@ -4,17 +4,26 @@ import { begin_svg_drag_out, drag_click_suppressed } from '../../shared/drag_out
 import { copy_icon_svg, stroke_for } from '../../shared/icon_actions.js';
 import { remember_chosen_icon } from '../../shared/icon_focus.js';
 import { get_icon_prefs } from '../../shared/icon_prefs.js';
+import { is_menu_key } from '../../shared/menu_key.js';
 import { clamp_menu, ICON_MENU_HEIGHT } from './icons_logic.js';
 
 // What the cards do with the pointer: drag out, select (or add to the batch
-// with Cmd/Ctrl), the context menu, the quick copy, and the copy of a double
-// click. A ref, stable for the memoised rows, holding this render's handlers.
+// with Cmd/Ctrl), the context menu (also from the context-menu key and
+// Shift+F10), the quick copy, and the copy of a double click. A ref, stable
+// for the memoised rows, holding this render's handlers.
 export function use_card_actions(browse, icons) {
   // The card the first click of a double click chose. That click opens the
   // detail panel, which narrows the grid before the second click: the second
   // click may land on another card or on the panel, and the double click still
   // belongs to this card.
   const first_click = useRef(null);
+
+  // Opened from the keyboard: at the card's right edge and vertical middle.
+  const open_beside = (card, icon, from_key = false) => {
+    const box = card.getBoundingClientRect();
+    const at = clamp_menu(box.right, box.top + box.height / 2, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT);
+    icons.set_icon_menu({ icon, opener: card, from_key, ...at });
+  };
 
   const actions = useRef(null);
   actions.current = {
@@ -40,7 +49,16 @@ export function use_card_actions(browse, icons) {
     },
     context_menu(event, icon) {
       event.preventDefault();
-      icons.set_icon_menu({ icon, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
+      const card = event.currentTarget;
+      // The key's own contextmenu event, after its keydown opened the menu.
+      if (icons.icon_menu?.from_key && icons.icon_menu.opener === card) return;
+      if (event.clientX === 0 && event.clientY === 0) open_beside(card, icon);
+      else icons.set_icon_menu({ icon, opener: card, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
+    },
+    key_down(event, icon) {
+      if (!is_menu_key(event)) return;
+      event.preventDefault();
+      open_beside(event.currentTarget, icon, true);
     },
     quick_copy(icon) {
       copy_icon_svg(icon, browse.selected_icon);

@@ -12,6 +12,7 @@ const Card = memo(function Card({ item, title, series_name, favorite, selected, 
       type="button"
       className={`illustration-card${selected ? ' selected' : ''}`}
       data-id={item.id}
+      data-focus-key={item.id}
       aria-label={`查看插画 ${title}`}
       onMouseDown={(event) => actions.current.mouse_down(event, item)}
       onClick={(event) => actions.current.click(event, item)}
@@ -58,7 +59,7 @@ export default function IllustrationGrid({ scroll_ref, items, language, series_n
       {empty ? (
         children
       ) : (
-        <div ref={grid} className="illustration-grid">
+        <div ref={grid} className="illustration-grid" data-focus-list="illustrations">
           {items.map((item) => (
             <Card
               key={item.id}

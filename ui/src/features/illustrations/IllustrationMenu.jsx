@@ -7,7 +7,7 @@ import { removal_label } from './illustrations_logic.js';
 // The menu of a series (rename, remove) or of an illustration (remove).
 export default function IllustrationMenu({ language, menu, close, rename, remove }) {
   const ref = useRef(null);
-  use_menu(ref, close, () => menu.opener);
+  use_menu(ref, close, menu.opener);
   const { target } = menu;
   const series = target.kind === 'series';
   const run = (action) => () => {

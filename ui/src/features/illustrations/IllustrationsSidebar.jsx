@@ -91,7 +91,7 @@ export default function IllustrationsSidebar({
         <span>{translate(language, '插画系列')}</span>
         <span>{order.orderedItems.length}</span>
       </div>
-      <div className="sidebar-sets" onContextMenu={list_menu}>
+      <div className="sidebar-sets" data-focus-list="illustration-series" onContextMenu={list_menu}>
         {order.orderedItems.map((series) => {
           const current = active === series.id;
           const name = translate(language, series.shown_name);
@@ -100,6 +100,7 @@ export default function IllustrationsSidebar({
               key={series.id}
               type="button"
               data-series={series.id}
+              data-focus-key={series.id}
               className={`sidebar-entry sidebar-set ${order.itemClass(series.id)}${current ? ' is-active' : ''}`.trim()}
               aria-current={current || undefined}
               title={tooltip(name)}

@@ -1,12 +1,15 @@
 import { useEffect, useEffectEvent } from 'react';
+import { page_turn_edge } from '../../lib/focus_order.js';
+import { focus_lost } from '../../shared/focus_return.js';
 import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.js';
 
 // The view's keys, on the window: Cmd/Ctrl+K to the search field, Escape
-// closes the detail, Left and Right turn the page. None while `paused` (the
-// projects screen or a dialog of the frame is shown) or a project dialog
-// holds the page's keys.
+// closes the detail, Left and Right turn the page (a card that had the focus
+// hands it to the new page's first card, or its last going back). None while
+// `paused` (the projects screen or a dialog of the frame is shown) or a
+// project dialog holds the page's keys.
 export function use_illustration_keys(state, paused) {
-  const { browse, selected, pages, collapse, focus_search } = state;
+  const { browse, selected, pages, collapse, focus_search, edge_focus } = state;
 
   const on_key = useEffectEvent((event) => {
     if (event.defaultPrevented || event.isComposing || page_keys_held() || paused) return;
@@ -28,6 +31,7 @@ export function use_illustration_keys(state, paused) {
     const next = event.key === 'ArrowLeft' ? shown - 1 : shown + 1;
     if (next < 0 || next > pages - 1) return;
     event.preventDefault();
+    if (focus_lost() || event.target.closest?.('[data-focus-list="illustrations"]')) edge_focus.current = page_turn_edge(event.key);
     browse.set_page(next);
   });
 

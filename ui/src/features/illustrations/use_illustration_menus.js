@@ -33,11 +33,9 @@ export function use_illustration_menus({ language, state, notify, on_trash_chang
 
   const name_of_target = (target) => (target.kind === 'series' ? translate(language, target.series.shown_name) : shown_title(target.item, language));
 
-  const close_confirm = () => {
-    const opener = confirm?.opener;
-    set_confirm(null);
-    requestAnimationFrame(() => opener?.isConnected && opener.focus());
-  };
+  // The dialog gives the focus back to the menu's opener, or to its
+  // neighbour once a removal took it away.
+  const close_confirm = () => set_confirm(null);
 
   const remove = async (target) => {
     if (target.kind === 'series') {
@@ -86,7 +84,7 @@ export function use_illustration_menus({ language, state, notify, on_trash_chang
     close_menu: () => set_menu(null),
     open_menu,
     confirm,
-    ask_removal: (target) => set_confirm({ target, opener: menu.opener }),
+    ask_removal: (target) => set_confirm({ target }),
     close_confirm,
     name_of_target,
     remove,

@@ -4,9 +4,10 @@ import { reanchor_illustration_page } from './illustrations_logic.js';
 // Keeps the page in range as the grid changes: a new page size keeps the
 // selected item (else the page's first) in view, a shorter list pulls the
 // page back, and the scroll area returns to the top whenever what it shows
-// changes. `state` is the view's state (use_illustrations_state).
+// changes, where a page turned by a key gives the focus to its first or last
+// card. `state` is the view's state (use_illustrations_state).
 export function use_illustration_paging(state, scroll_ref) {
-  const { browse, data, filtered, selected, page_size, pages, page_shown } = state;
+  const { browse, data, filtered, selected, page_size, pages, page_shown, edge_focus } = state;
   const { catalog, favorites_loaded } = data;
   const { page, query, series, favorites_only, scene } = browse;
   const last_size = useRef(page_size);
@@ -33,5 +34,9 @@ export function use_illustration_paging(state, scroll_ref) {
 
   useLayoutEffect(() => {
     scroll_ref.current?.scrollTo?.(0, 0);
-  }, [scroll_ref, page_shown, query, series, favorites_only, scene]);
+    const edge = edge_focus.current;
+    edge_focus.current = null;
+    const cards = scroll_ref.current?.querySelectorAll('.illustration-card') ?? [];
+    if (edge) (edge === 'first' ? cards[0] : cards[cards.length - 1])?.focus({ focusVisible: true });
+  }, [scroll_ref, edge_focus, page_shown, query, series, favorites_only, scene]);
 }

@@ -28,6 +28,8 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
   const search_field = useRef(null);
   // The card chosen last, which gets the focus back when the detail closes.
   const chosen_card = useRef(null);
+  // A page turned by a key from the grid: its first or last card takes the focus.
+  const edge_focus = useRef(null);
 
   const data = use_illustrations_data({
     reload,
@@ -157,6 +159,7 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
     selected_series,
     search_field,
     chosen_card,
+    edge_focus,
     series_by_id,
     order,
     items,

@@ -21,7 +21,7 @@ const AssetCard = memo(function AssetCard({ asset, colour, theme, busy, copy, re
   // The tile contrasts with the artwork's own ink, whatever colour it was added in.
   const tile = useMemo(() => preview_tile(preview, theme), [preview, theme]);
   return (
-    <div className="asset-card" role="listitem">
+    <div className="asset-card" role="listitem" data-focus-key={asset.key}>
       <div className={`asset-preview preview-tile--${tile}`}>
         <ArtworkImage svg={preview} lazy />
       </div>
@@ -70,7 +70,7 @@ export default function AssetGrid({ assets, colour, busy, copy, remove }) {
 
   return (
     <div ref={set_scroll} className="asset-scroll">
-      <div className="asset-grid" role="list" style={{ height: virtualizer.getTotalSize() }}>
+      <div className="asset-grid" role="list" data-focus-list="assets" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((row) => (
           <div
             key={row.key}

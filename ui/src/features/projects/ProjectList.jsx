@@ -123,6 +123,7 @@ export default function ProjectList({ projects, tabs, select, create, rename, re
           ref={new_button}
           type="button"
           className="primary-button"
+          data-focus-home
           disabled={!shell_present || creating}
           onClick={() => set_creating(true)}
         >
@@ -138,9 +139,9 @@ export default function ProjectList({ projects, tabs, select, create, rename, re
           <p>{translate(language, '把同一个设计用到的图标和插画放在一起。')}</p>
         </div>
       ) : (
-        <ul className="project-rows">
+        <ul className="project-rows" data-focus-list="projects">
           {projects.map((project) => (
-            <li key={project.id} className="project-row">
+            <li key={project.id} className="project-row" data-focus-key={project.id}>
               <button type="button" className="project-open" data-project-id={project.id} onClick={() => select(project.id)}>
                 <FolderGlyph size={18} />
                 <span className="project-name">{project.name}</span>

@@ -156,7 +156,7 @@ export default function ProjectPage({ project, back, browse }) {
   const loaded = assets !== null;
   return (
     <main className="projects-main project-page">
-      <button type="button" className="back-button" aria-label="返回项目列表" autoFocus onClick={go_back}>
+      <button type="button" className="back-button" aria-label="返回项目列表" autoFocus data-focus-home onClick={go_back}>
         <BackGlyph size={16} /> 项目素材
       </button>
       <div className="project-heading">

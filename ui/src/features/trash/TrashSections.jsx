@@ -39,7 +39,7 @@ function RowActions({ language, busy, preview, restore, purge }) {
 // A set or series row: a click anywhere opens its preview.
 function TrashRow({ language, entry, thumb, name, badge, count, actions, busy }) {
   return (
-    <li className="trash-row" data-key={entry.key} onClick={() => actions.preview(entry)}>
+    <li className="trash-row" data-key={entry.key} data-focus-key={entry.key} onClick={() => actions.preview(entry)}>
       <span className={`trash-thumb trash-thumb-${entry.kind}`}>{thumb}</span>
       <div className="trash-row-text">
         <div className="trash-row-title">
@@ -95,7 +95,7 @@ function TrashSections({ language, category, entries, actions, busy, all_busy })
     return () => cancelAnimationFrame(frame);
   }, [complete, limit]);
   return (
-    <div className="trash-sections" aria-busy={!complete}>
+    <div className="trash-sections" aria-busy={!complete} data-focus-list="trash">
       {shows('icon-libs') && sets.length > 0 && (
         <Section language={language} label="图标库" count={entries.sets.length}>
           <ul className="trash-rows">
@@ -138,7 +138,7 @@ function TrashSections({ language, category, entries, actions, busy, all_busy })
         <Section language={language} label="单幅插画" count={entries.singles.length}>
           <ul className="trash-cards">
             {singles.map((entry) => (
-              <li key={entry.key} className="trash-card" data-key={entry.key}>
+              <li key={entry.key} className="trash-card" data-key={entry.key} data-focus-key={entry.key}>
                 <button type="button" className="trash-card-picture" aria-label={`${t('查看')} ${entry.title}`} onClick={() => actions.preview(entry)}>
                   <EntryPicture svg={entry.svg} file={entry.file} fallback={PictureGlyph} size={28} />
                 </button>

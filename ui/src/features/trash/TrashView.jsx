@@ -79,7 +79,10 @@ export default function TrashView({ language, on_restored_set, on_trash_changed,
         <main className="trash-main">
           <header className="trash-heading">
             <div>
-              <h1 className="workspace-heading">{t('回收站')}</h1>
+              {/* Where the focus goes once the trash is empty. */}
+              <h1 className="workspace-heading" tabIndex={-1} data-focus-home>
+                {t('回收站')}
+              </h1>
               <p className="trash-lead">{t('点击任意条目可预览里面的图标或插画内容，再决定单个恢复或永久删除。')}</p>
             </div>
             {entries.total > 0 && (
