@@ -186,6 +186,10 @@ class NarrowWindow(PageTestCase):
         # keeps the card chosen last in view) goes back to the top after the
         # paint of a new answer: a card found before that is rebuilt under
         # the click, and is looked for again.
+        # A width that takes the focused card's icon off the page gives the
+        # focus to the search field, whose popover covers the first row; a
+        # user would click it away.
+        self.js("if (document.activeElement?.matches('input[type=search]')) document.activeElement.blur()")
         for _ in range(5):
             self.js("const top = document.querySelector('.icon-grid-scroll').getBoundingClientRect().top;"
                     "document.querySelector('[data-test-card]')?.removeAttribute('data-test-card');"
@@ -386,11 +390,15 @@ class SmallestWindow(PageTestCase):
         for theme in ("light", "dark"):
             self.set_theme(theme)
             # An icon drawn with strokes: the panel has its stroke control.
+            # The set list comes in after the theme's reload.
+            self.wait_js("return !!document.querySelector(\".sidebar-set[data-prefix='lucide']\")")
             self.click(".sidebar-set[data-prefix='lucide']")
-            # The set's own answer shown: its cards name no set.
-            self.wait_js("return document.querySelector('.workspace-heading')?.textContent === 'Lucide'"
-                         " && document.querySelectorAll('.icon-card').length > 0"
-                         " && !document.querySelector('.icon-card-lib')")
+            # The set's own answer shown: every card is one of its icons (the
+            # answer before it stays on the grid until then, its cards already
+            # drawn without their set's name).
+            self.wait_js("const cards = [...document.querySelectorAll('.icon-card')];"
+                         "return document.querySelector('.workspace-heading')?.textContent === 'Lucide'"
+                         " && cards.length > 0 && cards.every((c) => / Lucide /.test(c.getAttribute('aria-label')))")
             self.click(".icon-card")
             self.wait_js("return !!document.querySelector('.detail-panel .stroke-control .unit')")
             # A width in effect adds its value to the heading; the alias
