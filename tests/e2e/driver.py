@@ -106,10 +106,10 @@ class Session:
         line = self.answer_line(timeout)
         return None if line is None else json.loads(line)
 
-    def call(self, cmd, args=None):
+    def call(self, cmd, args=None, timeout=120):
         """One call and its answer: ("ok", value) or ("err", text)."""
         sent = self.send(cmd, {} if args is None else args)
-        got = self.answer()
+        got = self.answer(timeout)
         assert got is not None and got["id"] == sent, f"{cmd}: {got}"
         return ("ok", got["ok"]) if "ok" in got else ("err", got["err"])
 

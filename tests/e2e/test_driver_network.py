@@ -10,6 +10,9 @@ import urllib.parse
 from driver import DriverTestCase, Session, assert_answered_before, by_id, drive, isolated_env
 from network_support import HttpsHarness
 
+# The inflating answers' calls: a bound on the wait, not a time they take.
+INFLATING_WAIT = 900
+
 
 def icon_set(prefix, names=("home",), info=None):
     document = {"prefix": prefix, "width": 24, "height": 24,
@@ -159,10 +162,13 @@ class NetworkCommands(DriverTestCase):
 
             # Room for the body and four times it: the answers are refused as
             # invalid, long before they could take gigabytes.
+            # Each parses up to 80 MiB per source, which under the sanitizers
+            # on a loaded machine takes minutes: the answer is waited for longer.
             limit_growth(1024)
-            self.assertEqual(session.call("catalog"), ("err", invalid))
-            self.assertEqual(session.call("install", {"prefix": "demo"}), ("err", every_source))
-            self.assertEqual(session.call("check_library_update", {"prefix": "demo"}), ("err", every_source))
+            self.assertEqual(session.call("catalog", timeout=INFLATING_WAIT), ("err", invalid))
+            self.assertEqual(session.call("install", {"prefix": "demo"}, timeout=INFLATING_WAIT), ("err", every_source))
+            self.assertEqual(session.call("check_library_update", {"prefix": "demo"}, timeout=INFLATING_WAIT),
+                             ("err", every_source))
 
             # Less room than the parse may take: memory runs out inside the
             # commands, which answer with an error all the same. (Under
