@@ -54,6 +54,30 @@ class IllustrationsCase(PageTestCase):
     def setUp(self):
         self.open_view()
 
+    # The view's notice lasts three seconds: on a loaded machine it may come
+    # and go between a click and the next look at the page. The page keeps a
+    # log of the notices it shows, started anew at each click.
+    NOTICE_LOG = ("if (window.__notices) window.__notices.length = 0; else {"
+                  "  window.__notices = []; let shown = '';"
+                  "  new MutationObserver(() => {"
+                  "    const text = document.querySelector('.illustrations-notice')?.textContent ?? '';"
+                  "    if (text && text !== shown) window.__notices.push(text);"
+                  "    shown = text;"
+                  "  }).observe(document.body, { subtree: true, childList: true, characterData: true });"
+                  "}")
+
+    def click(self, css):
+        self.js(self.NOTICE_LOG)
+        super().click(css)
+
+    def click_label(self, label):
+        self.js(self.NOTICE_LOG)
+        super().click_label(label)
+
+    def click_text(self, scope, text):
+        self.js(self.NOTICE_LOG)
+        super().click_text(scope, text)
+
     # --- the view -----------------------------------------------------------
 
     def t(self, zh, en):
@@ -111,7 +135,12 @@ class IllustrationsCase(PageTestCase):
         return self.text_of(".illustrations-notice")
 
     def wait_notice(self, text):
-        self.wait_js("return document.querySelector('.illustrations-notice')?.textContent === arguments[0]", text,
+        """The notice `text` is shown or was shown since the last click (the
+        log is read up to it)."""
+        self.wait_js("const log = window.__notices ?? [];"
+                     "const at = log.indexOf(arguments[0]);"
+                     "if (at >= 0) { log.splice(0, at + 1); return true; }"
+                     "return document.querySelector('.illustrations-notice')?.textContent === arguments[0]", text,
                      message=f"no notice {text!r} (notice {self.notice()!r}, banner {self.view_banner()!r})")
 
     def view_banner(self):
