@@ -39,7 +39,7 @@ function preview_url(icon, colour, size, stroke, display) {
 }
 
 // Saves the selected icon as a file at the path the save dialog returns.
-export async function export_icon_file(icon, format) {
+async function export_icon_file(icon, format) {
   const prefs = get_icon_prefs();
   if (!icon || prefs.exporting) return;
   set_exporting(true);
