@@ -36,10 +36,11 @@ const jsx_names = {
       meta: { type: 'problem', schema: [] },
       create: (context) => ({
         JSXOpeningElement(node) {
+          const member = node.name.type === 'JSXMemberExpression';
           let name = node.name;
           while (name.type === 'JSXMemberExpression') name = name.object;
-          if (name.type === 'JSXIdentifier' && /^[A-Z]/.test(name.name)) context.sourceCode.markVariableAsUsed(name.name, node);
-          else if (name.type === 'JSXIdentifier' && node.name.type === 'JSXMemberExpression') context.sourceCode.markVariableAsUsed(name.name, node);
+          // A lower-case name alone is an HTML element, not a variable.
+          if (name.type === 'JSXIdentifier' && (member || /^[A-Z]/.test(name.name))) context.sourceCode.markVariableAsUsed(name.name, node);
         },
       }),
     },
