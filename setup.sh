@@ -79,7 +79,7 @@ run_tests() {
   say "checking the embedded icon-set documents against their pinned packages"
   node data/icon-sets/compose.mjs --check || failed=1
 
-  say "linting the page (ESLint: the rules of hooks, the import direction)"
+  say "linting the page (ESLint: the rules of hooks, the import direction, unused code and exports)"
   (cd ui && npm run --silent lint) || failed=1
 
   build build-asan -DCMAKE_BUILD_TYPE=Debug -DKEMRIT_SANITIZE=ON

@@ -27,6 +27,26 @@ const snake_case_hooks = {
   supportsAutofix: false,
 };
 
+// Core no-unused-vars does not see a component used as a JSX element: this
+// marks the element's name (or the object of `<a.B>`) as used.
+const jsx_names = {
+  meta: { name: 'jsx-names' },
+  rules: {
+    'uses-vars': {
+      meta: { type: 'problem', schema: [] },
+      create: (context) => ({
+        JSXOpeningElement(node) {
+          const member = node.name.type === 'JSXMemberExpression';
+          let name = node.name;
+          while (name.type === 'JSXMemberExpression') name = name.object;
+          // A lower-case name alone is an HTML element, not a variable.
+          if (name.type === 'JSXIdentifier' && (member || /^[A-Z]/.test(name.name))) context.sourceCode.markVariableAsUsed(name.name, node);
+        },
+      }),
+    },
+  },
+};
+
 // Imports flow app → features → shared / lib / shell, never from one feature
 // into another; lib is plain functions and reaches nothing else.
 const layers = [
@@ -64,6 +84,13 @@ export default [
     plugins: { import: importPlugin },
     settings: { 'import/resolver': { node: { extensions: ['.js', '.jsx'] } } },
     rules: { 'import/no-restricted-paths': ['error', { basePath: here, zones: layers }] },
+  },
+  // Dead code: an unused variable anywhere (the exports no module imports are
+  // eslint.exports.config.js's).
+  {
+    files: ['**/*.{js,jsx,mjs}'],
+    plugins: { 'jsx-names': jsx_names },
+    rules: { 'jsx-names/uses-vars': 'error', 'no-unused-vars': ['error', { caughtErrors: 'none' }] },
   },
   {
     files: ['src/lib/**/*.js'],

@@ -7,7 +7,7 @@ const THEME_NAMES = {
   title: { system: '跟随系统', light: '浅色模式', dark: '深色模式' },
 };
 
-export function theme_button_texts(language, theme) {
+function theme_button_texts(language, theme) {
   if (language === 'en') {
     const text = `Theme: ${theme} (click to switch)`;
     return { label: text, title: text };

@@ -35,9 +35,10 @@ vi.mock('../features/icons/IconsSidebar.jsx', () => ({
     <div className="sidebar-probe" data-set={browse.current_set ?? ''} data-refresh={browse.refresh_counter} />
   ),
 }));
-vi.mock('../features/illustrations/index.js', async () => {
+vi.mock('../features/illustrations/index.js', async (load_actual) => {
   const { useEffect } = await import('react');
   return {
+    ...(await load_actual()),
     // Shows whether App gave back a browse record, and leaves one.
     IllustrationsView: ({ browse_state, browse, project_context, render_projects }) => {
       useEffect(() => {

@@ -6,7 +6,7 @@ import { default_series_names, open_import_series } from '../shared/import_serie
 import { read_stored, storage_keys } from '../shared/storage_keys.js';
 
 // The page's check runs on at most this many dropped files.
-export const MAX_CHECKED_ILLUSTRATIONS = 100;
+const MAX_CHECKED_ILLUSTRATIONS = 100;
 
 // The native import takes custom set names of 1–60 characters (code points).
 const MAX_LIBRARY_NAME_CHARS = 60;

@@ -1,7 +1,11 @@
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 
-// The icons view's state that the frame's own moves change too (drops, the
-// rail, browsing for a project). Held by App; the icons view reads it all.
+// The icons workspace's state that the frame's own moves change too (drops,
+// the rail, browsing for a project), held by App in three parts:
+//   browse: what the grid shows (set, favourites, recent, query, page, style,
+//     and the refresh counter that loads the set list and results again);
+//   selection: the icon whose detail panel is open;
+//   sidebar_menu: the set sidebar's context menu, or null.
 export function use_icon_browse() {
   const [current_set, set_current_set_state] = useState(null);
   const [favorites_only, set_favorites_only] = useState(false);
@@ -10,7 +14,7 @@ export function use_icon_browse() {
   const [page, set_page] = useState(0);
   const [style_filter, set_style_filter_state] = useState('all');
   const [selected_icon, set_selected_icon] = useState(null);
-  const [set_menu, set_set_menu] = useState(null);
+  const [menu, set_menu] = useState(null);
   const [refresh_counter, set_refresh_counter] = useState(0);
   const current = useRef(current_set);
   current.current = current_set;
@@ -48,8 +52,8 @@ export function use_icon_browse() {
   );
   const show_set = useCallback((prefix) => show_mode({ set: prefix ?? null }), [show_mode]);
 
-  return useMemo(
-    () => ({
+  return {
+    browse: {
       current_set,
       set_current_set,
       favorites_only,
@@ -62,15 +66,12 @@ export function use_icon_browse() {
       set_page,
       style_filter,
       set_style_filter,
-      selected_icon,
-      set_selected_icon,
-      set_menu,
-      set_set_menu,
       refresh_counter,
       bump_refresh,
       show_set,
       show_mode,
-    }),
-    [current_set, set_current_set, favorites_only, recent_mode, typed_query, page, style_filter, set_style_filter, selected_icon, set_menu, refresh_counter, bump_refresh, show_set, show_mode],
-  );
+    },
+    selection: { selected_icon, set_selected_icon },
+    sidebar_menu: { menu, set_menu },
+  };
 }

@@ -5,8 +5,8 @@ import { SVG_NS } from './svg/sanitize.js';
 // what an `id` and a `#fragment` take safely) and component names (ASCII
 // identifiers).
 
-export const ICON_KEY_PREFIX = 'icon:';
-export const ILLUSTRATION_KEY_PREFIX = 'illustration:';
+const ICON_KEY_PREFIX = 'icon:';
+const ILLUSTRATION_KEY_PREFIX = 'illustration:';
 
 export function icon_asset_key(prefix, name) {
   return `${ICON_KEY_PREFIX}${prefix}/${name}`;
@@ -52,7 +52,7 @@ function cut_to_bytes(text, limit) {
 // "{base}" of "{base}.{format}": letters and digits of any script, "_" and
 // "-"; every other run becomes one "-". Never empty, never "." or "..", never
 // holding "/": a title can only name a file directly inside the folder.
-export function file_base(title) {
+function file_base(title) {
   const base = String(title ?? '')
     .replace(/[^\p{L}\p{N}_-]+/gu, '-')
     .replace(/^-+|-+$/g, '');
@@ -66,7 +66,7 @@ export function file_namer() {
   return (title) => claim(used, file_base(title), '-', (name) => name.toLowerCase());
 }
 
-export function sprite_slug(title) {
+function sprite_slug(title) {
   const slug = String(title ?? '')
     .toLowerCase()
     .replace(/[^a-z0-9_-]+/g, '-')
@@ -135,7 +135,7 @@ export function sprite_file(symbols) {
 // Spelled in two parts so that the page's own import check does not read it
 // as an import of this module.
 const REACT = 'react';
-export const TSX_HEADER = `import type { SVGProps } from "${REACT}";\n`;
+const TSX_HEADER = `import type { SVGProps } from "${REACT}";\n`;
 
 // Braces in text become character references: JSX would run "{…}" as code
 // and Vue "{{…}}", while XML, JSX and Vue all read "&#123;" back as "{".

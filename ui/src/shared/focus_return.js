@@ -54,7 +54,7 @@ const kind_of = (element) =>
 
 // How a control inside `container` is found again in a container built anew
 // (or in the next entry of a list).
-export function control_signature(container, element) {
+function control_signature(container, element) {
   if (element === container) return { self: true };
   const controls = focusable_elements(container);
   return { index: controls.indexOf(element), tag: element.tagName, kind: kind_of(element), label: label_of(element) };
@@ -63,7 +63,7 @@ export function control_signature(container, element) {
 // The control of `container` that matches a signature: one with the same
 // label, else one of the same kind (a favourite button whose label says
 // whether it is on), the one nearest the old place; null when none matches.
-export function find_control(container, signature, with_disabled = false) {
+function find_control(container, signature, with_disabled = false) {
   if (!signature) return null;
   if (signature.self) return container;
   const all = focusable_elements(container, with_disabled);

@@ -99,8 +99,9 @@ export function icon_asset(icon, svg) {
 }
 
 // Stars or unstars an icon; on success the selected icon shows the new state
-// (when it is still that icon) and the lists load again.
-export async function toggle_icon_favorite(icon, browse) {
+// (when it is still that icon, through `set_selected_icon`) and the lists
+// load again (`bump_refresh`).
+export async function toggle_icon_favorite(icon, set_selected_icon, bump_refresh) {
   const value = !icon.favorite;
   try {
     await invoke_native('favorite', { id: icon.id, value });
@@ -108,6 +109,6 @@ export async function toggle_icon_favorite(icon, browse) {
     show_error(String(error));
     return;
   }
-  browse.set_selected_icon((selected) => (selected && selected.id === icon.id ? { ...selected, favorite: value } : selected));
-  browse.bump_refresh();
+  set_selected_icon((selected) => (selected && selected.id === icon.id ? { ...selected, favorite: value } : selected));
+  bump_refresh();
 }

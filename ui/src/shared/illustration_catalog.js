@@ -2,7 +2,7 @@ import { catalog_fields } from '../lib/svg/series.js';
 
 // The page's own illustration catalog, shared by the illustrations and the
 // trash screens.
-export const CATALOG_URL = '/illustrations/catalog.json';
+const CATALOG_URL = '/illustrations/catalog.json';
 
 export async function load_catalog_file() {
   const response = await fetch(CATALOG_URL);

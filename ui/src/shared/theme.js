@@ -15,10 +15,6 @@ export function resolve_theme(theme, prefers_dark) {
   return prefers_dark ? 'dark' : 'light';
 }
 
-export function system_prefers_dark() {
-  return Boolean(window.matchMedia?.('(prefers-color-scheme: dark)').matches);
-}
-
 // The desktop's interface font family (one name, or several separated by
 // commas, as GTK's setting holds it) as a CSS font-family list of quoted
 // names; '' for none.

@@ -41,4 +41,4 @@ export function announce_trash_changed() {
   outside_changes.set((n) => n + 1);
 }
 
-export const on_trash_changed = outside_changes.subscribe;
+export const subscribe_trash_changes = outside_changes.subscribe;

@@ -90,8 +90,9 @@ const CatalogRow = memo(function CatalogRow({ language, entry, installed, status
 
 // The online catalog of icon sets, with the import of local SVG files as a
 // custom set. Open while App holds a catalog (an empty one while loading).
-// `sets`: the installed icon sets; `actions`: use_icon_set_actions.
-export default function CatalogDialog({ language, sets, actions }) {
+// `sets`: the installed icon sets; `catalog` and `updates`: the two parts of
+// use_icon_set_actions.
+export default function CatalogDialog({ language, sets, catalog, updates }) {
   const dialog = useRef(null);
   const chooser = useRef(null);
   use_focus_trap(dialog, true);
@@ -100,9 +101,9 @@ export default function CatalogDialog({ language, sets, actions }) {
   const installed = useMemo(() => new Set(sets.map((set) => set.prefix)), [sets]);
   const view = list_view.use();
   const [sort_select] = use_select_value(view.sort);
-  const sorted = useMemo(() => sort_catalog(actions.catalog ?? [], view.sort), [actions.catalog, view.sort]);
+  const sorted = useMemo(() => sort_catalog(catalog.entries ?? [], view.sort), [catalog.entries, view.sort]);
   const shown = useMemo(() => filter_catalog(sorted, view.query), [sorted, view.query]);
-  const catalog_size = actions.catalog?.length ?? 0;
+  const catalog_size = catalog.entries?.length ?? 0;
   const [frame, set_frame] = useState(null);
   const virtualizer = useVirtualizer({
     count: shown.length,
@@ -114,11 +115,11 @@ export default function CatalogDialog({ language, sets, actions }) {
   useEffect(() => {
     if (frame) frame.scrollTop = 0;
   }, [frame, view.query, view.sort]);
-  const import_locked = actions.importing || !shell_present;
+  const import_locked = catalog.importing || !shell_present;
 
   useLayoutEffect(() => {
     if (catalog_size > 0) mark_after_paint('kemrit-catalog-painted');
-  }, [actions.catalog, catalog_size]);
+  }, [catalog.entries, catalog_size]);
   const typed = useRef(false);
   useLayoutEffect(() => {
     if (!typed.current) return;
@@ -127,7 +128,7 @@ export default function CatalogDialog({ language, sets, actions }) {
     mark_after_paint('kemrit-catalog-filtered');
   }, [shown]);
 
-  const close = actions.close_catalog;
+  const close = catalog.close_catalog;
   const reset_chooser = () => {
     if (chooser.current) chooser.current.value = '';
   };
@@ -154,9 +155,9 @@ export default function CatalogDialog({ language, sets, actions }) {
             aria-label={pick(language, '自定义图标库名称', 'Custom library name')}
             placeholder={pick(language, '导入本地 SVG：输入自定义库名（如 品牌图标）', 'Import local SVGs: custom library name (e.g. Brand Icons)')}
             maxLength={60}
-            value={actions.custom_set_name}
+            value={catalog.custom_set_name}
             disabled={import_locked}
-            onChange={(event) => actions.set_custom_set_name(event.target.value)}
+            onChange={(event) => catalog.set_custom_set_name(event.target.value)}
           />
           <input
             ref={chooser}
@@ -165,11 +166,11 @@ export default function CatalogDialog({ language, sets, actions }) {
             accept=".svg,image/svg+xml"
             aria-label={pick(language, '选择本地 SVG 图标文件', 'Choose local SVG files')}
             hidden
-            onChange={(event) => actions.import_custom_files(event.target.files, reset_chooser)}
+            onChange={(event) => catalog.import_custom_files(event.target.files, reset_chooser)}
           />
           <button type="button" className="secondary-button" disabled={import_locked} onClick={() => chooser.current?.click()}>
-            {actions.importing ? <RefreshGlyph size={14} className="spin" /> : <UploadGlyph size={14} />}
-            {actions.importing ? pick(language, '正在导入…', 'Importing…') : pick(language, '导入本地 SVG', 'Import Local SVGs')}
+            {catalog.importing ? <RefreshGlyph size={14} className="spin" /> : <UploadGlyph size={14} />}
+            {catalog.importing ? pick(language, '正在导入…', 'Importing…') : pick(language, '导入本地 SVG', 'Import Local SVGs')}
           </button>
         </div>
         <div className="catalog-tools">
@@ -197,14 +198,14 @@ export default function CatalogDialog({ language, sets, actions }) {
         </div>
         <ErrorBanner place="catalog" />
         <div ref={set_frame} className="catalog-list-frame">
-          {actions.catalog_loading ? (
+          {catalog.loading ? (
             <div className="catalog-note">
               <RefreshGlyph size={22} className="spin" />
               <span>{pick(language, '正在获取图标库目录…', 'Loading icon catalog…')}</span>
             </div>
           ) : catalog_size === 0 ? (
             <div className="catalog-note">
-              <button type="button" className="secondary-button" onClick={actions.open_catalog}>
+              <button type="button" className="secondary-button" onClick={catalog.open_catalog}>
                 <RefreshGlyph size={14} />
                 {pick(language, '重新加载目录', 'Reload Catalog')}
               </button>
@@ -222,11 +223,11 @@ export default function CatalogDialog({ language, sets, actions }) {
                     language={language}
                     entry={entry}
                     installed={installed.has(entry.prefix)}
-                    status={actions.set_status[entry.prefix]}
-                    installing={actions.installing}
-                    checking={actions.checks_running.has(entry.prefix)}
-                    install={actions.install_icon_set}
-                    check={actions.check_icon_set_update}
+                    status={updates.set_status[entry.prefix]}
+                    installing={updates.installing}
+                    checking={updates.checks_running.has(entry.prefix)}
+                    install={updates.install_icon_set}
+                    check={updates.check_icon_set_update}
                   />
                 );
               })}

@@ -5,7 +5,7 @@ export const GITHUB_STATS_DATE = '2026-11-20';
 
 // Stars and last push as of GITHUB_STATS_DATE. Repository paths come from
 // each set's published Iconify metadata (its author's address).
-export const github_stats = Object.freeze({
+const github_stats = Object.freeze({
   lucide: { repository: 'lucide-icons/lucide', stars: 25877, pushed: '2026-11-20' },
   tabler: { repository: 'tabler/tabler-icons', stars: 22727, pushed: '2026-11-16' },
   ic: { repository: 'material-icons/material-icons', stars: 54335, pushed: '2026-10-23' },

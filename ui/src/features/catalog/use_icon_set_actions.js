@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { format_count } from '../../lib/format.js';
 import { is_custom_set } from '../../shared/custom_sets.js';
 import { invoke_native, shell_present } from '../../shared/invoke_native.js';
@@ -19,9 +19,13 @@ function usable_entries(list) {
 
 // The icon-set actions that the catalog shares with the icons view: the
 // catalog itself, installs and updates, update checks with their background
-// schedule, and the custom set made of local SVG files. Held by App.
-//   sets: the installed LibraryInfo list in list order; browse: App's browse
-//   state; leave_projects: closes the projects workspace.
+// schedule, and the custom set made of local SVG files. Held by App, and
+// answered in two parts: `catalog`, the dialog's list and its custom-set
+// import; `updates`, each set's update status with the install and check
+// actions.
+//   sets: the installed LibraryInfo list in list order; browse: what the
+//   icons grid shows (use_icon_browse); leave_projects: closes the projects
+//   workspace.
 export function use_icon_set_actions({ sets, browse, leave_projects }) {
   const [catalog, set_catalog] = useState(null);
   const [catalog_loading, set_catalog_loading] = useState(false);
@@ -197,39 +201,8 @@ export function use_icon_set_actions({ sets, browse, leave_projects }) {
     };
   }, [sets, installing, check_icon_set_update]);
 
-  const updates_available = useMemo(() => Object.values(set_status).filter((status) => status === 'available').length, [set_status]);
-
-  return useMemo(
-    () => ({
-      catalog,
-      catalog_loading,
-      open_catalog,
-      close_catalog,
-      installing,
-      set_status,
-      checks_running,
-      updates_available,
-      install_icon_set,
-      check_icon_set_update,
-      custom_set_name,
-      set_custom_set_name,
-      importing,
-      import_custom_files,
-    }),
-    [
-      catalog,
-      catalog_loading,
-      open_catalog,
-      close_catalog,
-      installing,
-      set_status,
-      checks_running,
-      updates_available,
-      install_icon_set,
-      check_icon_set_update,
-      custom_set_name,
-      importing,
-      import_custom_files,
-    ],
-  );
+  return {
+    catalog: { entries: catalog, loading: catalog_loading, open_catalog, close_catalog, custom_set_name, set_custom_set_name, importing, import_custom_files },
+    updates: { set_status, installing, checks_running, install_icon_set, check_icon_set_update },
+  };
 }

@@ -3,7 +3,7 @@ import { invoke_native } from '../../shared/invoke_native.js';
 import { translate, use_language } from '../../shared/language.js';
 
 // Separators between aliases as the user types them.
-export const ALIAS_SEPARATORS = /[、，,；;\r\n]+/;
+const ALIAS_SEPARATORS = /[、，,；;\r\n]+/;
 
 export function split_aliases(text) {
   return String(text).split(ALIAS_SEPARATORS);

@@ -4,7 +4,7 @@ import { use_brand_colors } from '../../shared/brand_colors.js';
 import { PlusGlyph } from '../../shared/glyphs.jsx';
 import { pick, translate, use_language } from '../../shared/language.js';
 
-export const color_presets = Object.freeze([
+const color_presets = Object.freeze([
   { hex: '#242725', label: '深墨' },
   { hex: '#656b66', label: '中性灰' },
   { hex: '#287755', label: 'Kemrit绿' },

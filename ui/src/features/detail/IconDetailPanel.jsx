@@ -39,7 +39,7 @@ function preview_url(icon, colour, size, stroke, display) {
 }
 
 // Saves the selected icon as a file at the path the save dialog returns.
-export async function export_icon_file(icon, format) {
+async function export_icon_file(icon, format) {
   const prefs = get_icon_prefs();
   if (!icon || prefs.exporting) return;
   set_exporting(true);
@@ -61,11 +61,13 @@ export async function export_icon_file(icon, format) {
   }
 }
 
-// The panel of `browse.selected_icon` (`browse`: the icons workspace's
-// use_icon_browse). `add_to_project(targets)` opens the add-to-project
-// dialog; `project_context` is the bar of the project assets are picked for.
-export default function IconDetailPanel({ language, browse, add_to_project: open_add_to_project, project_context }) {
-  const icon = browse.selected_icon;
+// The panel of `selection.selected_icon` (`selection`: the icons workspace's
+// selected icon, use_icon_browse); `bump_refresh()` loads the icon results
+// again after a change of the icon. `add_to_project(targets)` opens the
+// add-to-project dialog; `project_context` is the bar of the project assets
+// are picked for.
+export default function IconDetailPanel({ language, selection, bump_refresh, add_to_project: open_add_to_project, project_context }) {
+  const icon = selection.selected_icon;
   const prefs = use_icon_prefs();
   const strokes = useMemo(() => has_strokes(icon), [icon]);
   const stroke = effective_stroke(prefs, icon, strokes);
@@ -85,7 +87,7 @@ export default function IconDetailPanel({ language, browse, add_to_project: open
   const strip = useMemo(() => STRIP_SIZES.map((s) => [s, preview_url(icon, prefs.color, s, stroke, s)]), [icon, prefs.color, stroke]);
 
   const collapse = () => {
-    browse.set_selected_icon(null);
+    selection.set_selected_icon(null);
     focus_chosen_card_or_search();
   };
   const add_to_project = () => {
@@ -134,7 +136,7 @@ export default function IconDetailPanel({ language, browse, add_to_project: open
           <p className="detail-source">{source}</p>
         </div>
         <div className="detail-row">
-          <button type="button" className={`favorite-button${icon.favorite ? ' is-on' : ''}`} aria-pressed={icon.favorite} onClick={() => toggle_icon_favorite(icon, browse)}>
+          <button type="button" className={`favorite-button${icon.favorite ? ' is-on' : ''}`} aria-pressed={icon.favorite} onClick={() => toggle_icon_favorite(icon, selection.set_selected_icon, bump_refresh)}>
             <StarGlyph size={15} filled={icon.favorite} />
             {translate(language, icon.favorite ? '已收藏' : '收藏')}
           </button>
@@ -145,7 +147,7 @@ export default function IconDetailPanel({ language, browse, add_to_project: open
         </div>
         <details className="alias-disclosure">
           <summary>{translate(language, '编辑搜索别名')}</summary>
-          <AliasEditor id={icon.id} saved={browse.bump_refresh} />
+          <AliasEditor id={icon.id} saved={bump_refresh} />
         </details>
         <ColorControl color={prefs.color} update={set_icon_color} useCurrentColor={prefs.use_current_color} toggleCurrentColor={set_use_current_color} />
         {strokes && <StrokeControl width={stroke} choose={(width) => set_stroke_choice(icon.id, width)} />}

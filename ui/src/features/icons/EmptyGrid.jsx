@@ -5,7 +5,10 @@ import { empty_state } from './icons_logic.js';
 
 // What the grid shows without icons: outside the shell, while loading, and
 // the empty states with their ways on (search all sets, a first set).
-export default function EmptyGrid({ language, set_actions, icons, browse }) {
+// `browse`, `selection` and `search` are the icons workspace's state;
+// `installing` whether a set is being installed; `install_icon_set(prefix)`
+// and `open_catalog()` the ways to a first set.
+export default function EmptyGrid({ language, browse, selection, search, sets_count, installing, install_icon_set, open_catalog }) {
   if (!shell_present) {
     return (
       <div className="empty-state">
@@ -15,7 +18,7 @@ export default function EmptyGrid({ language, set_actions, icons, browse }) {
       </div>
     );
   }
-  if (icons.loading) {
+  if (search.loading) {
     return (
       <div className="empty-state">
         <RefreshGlyph size={26} className="spin" />
@@ -24,10 +27,10 @@ export default function EmptyGrid({ language, set_actions, icons, browse }) {
     );
   }
   const state = empty_state({
-    committed_query: icons.committed_query,
+    committed_query: search.committed_query,
     recent_mode: browse.recent_mode,
     favorites_only: browse.favorites_only,
-    sets_count: icons.sets.length,
+    sets_count,
     style_filter: browse.style_filter,
     current_set: browse.current_set,
   });
@@ -37,7 +40,7 @@ export default function EmptyGrid({ language, set_actions, icons, browse }) {
     browse.set_favorites_only(false);
     browse.set_style_filter('all');
     browse.set_page(0);
-    browse.set_selected_icon(null);
+    selection.set_selected_icon(null);
   };
   return (
     <div className="empty-state">
@@ -52,11 +55,11 @@ export default function EmptyGrid({ language, set_actions, icons, browse }) {
         )}
         {state.first_set && (
           <>
-            <button type="button" className="primary-button" disabled={!set_actions.install_icon_set || Boolean(set_actions.installing)} onClick={() => set_actions.install_icon_set('lucide')}>
+            <button type="button" className="primary-button" disabled={!install_icon_set || installing} onClick={() => install_icon_set('lucide')}>
               <PlusGlyph size={15} />
               {translate(language, '安装 Lucide')}
             </button>
-            <button type="button" className="secondary-button" disabled={!set_actions.open_catalog} onClick={() => set_actions.open_catalog()}>
+            <button type="button" className="secondary-button" disabled={!open_catalog} onClick={() => open_catalog()}>
               <ExternalGlyph size={15} />
               {translate(language, '浏览全部图标库')}
             </button>

@@ -13,12 +13,13 @@ import SetMenu from './SetMenu.jsx';
 
 const set_key = (set) => set.prefix;
 
-// The icons workspace's set sidebar. `browse` and `icons` are the workspace's
-// state; `library_updates` the update status by prefix; `leave_projects()`
-// closes the projects screen when an entry is chosen; `open_catalog()` and
-// `open_rename(set, label)` open the catalog and the rename dialog.
-export default function IconsSidebar({ language, browse, icons, library_updates = {}, leave_projects, open_catalog, open_rename }) {
-  const { sets } = icons;
+// The icons workspace's set sidebar. `browse`, `selection` and
+// `sidebar_menu` are the workspace's state (use_icon_browse), `sets` the
+// installed sets; `library_updates` the update status by prefix;
+// `leave_projects()` closes the projects screen when an entry is chosen;
+// `open_catalog()` and `open_rename(set, label)` open the catalog and the
+// rename dialog.
+export default function IconsSidebar({ language, browse, selection, sidebar_menu, sets, library_updates = {}, leave_projects, open_catalog, open_rename }) {
   const order = use_drag_order(storage_keys.icon_library_order.key, sets, set_key);
   // A restored backup brings its own order of sets.
   use_on_data_restored(() => order.reloadOrder());
@@ -34,7 +35,7 @@ export default function IconsSidebar({ language, browse, icons, library_updates 
     browse.show_mode(mode);
   };
 
-  const menu_at = (set, x, y) => browse.set_set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
+  const menu_at = (set, x, y) => sidebar_menu.set_menu({ set, ...clamp_menu(x, y, window.innerWidth, window.innerHeight, SET_MENU_HEIGHT) });
   // Opened from the keyboard: at the entry's right edge and vertical middle.
   const menu_beside = (entry, set) => {
     const box = entry.getBoundingClientRect();
@@ -142,7 +143,17 @@ export default function IconsSidebar({ language, browse, icons, library_updates 
           })}
         </div>
       )}
-      {browse.set_menu && <SetMenu language={language} browse={browse} open_rename={open_rename} menu={browse.set_menu} entry_of={entry_of} />}
+      {sidebar_menu.menu && (
+        <SetMenu
+          language={language}
+          browse={browse}
+          selection={selection}
+          close={() => sidebar_menu.set_menu(null)}
+          open_rename={open_rename}
+          menu={sidebar_menu.menu}
+          entry_of={entry_of}
+        />
+      )}
     </div>
   );
 }

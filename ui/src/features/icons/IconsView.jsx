@@ -31,28 +31,43 @@ const SUGGESTIONS = {
   en: ['home', 'user', 'ai', 'arrow-left', 'chart', 'cart', 'settings', 'trash'],
 };
 
-// The icons workspace's main column. `browse` and `icons` are its state
-// (use_icon_browse, use_icons_state); `set_actions` the icon-set actions;
+// The icons workspace's main column. `browse` and `selection` are what the
+// grid shows and the selected icon (use_icon_browse), `icons` the view's own
+// state (use_icons_state); `set_updates` the sets' update status and actions
+// and `open_catalog()` opens the catalog (use_icon_set_actions);
 // `add_to_project(targets)` opens the add-to-project dialog; `dialog_open`
-// holds the grid's keys back; `on_first_painted` runs once the grid's first
-// rows are on the screen.
-export default function IconsView({ language, browse, icons, set_actions, add_to_project: open_add_to_project, show_projects, dialog_open, on_first_painted }) {
-  const { result, columns } = icons;
+// and `set_menu_open` hold the grid's keys back; `on_first_painted` runs once
+// the grid's first rows are on the screen.
+export default function IconsView({
+  language,
+  browse,
+  selection,
+  icons,
+  set_updates,
+  open_catalog,
+  add_to_project: open_add_to_project,
+  show_projects,
+  dialog_open,
+  set_menu_open,
+  on_first_painted,
+}) {
+  const { search, batch, icon_menu } = icons;
+  const { result, columns } = search;
   const items = result.items;
-  const pages = page_count(result.total, icons.page_size);
+  const pages = page_count(result.total, search.page_size);
   const colour = use_theme_text_color();
   const copied_id = use_copied_icon();
   const grid = useRef(null);
   const current_library = icons.sets.find((set) => set.prefix === browse.current_set) ?? null;
-  const actions = use_card_actions(browse, icons);
+  const actions = use_card_actions({ selection, icon_menu, toggle_batch: batch.toggle });
 
   // An answer is in place, and the grid's focus has followed it.
-  useEffect(end_focus_return, [icons.result_version]);
-  use_icon_grid_keys({ browse, icons, grid, pages, paused: dialog_open });
+  useEffect(end_focus_return, [search.result_version]);
+  use_icon_grid_keys({ browse, selection, search, grid, pages, paused: dialog_open || set_menu_open || Boolean(icon_menu.menu) });
 
   const update_query = (text) => {
     browse.set_typed_query(text);
-    browse.set_selected_icon(null);
+    selection.set_selected_icon(null);
   };
 
   const clear_recent = async () => {
@@ -62,8 +77,8 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
       show_error(String(error));
       return;
     }
-    browse.set_selected_icon(null);
-    icons.clear_result();
+    selection.set_selected_icon(null);
+    search.clear_result();
     browse.bump_refresh();
     show_toast(pick(language, '已清空最近使用记录', 'Recent icons cleared'));
   };
@@ -75,7 +90,7 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
       show_error(String(error));
       return;
     }
-    browse.set_selected_icon((selected) => (selected?.id === icon.id ? null : selected));
+    selection.set_selected_icon((selected) => (selected?.id === icon.id ? null : selected));
     browse.bump_refresh();
     show_toast(pick(language, '已从最近使用移除', 'Removed from Recent'));
   };
@@ -94,7 +109,7 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
     },
   });
   const add_to_project = open_add_to_project ? (icon) => open_add_to_project([menu_target(icon)]) : null;
-  const add_batch_to_project = open_add_to_project ? () => open_add_to_project(icons.batch_list.map(batch_target)) : null;
+  const add_batch_to_project = open_add_to_project ? () => open_add_to_project(batch.list.map(batch_target)) : null;
 
   let heading = translate(language, '全部图标');
   if (browse.recent_mode) heading = translate(language, '最近使用');
@@ -102,11 +117,11 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
   else if (browse.current_set) heading = current_library?.name ?? browse.current_set;
 
   const related =
-    !icons.loading &&
+    !search.loading &&
     result.total > 0 &&
     typeof result.matchedQuery === 'string' &&
-    result.matchedQuery !== icons.committed_query &&
-    browse.typed_query.trim() === icons.committed_query.trim();
+    result.matchedQuery !== search.committed_query &&
+    browse.typed_query.trim() === search.committed_query.trim();
 
   return (
     <main className="icons-main">
@@ -118,7 +133,7 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
             {translate(language, '清空记录')}
           </button>
         )}
-        {browse.current_set && !is_custom_set(browse.current_set) && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} actions={set_actions} prefix={browse.current_set} />}
+        {browse.current_set && !is_custom_set(browse.current_set) && !browse.recent_mode && !browse.favorites_only && <SetUpdateButton language={language} updates={set_updates} prefix={browse.current_set} />}
       </div>
       {browse.favorites_only && !browse.recent_mode && (
         <CollectionTabs projects={false} showFavorites={() => {}} showProjects={show_projects} />
@@ -131,9 +146,9 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
           placeholder={translate(language, '搜索图标，例如 账户、文件夹、arrow')}
           query={browse.typed_query}
           update={update_query}
-          history={icons.history}
+          history={search.history}
           suggestions={SUGGESTIONS[language] ?? SUGGESTIONS.zh}
-          onClearHistory={icons.clear_history}
+          onClearHistory={search.clear_history}
         />
         <StyleSwitch language={language} style={browse.style_filter} set_style={browse.set_style_filter} library={current_library} />
       </div>
@@ -145,44 +160,53 @@ export default function IconsView({ language, browse, icons, set_actions, add_to
         columns={columns}
         single={Boolean(browse.current_set)}
         colour={colour}
-        selected_id={browse.selected_icon?.id ?? null}
-        batch={icons.batch}
+        selected_id={selection.selected_icon?.id ?? null}
+        batch={batch.by_id}
         copied_id={copied_id}
         actions={actions}
-        observe_width={icons.observe_width}
-        result_version={icons.result_version}
+        observe_width={search.observe_width}
+        result_version={search.result_version}
         on_first_painted={on_first_painted}
       >
-        {items.length === 0 ? <EmptyGrid language={language} set_actions={set_actions} icons={icons} browse={browse} /> : undefined}
+        {items.length === 0 ? <EmptyGrid
+            language={language}
+            browse={browse}
+            selection={selection}
+            search={search}
+            sets_count={icons.sets.length}
+            installing={Boolean(set_updates.installing)}
+            install_icon_set={set_updates.install_icon_set}
+            open_catalog={open_catalog}
+          /> : undefined}
       </IconGrid>
-      {icons.batch.size > 0 && (
+      {batch.by_id.size > 0 && (
         <BatchBar
           language={language}
-          count={icons.batch.size}
-          busy={icons.batch_busy}
+          count={batch.by_id.size}
+          busy={batch.busy}
           add_to_project={add_batch_to_project}
           export_batch={(format) =>
-            batch_export_icons(format, { icons: icons.batch_list, busy: icons.batch_busy, set_busy: icons.set_batch_busy, done: icons.clear_batch })
+            batch_export_icons(format, { icons: batch.list, busy: batch.busy, set_busy: batch.set_busy, done: batch.clear })
           }
-          clear={icons.clear_batch}
+          clear={batch.clear}
         />
       )}
       <footer className="icons-footer">
         <span className="icons-total">
           {`${format_count(result.total)} ${translate(language, '个图标')}`}
-          {icons.loading && ` · ${pick(language, '搜索中', 'Searching…')}`}
+          {search.loading && ` · ${pick(language, '搜索中', 'Searching…')}`}
         </span>
-        <Pager language={language} page={browse.page} pages={pages} loading={icons.loading} go={browse.set_page} />
+        <Pager language={language} page={browse.page} pages={pages} loading={search.loading} go={browse.set_page} />
       </footer>
-      {icons.icon_menu && (
+      {icon_menu.menu && (
         <IconMenu
           language={language}
-          menu={icons.icon_menu}
+          menu={icon_menu.menu}
           recent_mode={browse.recent_mode}
-          close={() => icons.set_icon_menu(null)}
-          copy_svg={(icon) => copy_icon_svg(icon, browse.selected_icon)}
-          copy_png={(icon) => copy_icon_variant('png', icon, browse.selected_icon)}
-          toggle_favorite={(icon) => toggle_icon_favorite(icon, browse)}
+          close={() => icon_menu.set_menu(null)}
+          copy_svg={(icon) => copy_icon_svg(icon, selection.selected_icon)}
+          copy_png={(icon) => copy_icon_variant('png', icon, selection.selected_icon)}
+          toggle_favorite={(icon) => toggle_icon_favorite(icon, selection.set_selected_icon, browse.bump_refresh)}
           remove_recent={remove_recent}
           add_to_project={add_to_project}
         />

@@ -8,12 +8,12 @@ import { refresh_trash_count } from '../../shared/trash_count.js';
 import { use_menu } from '../../shared/use_menu.js';
 
 // A set's context menu in the sidebar: rename, or move the set to the trash
-// with an undo offered by the toast. `entry_of(prefix)` finds the entry the
-// focus goes back to.
-export default function SetMenu({ language, browse, open_rename, menu, entry_of }) {
+// with an undo offered by the toast. `browse` and `selection` are the icons
+// workspace's state, which a removal changes; `entry_of(prefix)` finds the
+// entry the focus goes back to.
+export default function SetMenu({ language, browse, selection, close, open_rename, menu, entry_of }) {
   const ref = useRef(null);
   const { set } = menu;
-  const close = () => browse.set_set_menu(null);
   use_menu(ref, close, entry_of(set.prefix));
   const label = featured_label(set.prefix) ?? set.name;
 
@@ -26,7 +26,7 @@ export default function SetMenu({ language, browse, open_rename, menu, entry_of 
       return;
     }
     if (browse.current_set === set.prefix) browse.set_current_set(null);
-    if (browse.selected_icon?.library === set.prefix) browse.set_selected_icon(null);
+    if (selection.selected_icon?.library === set.prefix) selection.set_selected_icon(null);
     browse.set_page(0);
     browse.bump_refresh();
     offer_undo(set);

@@ -17,7 +17,7 @@ function remember(map, limit, key, entry) {
   map.set(key, entry);
 }
 
-export function card_image(icon, colour, size) {
+function card_image(icon, colour, size) {
   const key = `${icon.id}|${colour}|${size}`;
   const hit = cache.get(key);
   if (hit && same_artwork(hit, icon)) return hit.url;

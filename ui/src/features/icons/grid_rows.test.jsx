@@ -1,4 +1,3 @@
-import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { make_icon, reset_page, stub_layout } from '../../test/icon_fixtures.js';
 import { render } from '../../test/render.jsx';

@@ -6,7 +6,7 @@ import { deferred, install_fake_shell } from '../../test/fake_shell.js';
 import { make_icon, reset_page, resize_grid, search_answer, stub_layout, type_into } from '../../test/icon_fixtures.js';
 import { by_label, click, key, render, settle } from '../../test/render.jsx';
 import IconGrid from './IconGrid.jsx';
-import { SIDEBAR_WAIT_MS } from '../../app/App.jsx';
+import { SIDEBAR_WAIT_MS } from '../../app/use_workspace_ready.js';
 import { arrow_move, clamp_menu, empty_state, filter_recent, jump_target, push_history, sort_libraries } from './icons_logic.js';
 
 const SETS = [

@@ -4,7 +4,7 @@ import { featured_icon_sets } from '../../shared/LibraryLogo.jsx';
 
 export const SEARCH_DEBOUNCE_MS = 120;
 export const RECENT_LIMIT = 60;
-export const HISTORY_LIMIT = 6;
+const HISTORY_LIMIT = 6;
 export const ROW_HEIGHT = 116;
 export const OVERSCAN_ROWS = 3;
 // Columns of the grid until its width is measured; the start-up search asks
@@ -46,7 +46,7 @@ export function filter_recent(items, query) {
   );
 }
 
-export const MENU_WIDTH = 170;
+const MENU_WIDTH = 170;
 export const SET_MENU_HEIGHT = 52;
 export const ICON_MENU_HEIGHT = 160;
 

@@ -10,8 +10,10 @@ import { clamp_menu, ICON_MENU_HEIGHT } from './icons_logic.js';
 // What the cards do with the pointer: drag out, select (or add to the batch
 // with Cmd/Ctrl), the context menu (also from the context-menu key and
 // Shift+F10), the quick copy, and the copy of a double click. A ref, stable
-// for the memoised rows, holding this render's handlers.
-export function use_card_actions(browse, icons) {
+// for the memoised rows, holding this render's handlers. `selection` is the
+// selected icon, `icon_menu` the icon context menu, `toggle_batch(icon)` adds
+// to or takes from the batch.
+export function use_card_actions({ selection, icon_menu, toggle_batch }) {
   // The card the first click of a double click chose. That click opens the
   // detail panel, which narrows the grid before the second click: the second
   // click may land on another card or on the panel, and the double click still
@@ -22,7 +24,7 @@ export function use_card_actions(browse, icons) {
   const open_beside = (card, icon, from_key = false) => {
     const box = card.getBoundingClientRect();
     const at = clamp_menu(box.right, box.top + box.height / 2, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT);
-    icons.set_icon_menu({ icon, opener: card, from_key, ...at });
+    icon_menu.set_menu({ icon, opener: card, from_key, ...at });
   };
 
   const actions = useRef(null);
@@ -30,7 +32,7 @@ export function use_card_actions(browse, icons) {
     mouse_down(event, icon) {
       begin_svg_drag_out(event, () => {
         const prefs = get_icon_prefs();
-        const selected = browse.selected_icon;
+        const selected = selection.selected_icon;
         return { name: `${icon.library}-${icon.name}`, svg: build_icon_svg(icon, prefs.color, prefs.size, stroke_for(icon, selected)) };
       });
     },
@@ -38,10 +40,10 @@ export function use_card_actions(browse, icons) {
       if (drag_click_suppressed()) return;
       if (event.detail === 1) first_click.current = icon;
       if (event.metaKey || event.ctrlKey) {
-        icons.toggle_batch(icon);
+        toggle_batch(icon);
         return;
       }
-      browse.set_selected_icon(icon);
+      selection.set_selected_icon(icon);
       remember_chosen_icon(icon.id);
       if (event.detail === 0) {
         requestAnimationFrame(() => document.querySelector('[data-detail-collapse]')?.focus());
@@ -51,9 +53,9 @@ export function use_card_actions(browse, icons) {
       event.preventDefault();
       const card = event.currentTarget;
       // The key's own contextmenu event, after its keydown opened the menu.
-      if (icons.icon_menu?.from_key && icons.icon_menu.opener === card) return;
+      if (icon_menu.menu?.from_key && icon_menu.menu.opener === card) return;
       if (event.clientX === 0 && event.clientY === 0) open_beside(card, icon);
-      else icons.set_icon_menu({ icon, opener: card, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
+      else icon_menu.set_menu({ icon, opener: card, ...clamp_menu(event.clientX, event.clientY, window.innerWidth, window.innerHeight, ICON_MENU_HEIGHT) });
     },
     key_down(event, icon) {
       if (!is_menu_key(event)) return;
@@ -61,14 +63,14 @@ export function use_card_actions(browse, icons) {
       open_beside(event.currentTarget, icon, true);
     },
     quick_copy(icon) {
-      copy_icon_svg(icon, browse.selected_icon);
+      copy_icon_svg(icon, selection.selected_icon);
     },
   };
 
   // A double click copies the card its first click chose; its second click
   // does nothing else (it neither selects another card nor presses a button
   // of the panel). Seen on the window before any handler of the page.
-  const copy_double_clicked = useEffectEvent((icon) => copy_icon_svg(icon, browse.selected_icon));
+  const copy_double_clicked = useEffectEvent((icon) => copy_icon_svg(icon, selection.selected_icon));
   useEffect(() => {
     const on_click = (event) => {
       if (event.detail === 1) first_click.current = null;

@@ -8,17 +8,18 @@ import { arrow_move } from './icons_logic.js';
 
 // The grid's own keys, on the window: copy, arrows and page turns. `grid` is
 // the IconGrid's handle; `pages` the number of pages of the answer; none
-// while `paused` (a dialog of the frame is open). The focus goes with the
+// while `paused` (a dialog of the frame or a context menu is open) or while
+// the search loads. The focus goes with the
 // selection to its card, or on a page turn to the new page's first card
 // (Right) or last (Left); from a control of the detail panel it stays in the
 // panel, which is built anew for the next icon.
-export function use_icon_grid_keys({ browse, icons, grid, pages, paused }) {
-  const items = icons.result.items;
+export function use_icon_grid_keys({ browse, selection, search, grid, pages, paused }) {
+  const items = search.result.items;
   const grid_key = useEffectEvent((event) => {
     if (event.defaultPrevented || event.isComposing || page_keys_held()) return;
-    if (paused || browse.set_menu || icons.icon_menu || icons.loading) return;
+    if (paused || search.loading) return;
     if (key_belongs_to_control(event.target)) return;
-    const selected = browse.selected_icon;
+    const selected = selection.selected_icon;
     if ((event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'c') {
       const text_selected = (window.getSelection?.()?.toString() ?? '') !== '';
       if (selected && !text_selected) {
@@ -29,7 +30,7 @@ export function use_icon_grid_keys({ browse, icons, grid, pages, paused }) {
     }
     if (event.metaKey || event.ctrlKey || event.altKey || event.shiftKey) return;
     const index = selected ? items.findIndex((icon) => icon.id === selected.id) : -1;
-    const move = arrow_move(event.key, index, items.length, icons.columns, browse.page, pages);
+    const move = arrow_move(event.key, index, items.length, search.columns, browse.page, pages);
     if (!move) return;
     event.preventDefault();
     const follows = focus_lost() || Boolean(grid.current?.holds_focus());
@@ -40,7 +41,7 @@ export function use_icon_grid_keys({ browse, icons, grid, pages, paused }) {
       const icon = items[move.index];
       const panel = event.target instanceof Element ? event.target.closest('[data-focus-carry]') : null;
       if (panel) carry_focus(panel);
-      browse.set_selected_icon(icon);
+      selection.set_selected_icon(icon);
       grid.current?.show_index(move.index);
       if (follows) grid.current?.focus_index(move.index);
       // Escape returns the focus to the card chosen last, by click or key.

@@ -10,9 +10,12 @@ import { search_args, take_startup_answer, take_startup_search } from './startup
 const EMPTY_RESULT = Object.freeze({ items: [], total: 0, elapsedMs: 0 });
 
 // The icons view's own state, held by App so that it outlives the view while
-// another workspace is shown: the set list, the committed query and its
-// results, the grid's columns, the batch selection and the search history.
-export function use_icons_state(browse) {
+// another workspace is shown, by concern: the set list (`sets`); the search
+// (the committed query, its results, the grid's columns, the history); the
+// batch selection (`batch`); and the icon context menu (`icon_menu`).
+// `browse` is what the grid shows (use_icon_browse), `selected_icon` the
+// icon whose detail panel is open.
+export function use_icons_state(browse, selected_icon) {
   const { typed_query, current_set, favorites_only, recent_mode, page, refresh_counter, style_filter } = browse;
   const [sets, set_sets] = useState([]);
   const [committed_query, set_committed_query] = useState('');
@@ -43,7 +46,7 @@ export function use_icons_state(browse) {
   const request_counter = useRef(0);
 
   const latest = useRef(null);
-  latest.current = { page, page_size, columns, items: result.items, selected: browse.selected_icon, set_page: browse.set_page };
+  latest.current = { page, page_size, columns, items: result.items, selected: selected_icon, set_page: browse.set_page };
 
   // The set list: at start and after every change that can alter it.
   useEffect(() => {
@@ -195,29 +198,10 @@ export function use_icons_state(browse) {
 
   const clear_result = useCallback(() => set_result(EMPTY_RESULT), []);
 
-  return useMemo(
-    () => ({
-      sets,
-      committed_query,
-      result,
-      result_version,
-      clear_result,
-      loading,
-      first_settled,
-      columns,
-      page_size,
-      observe_width,
-      batch,
-      batch_list,
-      toggle_batch,
-      clear_batch,
-      batch_busy,
-      set_batch_busy,
-      icon_menu,
-      set_icon_menu,
-      history,
-      clear_history,
-    }),
-    [sets, committed_query, result, result_version, clear_result, loading, first_settled, columns, page_size, observe_width, batch, batch_list, toggle_batch, clear_batch, batch_busy, icon_menu, history, clear_history],
-  );
+  return {
+    sets,
+    search: { committed_query, result, result_version, clear_result, loading, first_settled, columns, page_size, observe_width, history, clear_history },
+    batch: { by_id: batch, list: batch_list, toggle: toggle_batch, clear: clear_batch, busy: batch_busy, set_busy: set_batch_busy },
+    icon_menu: { menu: icon_menu, set_menu: set_icon_menu },
+  };
 }

@@ -2,14 +2,14 @@ import { DEFAULT_IMPORTED_SERIES_NAME, is_imported_series, series_hide_id } from
 
 // Pure rules of the illustrations screen, apart from React.
 
-export const DEFAULT_SERIES_NAME = DEFAULT_IMPORTED_SERIES_NAME;
+const DEFAULT_SERIES_NAME = DEFAULT_IMPORTED_SERIES_NAME;
 export const SERIES_NAME_MAX = 40;
-export const MAX_IMPORT_FILES = 100;
-export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
+const MAX_IMPORT_FILES = 100;
+const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
 export const BATCH_LIMIT_MESSAGE = '每次最多导入100幅SVG，总计不超过20 MB，请分批导入。';
 export const NOTICE_MS = 3000;
-export const MENU_WIDTH = 175;
-export const MENU_HEIGHT = 52;
+const MENU_WIDTH = 175;
+const MENU_HEIGHT = 52;
 export const PNG_COPY_SIZE = 640;
 
 // A page holds whole rows of about 96 cards.
@@ -35,7 +35,7 @@ export function columns_from_template(template, current) {
   return Math.max(1, text.split(/\s+/).length);
 }
 
-export function item_text(item) {
+function item_text(item) {
   return [item.title, item.enTitle ?? '', item.name, ...(item.tags ?? [])].join(' ');
 }
 

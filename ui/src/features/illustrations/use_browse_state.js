@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 
-export const INITIAL_BROWSE = Object.freeze({ series: null, query: '', scene: null, favorites_only: false, page: 0, columns: 1 });
+const INITIAL_BROWSE = Object.freeze({ series: null, query: '', scene: null, favorites_only: false, page: 0, columns: 1 });
 
 // Where the user was in the illustrations: kept in `record` (a ref App holds
 // while the page lives) on every change, and taken from it when the view is

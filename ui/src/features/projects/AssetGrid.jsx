@@ -7,12 +7,12 @@ import { use_resolved_theme } from '../../shared/theme.js';
 import { preview_svg } from './preview.js';
 
 // Card geometry, kept in step with projects.css.
-export const CARD_MIN_WIDTH = 168;
-export const CARD_GAP = 10;
-export const ROW_HEIGHT = 206;
+const CARD_MIN_WIDTH = 168;
+const CARD_GAP = 10;
+const ROW_HEIGHT = 206;
 const OVERSCAN_ROWS = 2;
 
-export function asset_columns(width) {
+function asset_columns(width) {
   return Math.max(1, Math.floor((width + CARD_GAP) / (CARD_MIN_WIDTH + CARD_GAP)));
 }
 

@@ -4,7 +4,7 @@ import { shell_present } from '../../shared/invoke_native.js';
 import { translate, use_language } from '../../shared/language.js';
 import Modal from '../../shared/Modal.jsx';
 
-export const PROJECT_NAME_MAX = 60;
+const PROJECT_NAME_MAX = 60;
 
 // A name field's state and its submit: the trimmed name handed to `action`,
 // busy meanwhile, a failure kept as the message.

@@ -7,7 +7,7 @@ import DeleteProjectDialog from './DeleteProjectDialog.jsx';
 import ProjectList from './ProjectList.jsx';
 import ProjectPage from './ProjectPage.jsx';
 
-export function sort_projects(list) {
+function sort_projects(list) {
   return [...list].sort((a, b) => a.name.localeCompare(b.name));
 }
 

@@ -4,10 +4,9 @@ import { translate } from '../../shared/language.js';
 
 // Pure rules of the trash screen, apart from React.
 
-export const SERIES_PREFIX = 'library/';
+const SERIES_PREFIX = 'library/';
 export const ICON_PREVIEW_LIMIT = 48;
-export const SERIES_PREVIEW_LIMIT = 24;
-export const CATEGORIES = Object.freeze(['all', 'icon-libs', 'illu-libs', 'illu-items']);
+const SERIES_PREVIEW_LIMIT = 24;
 export const EMPTY_TRASHED = Object.freeze({ hiddenIds: [], imported: [] });
 // A long trash is put on screen in steps: the first screenful, then this
 // many entries more in each following frame.
@@ -17,12 +16,12 @@ export const NEXT_STEP = 60;
 const list = (value) => (Array.isArray(value) ? value : []);
 const text = (value) => (typeof value === 'string' && value !== '' ? value : undefined);
 
-export const library_key = (prefix) => `icon:${prefix}`;
-export const illustration_key = (id) => `illu:${id}`;
+const library_key = (prefix) => `icon:${prefix}`;
+const illustration_key = (id) => `illu:${id}`;
 
 // Imported illustrations grouped by series id, in the order of their first
 // member; a group keeps the name of its first member.
-export function imported_groups(imported) {
+function imported_groups(imported) {
   const groups = new Map();
   for (const record of list(imported)) {
     const name = collection_name(record);

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useEffectEvent, useMemo, useState } from 'react';
 import { use_on_data_restored } from '../../shared/data_restore.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { on_trash_changed as on_outside_change } from '../../shared/trash_count.js';
+import { subscribe_trash_changes as on_outside_change } from '../../shared/trash_count.js';
 import { load_trash } from './trash_commands.js';
 import { EMPTY_TRASHED, trash_entries } from './trash_logic.js';
 

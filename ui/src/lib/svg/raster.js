@@ -5,7 +5,7 @@ const RENDER_MESSAGE = '图标渲染失败，请重试';
 const CANVAS_MESSAGE = '无法创建图标画布';
 const PNG_MESSAGE = 'PNG 生成失败';
 
-export function load_svg_image(svg) {
+function load_svg_image(svg) {
   return new Promise((resolve, reject) => {
     const image = new Image();
     image.onload = () => resolve(image);
@@ -54,7 +54,7 @@ export function ico_from_png(png, size) {
   return out;
 }
 
-export function valid_export_size(size) {
+function valid_export_size(size) {
   return Number.isInteger(size) && size >= 1 && size <= 256;
 }
 
