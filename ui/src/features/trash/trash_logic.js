@@ -7,7 +7,6 @@ import { translate } from '../../shared/language.js';
 export const SERIES_PREFIX = 'library/';
 export const ICON_PREVIEW_LIMIT = 48;
 export const SERIES_PREVIEW_LIMIT = 24;
-export const CATEGORIES = Object.freeze(['all', 'icon-libs', 'illu-libs', 'illu-items']);
 export const EMPTY_TRASHED = Object.freeze({ hiddenIds: [], imported: [] });
 // A long trash is put on screen in steps: the first screenful, then this
 // many entries more in each following frame.
