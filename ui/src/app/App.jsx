@@ -37,7 +37,7 @@ export default function App() {
   // Where the user was in the illustrations (series, query, scene, favourites
   // only, page, columns), kept while the page lives; emptied when the user
   // starts picking assets for a project from another mode.
-  const illustration_browse_ref = useRef(null);
+  const illustration_place_ref = useRef(null);
   const trash_count = use_trash_count();
   const { browse, selection, sidebar_menu } = use_icon_browse();
   const { set_selected_icon } = selection;
@@ -78,7 +78,7 @@ export default function App() {
     if (mode === 'icons') browse.show_mode({ favorites: true });
   };
   const browse_for_project = (next_mode) => {
-    if (next_mode === 'illustrations' && mode !== 'illustrations') illustration_browse_ref.current = null;
+    if (next_mode === 'illustrations' && mode !== 'illustrations') illustration_place_ref.current = null;
     workspace.pick_assets_for_open_project(next_mode);
     browse.show_set(null);
     set_selected_icon(null);
@@ -191,11 +191,11 @@ export default function App() {
     shown = (
       <IllustrationsView
         language={language}
-        browse_state={illustration_browse_ref}
+        place_record={illustration_place_ref}
         leave_projects={leave_projects}
         add_to_project={add_to_project.open}
         show_projects={open_projects}
-        browse={browse_for_project}
+        browse_for_project={browse_for_project}
         project_context={project_browse_bar}
         dialog_open={dialog_open}
         render_projects={projects_open ? render_projects : undefined}

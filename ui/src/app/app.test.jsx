@@ -39,18 +39,18 @@ vi.mock('../features/illustrations/index.js', async (load_actual) => {
   const { useEffect } = await import('react');
   return {
     ...(await load_actual()),
-    // Shows whether App gave back a browse record, and leaves one.
-    IllustrationsView: ({ browse_state, browse, project_context, render_projects }) => {
+    // Shows whether App gave back a place record, and leaves one.
+    IllustrationsView: ({ place_record, browse_for_project, project_context, render_projects }) => {
       useEffect(() => {
-        browse_state.current = { page: 3 };
-      }, [browse_state]);
+        place_record.current = { page: 3 };
+      }, [place_record]);
       return (
         <main
           className="illustrations-probe"
           data-browse-project={project_context?.props.project.id ?? ''}
-          data-record={browse_state.current === null ? 'empty' : 'kept'}
+          data-record={place_record.current === null ? 'empty' : 'kept'}
         >
-          {render_projects?.(() => {}, browse)}
+          {render_projects?.(() => {}, browse_for_project)}
         </main>
       );
     },

@@ -26,11 +26,12 @@ function EmptyList({ language, state, act }) {
 
 // The main column: heading, search, scene chips, the view's own error banner
 // (with its retry), and the paged grid, or the loading state before the
-// catalog is in. `state` is the view's state (use_illustrations_state).
-export default function IllustrationsMain({ language, state, scroll_ref, card_actions, show_projects }) {
-  const { browse, data, error, set_error, retry, series_by_id, filtered, pages, page_shown, page_items, selected } = state;
-  const { series, query, scene, favorites_only } = browse;
+// catalog is in. The groups are the view's (use_illustrations_state).
+export default function IllustrationsMain({ language, place, data, listing, banner, selected_id, focus, moves, scroll_ref, card_actions, show_projects }) {
+  const { series, query, scene, favorites_only } = place;
   const { catalog, favorites } = data;
+  const { series_by_id, filtered, pages, page_shown, page_items } = listing;
+  const { error, set_error, retry } = banner;
 
   let heading = translate(language, '全部插画');
   if (favorites_only) heading = translate(language, '我的收藏');
@@ -39,10 +40,10 @@ export default function IllustrationsMain({ language, state, scroll_ref, card_ac
   const empty = empty_state({ query, series, favorites_only, scene });
   const act_on_empty = () => {
     if (empty.action === 'clear_query') {
-      state.update_query('');
-      state.focus_search();
+      moves.update_query('');
+      focus.focus_search();
     } else {
-      state.show_all();
+      moves.show_all();
     }
   };
 
@@ -56,12 +57,12 @@ export default function IllustrationsMain({ language, state, scroll_ref, card_ac
       {favorites_only && <CollectionTabs projects={false} showFavorites={() => {}} showProjects={show_projects} />}
       <div className="toolbar illustrations-toolbar">
         <SearchBox
-          input={state.search_field}
+          input={focus.search_field}
           label="搜索插画"
           clearLabel="清空插画搜索"
           placeholder={translate(language, '搜索插画，例如 人物、阅读、咖啡、camera')}
           query={query}
-          update={state.update_query}
+          update={moves.update_query}
         />
       </div>
       <div className="scene-chips" role="group" aria-label="插画场景">
@@ -71,7 +72,7 @@ export default function IllustrationsMain({ language, state, scroll_ref, card_ac
             type="button"
             className={`chip${scene === name ? ' is-active' : ''}`}
             aria-pressed={scene === name}
-            onClick={() => state.choose_scene(name)}
+            onClick={() => moves.choose_scene(name)}
           >
             {translate(language, name ?? '全部场景')}
           </button>
@@ -90,10 +91,10 @@ export default function IllustrationsMain({ language, state, scroll_ref, card_ac
             language={language}
             series_name_of={series_name_of}
             favorites={favorites}
-            selected_id={selected?.id ?? null}
+            selected_id={selected_id}
             actions={card_actions}
-            columns={browse.columns}
-            set_columns={browse.set_columns}
+            columns={place.columns}
+            set_columns={place.set_columns}
           >
             <EmptyList language={language} state={empty} act={act_on_empty} />
           </IllustrationGrid>
@@ -104,7 +105,7 @@ export default function IllustrationsMain({ language, state, scroll_ref, card_ac
               page={page_shown}
               pages={pages}
               buttons={illustration_pager_pages(page_shown + 1, pages)}
-              go={browse.set_page}
+              go={place.set_page}
               previous_label="插画上一页"
               next_label="插画下一页"
               jump_label="跳转页码"

@@ -23,32 +23,42 @@ import { use_illustrations_state } from './use_illustrations_state.js';
 // The illustrations workspace: its sidebar, the searchable and paged grid of
 // the catalog's packs and the user's imported series, and the detail of the
 // selected illustration. `render_projects` (while the projects workspace is
-// open in this mode) fills the main column instead of the grid; `browse`
-// takes the mode chosen on a project page; `browse_state` keeps where the
-// user was while the view is away; `dialog_open` holds the view's keys back.
+// open in this mode) fills the main column instead of the grid;
+// `browse_for_project` takes the mode chosen on a project page;
+// `place_record` keeps where the user was while the view is away;
+// `dialog_open` holds the view's keys back.
 export default function IllustrationsView({
   language,
-  browse_state,
+  place_record,
   leave_projects,
   add_to_project,
   show_projects,
-  browse: browse_for_project,
+  browse_for_project,
   project_context,
   dialog_open,
   render_projects,
   on_trash_changed,
 }) {
   const projects_shown = Boolean(render_projects);
-  const state = use_illustrations_state({ browse_state, leave_projects });
-  const { browse, data, selected, selected_series } = state;
+  const { place, data, listing, banner, names, selection, focus, moves } = use_illustrations_state({ place_record, leave_projects });
+  const { selected, selected_series } = selection;
   const scroll_ref = useRef(null);
-  use_illustration_paging(state, scroll_ref);
+  use_illustration_paging({ place, data, listing, selected, edge_focus: focus.edge_focus, scroll_ref });
   const notice = use_illustration_notice();
   const svg = use_illustration_svg(selected);
-  const actions = use_illustration_actions({ state, svg, notify: notice.notify, add_to_project });
-  const menus = use_illustration_menus({ language, state, notify: notice.notify, on_trash_changed });
-  const picked = use_illustration_import({ language, state, notify: notice.notify });
-  use_illustration_keys(state, projects_shown || dialog_open);
+  const actions = use_illustration_actions({ selection, data, set_error: banner.set_error, svg, notify: notice.notify, add_to_project });
+  const menus = use_illustration_menus({ language, place, data, names, set_selected: selection.set_selected, notify: notice.notify, on_trash_changed });
+  const picked = use_illustration_import({
+    language,
+    place,
+    data,
+    order: listing.order,
+    renames: names.renames,
+    choose: moves.choose,
+    set_error: banner.set_error,
+    notify: notice.notify,
+  });
+  use_illustration_keys({ place, pages: listing.pages, selection, focus, paused: projects_shown || dialog_open });
 
   // Stable for the memoised cards, always calling the latest handlers.
   const card_actions = useRef(null);
@@ -58,8 +68,8 @@ export default function IllustrationsView({
     },
     click(event, item) {
       if (drag_click_suppressed()) return;
-      state.chosen_card.current = event.currentTarget;
-      state.set_selected(item);
+      selection.chosen_card.current = event.currentTarget;
+      selection.set_selected(item);
       if (event.detail === 0) requestAnimationFrame(() => document.querySelector('[data-illustration-collapse]')?.focus());
     },
     context_menu(event, item) {
@@ -74,7 +84,7 @@ export default function IllustrationsView({
   };
 
   let active = null;
-  if (!projects_shown) active = browse.favorites_only ? 'favorites' : (browse.series ?? 'all');
+  if (!projects_shown) active = place.favorites_only ? 'favorites' : (place.series ?? 'all');
 
   const license_line = (() => {
     if (!selected_series) return '';
@@ -83,22 +93,34 @@ export default function IllustrationsView({
   })();
 
   const search_tag = (tag) => {
-    browse.set_query(tag);
-    browse.set_page(0);
-    state.set_selected(null);
+    place.set_query(tag);
+    place.set_page(0);
+    selection.set_selected(null);
   };
 
   const main_body = projects_shown ? (
     render_projects(
-      () => state.choose({ favorites: true }),
+      () => moves.choose({ favorites: true }),
       (mode) => {
-        browse.set_query('');
-        state.show_all();
+        place.set_query('');
+        moves.show_all();
         browse_for_project(mode);
       },
     )
   ) : (
-    <IllustrationsMain language={language} state={state} scroll_ref={scroll_ref} card_actions={card_actions} show_projects={show_projects} />
+    <IllustrationsMain
+      language={language}
+      place={place}
+      data={data}
+      listing={listing}
+      banner={banner}
+      selected_id={selected?.id ?? null}
+      focus={focus}
+      moves={moves}
+      scroll_ref={scroll_ref}
+      card_actions={card_actions}
+      show_projects={show_projects}
+    />
   );
 
   return (
@@ -106,17 +128,17 @@ export default function IllustrationsView({
       <aside className="library-sidebar">
         <IllustrationsSidebar
           language={language}
-          order={state.order}
-          counts={state.counts}
-          all_count={state.items.length}
-          favorites_count={state.favorites_count}
+          order={listing.order}
+          counts={listing.counts}
+          all_count={listing.items.length}
+          favorites_count={listing.favorites_count}
           active={active}
           importing={picked.importing}
           can_import={Boolean(data.catalog)}
           file_input={picked.file_input}
           import_button={picked.import_button}
           pick_files={picked.pick_files}
-          choose={state.choose}
+          choose={moves.choose}
           open_rename={menus.open_rename}
           open_menu={menus.open_menu}
         />
@@ -133,7 +155,7 @@ export default function IllustrationsView({
             busy={actions.busy}
             svg={svg}
             browse_bar={project_context ?? null}
-            actions={{ ...actions, collapse: state.collapse, notify: notice.notify, search_tag }}
+            actions={{ ...actions, collapse: selection.collapse, notify: notice.notify, search_tag }}
           />
         )}
       </div>

@@ -8,8 +8,8 @@ import { export_base, PNG_COPY_SIZE } from './illustrations_logic.js';
 // The detail's actions on the selected drawing: favourite, the copies, the
 // export and adding it to a project. One runs at a time (`busy`); a failure
 // goes to the view's banner after the action's own prefix.
-export function use_illustration_actions({ state, svg, notify, add_to_project }) {
-  const { selected, selected_series, data, set_error } = state;
+export function use_illustration_actions({ selection, data, set_error, svg, notify, add_to_project }) {
+  const { selected, selected_series } = selection;
   const [busy, set_busy] = useState(false);
   const running = useRef(false);
   const mounted = use_mounted();

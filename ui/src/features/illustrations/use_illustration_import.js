@@ -15,8 +15,7 @@ import {
 
 // The sidebar's import: SVG files picked, a series chosen for them, each
 // file checked by the page, the passed ones stored and their series shown.
-export function use_illustration_import({ language, state, notify }) {
-  const { browse, data, order, renames, choose, set_error } = state;
+export function use_illustration_import({ language, place, data, order, renames, choose, set_error, notify }) {
   const [files, set_files] = useState(null);
   const [importing, set_importing] = useState(false);
   const file_input = useRef(null);
@@ -84,7 +83,7 @@ export function use_illustration_import({ language, state, notify }) {
         const imported = await invoke_native('imported_illustrations');
         if (!mounted.current) return;
         data.set_catalog((current) => merge_imported_series(current, imported));
-        browse.set_query('');
+        place.set_query('');
         choose({ series: target });
       }
       if (!mounted.current) return;
@@ -101,7 +100,7 @@ export function use_illustration_import({ language, state, notify }) {
   // The dialog starts at the current series when it is an imported one, else
   // at the default series; a typed name goes where import_target says.
   const chips = files ? import_target_chips(order.orderedItems) : [];
-  const preset = chips.find((chip) => chip.id === browse.series) ?? chips[0];
+  const preset = chips.find((chip) => chip.id === place.series) ?? chips[0];
   const series_ids = new Set((data.catalog?.libraries ?? []).filter((series) => is_imported_series(series.id)).map((series) => series.id));
   const resolve = (name) => import_target(name, series_ids, default_series_names(renames));
 

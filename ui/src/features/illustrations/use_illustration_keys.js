@@ -8,8 +8,9 @@ import { key_belongs_to_control, page_keys_held } from '../../shared/page_keys.j
 // hands it to the new page's first card, or its last going back). None while
 // `paused` (the projects screen or a dialog of the frame is shown) or a
 // project dialog holds the page's keys.
-export function use_illustration_keys(state, paused) {
-  const { browse, selected, pages, collapse, focus_search, edge_focus } = state;
+export function use_illustration_keys({ place, pages, selection, focus, paused }) {
+  const { selected, collapse } = selection;
+  const { focus_search, edge_focus } = focus;
 
   const on_key = useEffectEvent((event) => {
     if (event.defaultPrevented || event.isComposing || page_keys_held() || paused) return;
@@ -27,12 +28,12 @@ export function use_illustration_keys(state, paused) {
     }
     if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
     if (key_belongs_to_control(event.target)) return;
-    const shown = Math.min(browse.page, pages - 1);
+    const shown = Math.min(place.page, pages - 1);
     const next = event.key === 'ArrowLeft' ? shown - 1 : shown + 1;
     if (next < 0 || next > pages - 1) return;
     event.preventDefault();
     if (focus_lost() || event.target.closest?.('[data-focus-list="illustrations"]')) edge_focus.current = page_turn_edge(event.key);
-    browse.set_page(next);
+    place.set_page(next);
   });
 
   useEffect(() => {

@@ -7,9 +7,9 @@ import { menu_position, renamed, shown_title } from './illustrations_logic.js';
 
 // The menus of the series and the cards, and what they open: the question
 // before a series or a drawing goes to the trash, and the rename of a series.
-export function use_illustration_menus({ language, state, notify, on_trash_changed }) {
+export function use_illustration_menus({ language, place, data, names, set_selected, notify, on_trash_changed }) {
   const english = language === 'en';
-  const { browse, data, renames, set_renames, set_selected } = state;
+  const { renames, set_renames } = names;
   const [menu, set_menu] = useState(null);
   const [confirm, set_confirm] = useState(null);
   const [renaming, set_renaming] = useState(null);
@@ -43,11 +43,11 @@ export function use_illustration_menus({ language, state, notify, on_trash_chang
       await invoke_native('remove_illustration', { id: series_hide_id(id) });
       data.set_hidden((set) => new Set(set).add(series_hide_id(id)));
       set_selected((chosen) => (chosen?.library === id ? null : chosen));
-      if (browse.series === id) {
-        browse.set_series(null);
-        browse.set_query('');
-        browse.set_scene(null);
-        browse.set_page(0);
+      if (place.series === id) {
+        place.set_series(null);
+        place.set_query('');
+        place.set_scene(null);
+        place.set_page(0);
       }
       const name = name_of_target(target);
       notify(english ? `Moved "${name}" to Trash` : `已移入回收站「${name}」`);

@@ -5,11 +5,11 @@ import { reanchor_illustration_page } from './illustrations_logic.js';
 // selected item (else the page's first) in view, a shorter list pulls the
 // page back, and the scroll area returns to the top whenever what it shows
 // changes, where a page turned by a key gives the focus to its first or last
-// card. `state` is the view's state (use_illustrations_state).
-export function use_illustration_paging(state, scroll_ref) {
-  const { browse, data, filtered, selected, page_size, pages, page_shown, edge_focus } = state;
+// card (`edge_focus`).
+export function use_illustration_paging({ place, data, listing, selected, edge_focus, scroll_ref }) {
+  const { filtered, page_size, pages, page_shown } = listing;
   const { catalog, favorites_loaded } = data;
-  const { page, query, series, favorites_only, scene } = browse;
+  const { page, query, series, favorites_only, scene } = place;
   const last_size = useRef(page_size);
 
   const settle_page = useEffectEvent(() => {
@@ -17,7 +17,7 @@ export function use_illustration_paging(state, scroll_ref) {
     last_size.current = page_size;
     if (old_size !== page_size) {
       const index = selected ? filtered.findIndex((item) => item.id === selected.id) : -1;
-      browse.set_page(reanchor_illustration_page({ page, old_size, new_size: page_size, selected_index: index, count: filtered.length }));
+      place.set_page(reanchor_illustration_page({ page, old_size, new_size: page_size, selected_index: index, count: filtered.length }));
       if (selected) {
         requestAnimationFrame(() => {
           const card = [...(scroll_ref.current?.querySelectorAll('.illustration-card') ?? [])].find((c) => c.dataset.id === selected.id);
@@ -25,7 +25,7 @@ export function use_illustration_paging(state, scroll_ref) {
         });
       }
     } else if (page > pages - 1 && (!favorites_only || favorites_loaded)) {
-      browse.set_page(pages - 1);
+      place.set_page(pages - 1);
     }
   });
   useLayoutEffect(() => {

@@ -1,24 +1,21 @@
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
-import { page_count } from '../../lib/pagers.js';
-import { illustration_scenes, series_hide_id } from '../../lib/svg/series.js';
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
+import { series_hide_id } from '../../lib/svg/series.js';
 import { use_on_data_restored } from '../../shared/data_restore.js';
 import { read_stored, storage_keys } from '../../shared/storage_keys.js';
-import { use_drag_order } from '../../shared/use_drag_order.js';
-import { filter_illustrations, illustration_page_size, query_tokens, search_text, visible_items, visible_series } from './illustrations_logic.js';
-import { use_browse_state } from './use_browse_state.js';
+import { use_illustration_listing } from './use_illustration_listing.js';
+import { use_illustration_place } from './use_illustration_place.js';
 import { use_illustrations_data } from './use_illustrations_data.js';
 
 export const UPDATED_EVENT = 'kemrit-illustrations-updated';
-const series_key = (series) => series.id;
 
-// The illustrations view's own state: where the user is (kept in
-// `browse_state` while the view is away), the loaded catalog, hidden ids and
-// favourites, the series names, the selection and the error banner; and what
-// they show: the visible series and items, the filtered list and its page.
+// The illustrations view's own state, by concern: where the user is
+// (`place`, kept in `place_record` while the view is away), the loaded
+// catalog with its hidden ids and favourites (`data`), what they show
+// (`listing`), the series names, the selection, the error banner, the
+// focus's anchors, and the moves that change several of them at once.
 // `leave_projects` closes the projects screen when a sidebar entry is chosen.
-export function use_illustrations_state({ browse_state, leave_projects }) {
-  const browse = use_browse_state(browse_state);
-  const { series, query, scene, favorites_only, page, columns } = browse;
+export function use_illustrations_state({ place_record, leave_projects }) {
+  const place = use_illustration_place(place_record);
 
   const [reload, set_reload] = useState(0);
   const [favorites_reload, set_favorites_reload] = useState(0);
@@ -37,75 +34,44 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
     started: () => set_error(''),
     loaded: (catalog, hidden) => {
       // The current series stays only while it is still there and shown.
-      browse.set_series((current) =>
+      place.set_series((current) =>
         current && catalog.libraries.some((l) => l.id === current) && !hidden.has(series_hide_id(current)) ? current : null,
       );
     },
     failed: set_error,
   });
-  const { catalog, hidden, favorites } = data;
 
-  const series_list = useMemo(() => visible_series(catalog, hidden, renames), [catalog, hidden, renames]);
-  const order = use_drag_order(storage_keys.illustration_library_order.key, series_list, series_key);
-  const series_by_id = useMemo(() => new Map(series_list.map((s) => [s.id, s])), [series_list]);
-  const items = useMemo(() => visible_items(catalog, hidden), [catalog, hidden]);
-  const texts = useMemo(() => {
-    const names = new Map((catalog?.libraries ?? []).map((l) => [l.id, l.name]));
-    const cache = new Map();
-    return (item) => {
-      let text = cache.get(item);
-      if (text === undefined) {
-        text = search_text(item, names.get(item.library));
-        cache.set(item, text);
-      }
-      return text;
-    };
-  }, [catalog]);
-  const counts = useMemo(() => {
-    const map = new Map();
-    for (const item of items) map.set(item.library, (map.get(item.library) ?? 0) + 1);
-    return map;
-  }, [items]);
-  const favorites_count = useMemo(() => items.filter((item) => favorites.has(item.id)).length, [items, favorites]);
-  const scene_expression = illustration_scenes.find((s) => s.name === scene)?.expression ?? null;
-  const filtered = useMemo(
-    () => filter_illustrations(items, { series, favorites_only, favorites, scene: scene_expression, tokens: query_tokens(query) }, texts),
-    [items, series, favorites_only, favorites, scene_expression, query, texts],
-  );
-  const page_size = illustration_page_size(columns);
-  const pages = page_count(filtered.length, page_size);
-  const page_shown = Math.min(page, pages - 1);
-  const page_items = useMemo(() => filtered.slice(page_shown * page_size, (page_shown + 1) * page_size), [filtered, page_shown, page_size]);
-  const selected_series = selected ? series_by_id.get(selected.library) : undefined;
+  const listing = use_illustration_listing({ place, data, renames });
+  const selected_series = selected ? listing.series_by_id.get(selected.library) : undefined;
 
   const choose = useCallback(
     ({ series: next = null, favorites: only_favorites = false }) => {
       leave_projects();
-      browse.set_series(next);
-      browse.set_favorites_only(only_favorites);
-      browse.set_scene(null);
+      place.set_series(next);
+      place.set_favorites_only(only_favorites);
+      place.set_scene(null);
       set_selected(null);
-      browse.set_page(0);
+      place.set_page(0);
     },
-    [leave_projects, browse],
+    [leave_projects, place],
   );
 
   const show_all = () => {
-    browse.set_series(null);
-    browse.set_scene(null);
-    browse.set_favorites_only(false);
-    browse.set_page(0);
+    place.set_series(null);
+    place.set_scene(null);
+    place.set_favorites_only(false);
+    place.set_page(0);
   };
 
   const update_query = (text) => {
-    browse.set_query(text);
-    browse.set_page(0);
+    place.set_query(text);
+    place.set_page(0);
     set_selected(null);
   };
 
   const choose_scene = (name) => {
-    browse.set_scene(name);
-    browse.set_page(0);
+    place.set_scene(name);
+    place.set_page(0);
     set_selected(null);
   };
 
@@ -125,11 +91,11 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
     set_reload((n) => n + 1);
     const id = event.detail?.seriesId;
     if (!id) return;
-    browse.set_query('');
-    browse.set_scene(null);
-    browse.set_favorites_only(false);
-    browse.set_series(id);
-    browse.set_page(0);
+    place.set_query('');
+    place.set_scene(null);
+    place.set_favorites_only(false);
+    place.set_series(id);
+    place.set_page(0);
   });
   useEffect(() => {
     const listener = (event) => on_update(event);
@@ -139,7 +105,7 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
 
   // A backup restore replaced the database and the stored order and names.
   use_on_data_restored(() => {
-    order.reloadOrder();
+    listing.order.reloadOrder();
     set_renames(read_stored(storage_keys.illustration_library_names));
     set_selected(null);
     set_reload((n) => n + 1);
@@ -147,34 +113,13 @@ export function use_illustrations_state({ browse_state, leave_projects }) {
   });
 
   return {
-    browse,
+    place,
     data,
-    error,
-    set_error,
-    retry: () => set_reload((n) => n + 1),
-    renames,
-    set_renames,
-    selected,
-    set_selected,
-    selected_series,
-    search_field,
-    chosen_card,
-    edge_focus,
-    series_by_id,
-    order,
-    items,
-    counts,
-    favorites_count,
-    filtered,
-    page_size,
-    pages,
-    page_shown,
-    page_items,
-    choose,
-    show_all,
-    update_query,
-    choose_scene,
-    focus_search,
-    collapse,
+    listing,
+    banner: { error, set_error, retry: () => set_reload((n) => n + 1) },
+    names: { renames, set_renames },
+    selection: { selected, set_selected, selected_series, chosen_card, collapse },
+    focus: { search_field, edge_focus, focus_search },
+    moves: { choose, show_all, update_query, choose_scene },
   };
 }

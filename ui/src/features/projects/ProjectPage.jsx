@@ -29,14 +29,14 @@ function EmptyProjectDrawing() {
   );
 }
 
-function BrowseButtons({ language, browse }) {
+function BrowseButtons({ language, browse_for_project }) {
   return (
     <>
-      <button type="button" className="secondary-button" onClick={() => browse('icons')}>
+      <button type="button" className="secondary-button" onClick={() => browse_for_project('icons')}>
         <MosaicGlyph size={15} />
         {translate(language, '去选图标')}
       </button>
-      <button type="button" className="secondary-button" onClick={() => browse('illustrations')}>
+      <button type="button" className="secondary-button" onClick={() => browse_for_project('illustrations')}>
         <PictureGlyph size={15} />
         {translate(language, '去选插画')}
       </button>
@@ -45,7 +45,7 @@ function BrowseButtons({ language, browse }) {
 }
 
 // One project's assets: copy, remove and the batch export.
-export default function ProjectPage({ project, back, browse }) {
+export default function ProjectPage({ project, back, browse_for_project }) {
   const [language] = use_language();
   const colour = use_theme_text_color();
   const [assets, set_assets] = useState(null);
@@ -168,7 +168,7 @@ export default function ProjectPage({ project, back, browse }) {
               <DownloadGlyph size={15} />
               {translate(language, '批量导出')}
             </button>
-            <BrowseButtons language={language} browse={browse} />
+            <BrowseButtons language={language} browse_for_project={browse_for_project} />
           </div>
         )}
       </div>
@@ -179,7 +179,7 @@ export default function ProjectPage({ project, back, browse }) {
           <h2>{translate(language, '项目还没有素材')}</h2>
           <p>在素材详情里点「加入项目素材夹」，即可保存到这里。</p>
           <div className="empty-actions">
-            <BrowseButtons language={language} browse={browse} />
+            <BrowseButtons language={language} browse_for_project={browse_for_project} />
           </div>
         </div>
       )}

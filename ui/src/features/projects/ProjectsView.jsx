@@ -19,7 +19,7 @@ export default function ProjectsView({ projects, set_projects, open_project_id, 
   const open = projects.find((project) => project.id === open_project_id);
 
   if (open) {
-    return <ProjectPage key={open.id} project={open} back={close_project} browse={browse_for_project} />;
+    return <ProjectPage key={open.id} project={open} back={close_project} browse_for_project={browse_for_project} />;
   }
 
   const create = async (name) => {

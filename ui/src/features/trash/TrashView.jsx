@@ -10,6 +10,8 @@ import { purge_text } from './trash_logic.js';
 import { use_trash_actions } from './use_trash_actions.js';
 import { use_trash_lists } from './use_trash_lists.js';
 
+// The sidebar's categories; their ids name the sections (trash_logic.js,
+// TrashSections).
 const CATEGORY_ENTRIES = [
   { id: 'all', label: '全部已删除', glyph: TrashGlyph },
   { id: 'icon-libs', label: '图标库', glyph: GridGlyph },

@@ -1,12 +1,13 @@
 import { useEffect, useState } from 'react';
 
-const INITIAL_BROWSE = Object.freeze({ series: null, query: '', scene: null, favorites_only: false, page: 0, columns: 1 });
+const INITIAL_PLACE = Object.freeze({ series: null, query: '', scene: null, favorites_only: false, page: 0, columns: 1 });
 
-// Where the user was in the illustrations: kept in `record` (a ref App holds
-// while the page lives) on every change, and taken from it when the view is
-// shown again.
-export function use_browse_state(record) {
-  const initial = { ...INITIAL_BROWSE, ...(record?.current ?? {}) };
+// Where the user is in the illustrations: the series (or the favourites),
+// the query, the scene, the page and the grid's columns. Kept in `record` (a
+// ref App holds while the page lives) on every change, and taken from it
+// when the view is shown again.
+export function use_illustration_place(record) {
+  const initial = { ...INITIAL_PLACE, ...(record?.current ?? {}) };
   const [series, set_series] = useState(initial.series);
   const [query, set_query] = useState(initial.query);
   const [scene, set_scene] = useState(initial.scene);
